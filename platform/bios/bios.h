@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/machine.h"
+
+namespace pc {
+
+class Bios {
+ public:
+  Bios(Machine& machine);
+};
+
+}  // namespace pc

@@ -1,0 +1,44 @@
+// Virtual time of the machine.
+//
+// Time is counted in picoseconds from power-on in a signed 64-bit integer (about 106 days of range).
+// Every rate of the machine is derived from here: CPU cycles (whole picoseconds per cycle, from the CPU
+// profile), VGA scan lines (exactly 1/31469 s each, 449 to a frame) and the 8253 timer's 1193182 Hz input.
+// Conversions that would overflow 64 bits are done in 128 bits.
+#pragma once
+
+#include <cstdint>
+
+namespace pc {
+
+using Picos = int64_t;
+
+inline constexpr Picos kPicosPerSecond = 1'000'000'000'000;
+inline constexpr Picos kPicosPerMilli = 1'000'000'000;
+inline constexpr Picos kPicosPerMicro = 1'000'000;
+
+// VGA display timing, the same in every mode (the 400-line timing: 70.09 frames a second).
+inline constexpr int64_t kScanLinesPerSecond = 31469;
+inline constexpr int kLinesPerFrame = 449;
+
+// The 8253/8254 timer's input clock.
+inline constexpr int64_t kPitHz = 1193182;
+
+// Start time of scan line n counted from time 0 (exact, rounded down to the picosecond).
+constexpr Picos LineStart(int64_t n) {
+  return static_cast<Picos>((static_cast<__int128>(n) * kPicosPerSecond) / kScanLinesPerSecond);
+}
+
+// Number of the scan line that is running at time t.
+constexpr int64_t LineAt(Picos t) {
+  return static_cast<int64_t>((static_cast<__int128>(t) * kScanLinesPerSecond) / kPicosPerSecond);
+}
+
+// Time of the n-th period of a clock of hz, counted from origin.
+constexpr Picos PeriodStart(Picos origin, int64_t n, int64_t numerator, int64_t hz) {
+  return origin + static_cast<Picos>((static_cast<__int128>(n) * numerator * kPicosPerSecond) / hz);
+}
+
+constexpr double ToSeconds(Picos t) { return static_cast<double>(t) / static_cast<double>(kPicosPerSecond); }
+constexpr Picos FromMillis(int64_t ms) { return ms * kPicosPerMilli; }
+
+}  // namespace pc

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "platform/machine.h"
+
+namespace pc {
+
+class KeyboardController {
+ public:
+  KeyboardController(Machine& machine);
+};
+
+}  // namespace pc

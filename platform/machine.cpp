@@ -1,0 +1,282 @@
+#include "platform/machine.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/bios/bios.h"
+#include "platform/devices/keyboard.h"
+#include "platform/devices/pit.h"
+#include "platform/devices/ultrasound.h"
+#include "platform/dos/dos.h"
+#include "platform/pic.h"
+#include "platform/vga/vga.h"
+
+namespace pc {
+namespace {
+
+constexpr uint32_t kRamSize = 0x110000;         // 1 MB plus the high memory area
+constexpr uint32_t kVideoFirst = 0xA0000;
+constexpr uint32_t kVideoEnd = 0xC0000;
+constexpr uint16_t kHandlerSegment = 0xF000;    // entry points of C++ handlers live in the BIOS ROM segment
+constexpr uint16_t kHandlerFirstOffset = 0x1000;
+constexpr int64_t kIntCycles = 30;               // INT n and IRET together, about 30 cycles on a 486
+
+constexpr uint32_t Linear(uint16_t seg, uint16_t off) { return (static_cast<uint32_t>(seg) << 4) + off; }
+
+}  // namespace
+
+Machine::Machine(const MachineConfig& config)
+    : config_(config), cpu_(&ProfileFor(config.cpu)), ram_(kRamSize, 0), ports_(0x10000, nullptr) {
+  pic_ = std::make_unique<Pic>();
+  MapPorts(0x20, 0x21, pic_.get());
+  pit_ = std::make_unique<Pit>(*this);
+  MapPorts(0x40, 0x43, pit_.get());
+  AddTimedDevice(pit_.get());
+  vga_ = std::make_unique<vga::Vga>(*this);
+  vga_->SetFrameHandler([this](const vga::Frame& f) {
+    for (auto& listener : frame_listeners_) listener(f);
+  });
+  keyboard_ = std::make_unique<KeyboardController>(*this);
+  if (config_.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(*this, *config_.ultrasound);
+  bios_ = std::make_unique<Bios>(*this);
+  dos_ = std::make_unique<Dos>(*this);
+}
+
+Machine::~Machine() = default;
+
+void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
+  for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
+}
+
+void Machine::AddTimedDevice(TimedDevice* device) {
+  timed_.push_back(device);
+  Reschedule();
+}
+
+void Machine::AddFrameListener(std::function<void(const vga::Frame&)> listener) {
+  frame_listeners_.push_back(std::move(listener));
+}
+
+void Machine::SetFramesWanted(bool wanted) { vga_->SetRendering(wanted); }
+
+int64_t Machine::FrameNumber() const { return vga_->FrameNumber(); }
+
+void Machine::SetStopTime(std::optional<Picos> t) {
+  stop_time_ = t;
+  Reschedule();
+}
+
+// --- Time ------------------------------------------------------------------------------------------
+
+void Machine::Spend(Picos t) {
+  ++op_serial_;
+  const Picos target = now_ + t;
+  while (next_deadline_ <= target) {
+    now_ = std::max(now_, next_deadline_);
+    Service();
+  }
+  now_ = std::max(now_, target);
+}
+
+void Machine::Service() {
+  if (!servicing_) {
+    servicing_ = true;
+    Picos next;
+    for (;;) {
+      next = stop_time_.value_or(INT64_MAX);
+      for (TimedDevice* d : timed_) {
+        if (d->NextEvent() <= now_) d->RunUntil(now_);
+        next = std::min(next, d->NextEvent());
+      }
+      if (next > now_ || (stop_time_ && next == *stop_time_)) break;
+    }
+    next_deadline_ = next;
+    servicing_ = false;
+    if (stop_time_ && now_ >= *stop_time_) {
+      stop_time_.reset();
+      Reschedule();
+      throw RunStopped{"until"};
+    }
+  }
+  DeliverInterrupts();
+}
+
+// --- Ports -----------------------------------------------------------------------------------------
+
+uint8_t Machine::In(uint16_t port) {
+  const bool repeated_poll = port == 0x3DA && last_status_serial_ == op_serial_;
+  Spend(cpu_->port_access);
+  PortDevice* device = ports_[port];
+  uint8_t v = device ? device->In(port) : 0xFF;
+  if (port == 0x3DA && device) {
+    if (repeated_poll && v == last_status_value_) {
+      // The program is polling Input Status 1: move on to the register's next change.
+      const Picos change = vga_->NextStatusChange();
+      if (change > now_) {
+        Spend(change - now_);
+        v = device->In(port);
+      }
+    }
+    last_status_serial_ = op_serial_;
+    last_status_value_ = v;
+  }
+  return v;
+}
+
+void Machine::Out(uint16_t port, uint8_t value) {
+  Spend(cpu_->port_access);
+  if (PortDevice* device = ports_[port]) device->Out(port, value);
+}
+
+void Machine::Out16(uint16_t port, uint16_t value) {
+  Out(port, static_cast<uint8_t>(value & 0xFF));
+  Out(static_cast<uint16_t>(port + 1), static_cast<uint8_t>(value >> 8));
+}
+
+// --- Memory ----------------------------------------------------------------------------------------
+
+uint8_t Machine::Peek(uint16_t seg, uint16_t off) {
+  const uint32_t a = Linear(seg, off);
+  if (a >= kVideoFirst && a < kVideoEnd) {
+    Spend(cpu_->video_read);
+    return vga_->ReadMem(a - kVideoFirst);
+  }
+  Spend(cpu_->ram_access);
+  return ram_[a];
+}
+
+void Machine::Poke(uint16_t seg, uint16_t off, uint8_t value) {
+  const uint32_t a = Linear(seg, off);
+  if (a >= kVideoFirst && a < kVideoEnd) {
+    Spend(cpu_->video_write);
+    vga_->WriteMem(a - kVideoFirst, value);
+    return;
+  }
+  Spend(cpu_->ram_access);
+  if (a < kVideoFirst) ram_[a] = value;  // above the video window lies ROM
+}
+
+uint16_t Machine::PeekW(uint16_t seg, uint16_t off) {
+  const uint8_t lo = Peek(seg, off);
+  const uint8_t hi = Peek(seg, static_cast<uint16_t>(off + 1));
+  return static_cast<uint16_t>(lo | (hi << 8));
+}
+
+void Machine::PokeW(uint16_t seg, uint16_t off, uint16_t value) {
+  Poke(seg, off, static_cast<uint8_t>(value & 0xFF));
+  Poke(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(value >> 8));
+}
+
+uint8_t* Machine::Ram(uint16_t seg) { return ram_.data() + Linear(seg, 0); }
+
+// --- Interrupts ------------------------------------------------------------------------------------
+
+FarPtr Machine::InstallHandler(std::function<void(Regs&)> handler) {
+  handlers_.push_back(std::move(handler));
+  return FarPtr{static_cast<uint16_t>(kHandlerFirstOffset + 4 * (handlers_.size() - 1)), kHandlerSegment};
+}
+
+FarPtr Machine::GetVector(uint8_t n) {
+  const uint8_t* p = &ram_[4u * n];
+  return FarPtr{static_cast<uint16_t>(p[0] | (p[1] << 8)), static_cast<uint16_t>(p[2] | (p[3] << 8))};
+}
+
+void Machine::SetVector(uint8_t n, FarPtr v) {
+  uint8_t* p = &ram_[4u * n];
+  p[0] = static_cast<uint8_t>(v.off & 0xFF);
+  p[1] = static_cast<uint8_t>(v.off >> 8);
+  p[2] = static_cast<uint8_t>(v.seg & 0xFF);
+  p[3] = static_cast<uint8_t>(v.seg >> 8);
+}
+
+void Machine::Dispatch(uint8_t n, Regs& r) {
+  const FarPtr v = GetVector(n);
+  const uint32_t index = (v.off - kHandlerFirstOffset) / 4u;
+  if (v.seg != kHandlerSegment || v.off < kHandlerFirstOffset || (v.off - kHandlerFirstOffset) % 4 != 0 ||
+      index >= handlers_.size()) {
+    char what[96];
+    std::snprintf(what, sizeof what, "interrupt %02Xh: vector %04X:%04X leads to no code", n, v.seg, v.off);
+    throw MachineFault{what};
+  }
+  Cycles(kIntCycles);
+  // Copy the function: a handler may install further handlers, which can move the table.
+  auto handler = handlers_[index];
+  handler(r);
+}
+
+void Machine::Int(uint8_t n, Regs& r) { Dispatch(n, r); }
+
+void Machine::Cli() {
+  Cycles(2);
+  interrupt_flag_ = false;
+}
+
+void Machine::Sti() {
+  Cycles(2);
+  interrupt_flag_ = true;
+  DeliverInterrupts();
+}
+
+void Machine::RaiseIrq(int irq) { pic_->Raise(irq); }
+
+void Machine::DeliverInterrupts() {
+  if (delivering_) return;
+  delivering_ = true;
+  while (interrupt_flag_) {
+    const std::optional<int> irq = pic_->Pending();
+    if (!irq) break;
+    const uint8_t vector = pic_->Acknowledge(*irq);
+    Regs r;
+    interrupt_flag_ = false;  // the processor clears IF on entry; IRET sets it again
+    try {
+      Dispatch(vector, r);
+    } catch (...) {
+      interrupt_flag_ = true;
+      delivering_ = false;
+      throw;
+    }
+    interrupt_flag_ = true;
+  }
+  delivering_ = false;
+}
+
+// --- Processor -------------------------------------------------------------------------------------
+
+void Machine::ExecuteTestInstruction(TestInstruction i) {
+  Cycles(3);
+  if (Executes(cpu_->cpu_class, i)) return;
+  // Invalid opcode: interrupt 6 with the address of the faulting instruction as the return address.
+  Regs r;
+  constexpr uint16_t kAt = 0x0100;
+  r.ip = kAt;
+  const bool saved = interrupt_flag_;
+  interrupt_flag_ = false;
+  Dispatch(6, r);
+  interrupt_flag_ = saved;
+  if (r.ip != kAt + 3) {
+    throw MachineFault{"the invalid-opcode handler did not step over the 3-byte instruction"};
+  }
+}
+
+// --- Process ---------------------------------------------------------------------------------------
+
+void Machine::Exit(int code) { throw ProcessExit{code}; }
+
+std::optional<std::string> Machine::GetEnv(std::string_view name) const {
+  for (const auto& [k, v] : config_.environment) {
+    if (k == name) return v;
+  }
+  return std::nullopt;
+}
+
+void Machine::Trace(std::string_view event) {
+  if (!trace_sink_) return;
+  char head[48];
+  std::snprintf(head, sizeof head, "%lld %lld ", static_cast<long long>(FrameNumber()),
+                static_cast<long long>(now_ / kPicosPerMilli));
+  std::string line(head);
+  line += event;
+  trace_sink_(line);
+}
+
+}  // namespace pc

@@ -1,0 +1,212 @@
+// The virtual PC that both programs run on.
+//
+// A Machine is the whole computer: the clock, the processor model, conventional memory with the interrupt
+// vector table and the BIOS data area, the port bus with the interrupt controller and the timer, the VGA,
+// the BIOS and DOS services and the devices of the configuration. Programs talk to it as they would to the
+// real thing: IN and OUT on ports, reads and writes of memory through segment and offset, software
+// interrupts with a register file, and the interrupt flag. Each of those steps takes virtual time; timer
+// interrupts and the display's scan lines happen on the clock between the program's steps.
+//
+// There are no globals: every test can build a fresh Machine.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/regs.h"
+
+namespace pc {
+
+namespace vga { class Vga; struct Frame; }
+class Bios;
+class Dos;
+class Pit;
+class Pic;
+class KeyboardController;
+class Ultrasound;
+
+// The time of day the machine's clock shows when it is switched on.
+struct TimeOfDay {
+  uint8_t hour = 9, minute = 0, second = 0, hundredths = 0;
+};
+
+struct UltrasoundConfig {
+  uint16_t base = 0x240;   // 210h..260h
+  uint16_t memory_kb = 1024;  // 256, 512, 768 or 1024
+};
+
+struct MachineConfig {
+  CpuClass cpu = CpuClass::k80486;
+  bool vga = true;                                   // false: a machine whose video BIOS has no VGA functions
+  bool mouse = false;                                // a mouse driver on int 33h
+  std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};
+  bool adlib = true;
+  TimeOfDay time_of_day;
+  std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment block
+  std::filesystem::path current_directory = ".";      // the DOS current directory on the host
+  std::string prompt = "C:\\>";                        // the DOS prompt line on the screen at start
+};
+
+// Thrown to end the program: DOS function 4Ch, or a run-time error report.
+struct ProcessExit {
+  int code;
+};
+
+// Thrown when the run is ended from outside the program (--until, the window closed).
+struct RunStopped {
+  std::string reason;
+};
+
+// Thrown when the program does what would hang or crash a real machine (a jump to an empty vector).
+struct MachineFault {
+  std::string what;
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config);
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  const CpuProfile& cpu() const { return *cpu_; }
+
+  // --- Time ---------------------------------------------------------------------------------------
+  Picos Now() const { return now_; }
+  // Charges n processor cycles of computation.
+  void Cycles(int64_t n) { Spend(n * cpu_->cycle); }
+  // Lets time pass (a busy wait, or work whose cost is known in time).
+  void Spend(Picos t);
+  // Ends the run when virtual time reaches t (RunStopped is thrown from the next step after it).
+  void SetStopTime(std::optional<Picos> t);
+
+  // --- Ports --------------------------------------------------------------------------------------
+  uint8_t In(uint16_t port);
+  void Out(uint16_t port, uint8_t value);
+  // A 16-bit OUT: the low byte to port, the high byte to port + 1 (index and value of a VGA register).
+  void Out16(uint16_t port, uint16_t value);
+
+  // --- Memory -------------------------------------------------------------------------------------
+  uint8_t Peek(uint16_t seg, uint16_t off);
+  void Poke(uint16_t seg, uint16_t off, uint8_t value);
+  uint16_t PeekW(uint16_t seg, uint16_t off);
+  void PokeW(uint16_t seg, uint16_t off, uint16_t value);
+  // Conventional memory seen directly, 64 KB from seg:0 (seg below A000h). Work done here is not charged
+  // by the machine: the code that does it charges its own cycles.
+  uint8_t* Ram(uint16_t seg);
+  // Charges a string move of n bytes of conventional memory.
+  void ChargeRamBytes(int64_t n) { Spend(n * cpu_->ram_access); }
+
+  // --- Interrupts ---------------------------------------------------------------------------------
+  // INT n through the vector table.
+  void Int(uint8_t n, Regs& r);
+  void Cli();
+  void Sti();
+  bool InterruptsEnabled() const { return interrupt_flag_; }
+  // Gives C++ code an entry point that can stand in the vector table.
+  FarPtr InstallHandler(std::function<void(Regs&)> handler);
+  FarPtr GetVector(uint8_t n);
+  void SetVector(uint8_t n, FarPtr p);
+  // A device raises its interrupt request line.
+  void RaiseIrq(int irq);
+
+  // --- Processor ----------------------------------------------------------------------------------
+  // Executes one 3-byte test instruction; a processor that lacks it raises interrupt 6, whose handler
+  // must step the return address over the instruction.
+  void ExecuteTestInstruction(TestInstruction i);
+  // What PUSH SP pushes, given SP before it.
+  uint16_t PushSpValue(uint16_t sp) const { return cpu_->push_sp_pushes_new ? static_cast<uint16_t>(sp - 2) : sp; }
+
+  // --- Process ------------------------------------------------------------------------------------
+  [[noreturn]] void Exit(int code);
+  // The environment variable, as the program's environment block holds it.
+  std::optional<std::string> GetEnv(std::string_view name) const;
+
+  // --- Devices ------------------------------------------------------------------------------------
+  vga::Vga& vga() { return *vga_; }
+  Bios& bios() { return *bios_; }
+  Dos& dos() { return *dos_; }
+  Pit& pit() { return *pit_; }
+  KeyboardController& keyboard() { return *keyboard_; }
+  Ultrasound* ultrasound() { return ultrasound_.get(); }
+
+  // A device on the bus: ports first..last go to it.
+  struct PortDevice {
+    virtual ~PortDevice() = default;
+    virtual uint8_t In(uint16_t port) = 0;
+    virtual void Out(uint16_t port, uint8_t value) = 0;
+  };
+  void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
+
+  // A device with work on the clock.
+  struct TimedDevice {
+    virtual ~TimedDevice() = default;
+    virtual Picos NextEvent() const = 0;  // the earliest time it must run again
+    virtual void RunUntil(Picos now) = 0;
+  };
+  void AddTimedDevice(TimedDevice* device);
+  // A device whose next event moved earlier tells the machine.
+  void Reschedule() { next_deadline_ = 0; }
+
+  // --- Outputs ------------------------------------------------------------------------------------
+  // Every displayed frame, at the start of the vertical retrace that ends it.
+  void AddFrameListener(std::function<void(const vga::Frame&)> listener);
+  // Whether anything wants the pixels of frames (the renderer skips the work otherwise).
+  void SetFramesWanted(bool wanted);
+  int64_t FrameNumber() const;
+  // Program events for --trace: "<frame> <milliseconds> <event>".
+  void SetTraceSink(std::function<void(std::string_view line)> sink) { trace_sink_ = std::move(sink); }
+  bool Tracing() const { return static_cast<bool>(trace_sink_); }
+  void Trace(std::string_view event);
+  // Console text mirrored to the host's standard output, UTF-8.
+  void SetHostOutput(std::function<void(std::string_view utf8)> out) { host_out_ = std::move(out); }
+  void HostOutput(std::string_view utf8) { if (host_out_) host_out_(utf8); }
+
+ private:
+  friend class Pic;
+  void Service();
+  void DeliverInterrupts();
+  void Dispatch(uint8_t n, Regs& r);
+
+  MachineConfig config_;
+  const CpuProfile* cpu_;
+  Picos now_ = 0;
+  Picos next_deadline_ = 0;
+  std::optional<Picos> stop_time_;
+  bool interrupt_flag_ = true;
+  bool servicing_ = false;
+  bool delivering_ = false;
+
+  // Poll detection for Input Status 1: a loop that reads the same value twice in a row with nothing
+  // else in between is moved on to the next change of the register.
+  uint64_t op_serial_ = 0;
+  uint64_t last_status_serial_ = ~uint64_t{0};
+  uint8_t last_status_value_ = 0;
+
+  std::vector<uint8_t> ram_;  // 1 MB + 64 KB of conventional memory and ROM space
+  std::vector<PortDevice*> ports_;
+  std::vector<TimedDevice*> timed_;
+  std::vector<std::function<void(Regs&)>> handlers_;
+  std::vector<std::function<void(const vga::Frame&)>> frame_listeners_;
+  std::function<void(std::string_view)> trace_sink_;
+  std::function<void(std::string_view)> host_out_;
+
+  std::unique_ptr<Pic> pic_;
+  std::unique_ptr<Pit> pit_;
+  std::unique_ptr<vga::Vga> vga_;
+  std::unique_ptr<KeyboardController> keyboard_;
+  std::unique_ptr<Ultrasound> ultrasound_;
+  std::unique_ptr<Bios> bios_;
+  std::unique_ptr<Dos> dos_;
+};
+
+}  // namespace pc

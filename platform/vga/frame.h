@@ -1,0 +1,39 @@
+// The VGA adapter: its hardware blocks wired together, on the machine's bus and clock.
+//
+// The blocks live in their own files (seq, gc, crtc, attr, dac, memory, render, font); this class owns
+// one of each, routes the ports 3C0h..3CFh and 3D4h/3D5h/3DAh to them, maps the processor's window
+// A0000h..BFFFFh through the memory block, and scans the display out line by line on the clock.
+//
+// Timing (the same in every mode): 449 scan lines a frame, 31469 lines a second. Lines 0..399 are the
+// active picture. Vertical retrace (Input Status 1 bit 3) covers lines kRetraceFirst..kRetraceLast.
+// Input Status 1 bit 0 is set in the horizontal blanking part of every scan line, on the lines of the
+// vertical blanking interval too, so a program that counts blanking intervals counts every scan line
+// (31469 a second). A frame is what was scanned out between two starts of vertical retrace.
+//
+// Latching: line n is produced from the registers, the DAC and video memory as they are at the start of
+// line n. A change made during line n therefore shows from line n+1 on. The start address and the preset
+// row scan are latched once a frame, at the start of vertical retrace, as on the real card.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace pc::vga {
+
+enum class DisplayMode : uint8_t { kText, kMode13h, kUnchained, kOff };
+const char* ModeName(DisplayMode m);  // "text", "13h", "x", "off"
+
+struct Frame {
+  int64_t number = 0;        // 0 for the first frame after power-on
+  Picos time = 0;            // start of the vertical retrace that ended it
+  DisplayMode mode = DisplayMode::kText;
+  int width = 720;           // 720 in text mode, 640 in the graphics modes (and when off)
+  int height = 400;
+  std::vector<uint32_t> rgb; // 0x00RRGGBB, row-major; empty when pixels were not wanted
+  uint64_t Hash() const;     // 64-bit hash of the RGB picture (xxHash3 of the bytes R, G, B per pixel)
+};
+
+}  // namespace pc::vga

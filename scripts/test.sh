@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: the Release build, then the sanitizer build (ASan + UBSan),
+# then a short run of each fuzz harness.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash scripts/install-deps.sh
+
+echo "== Release build and tests"
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build/release -j"$jobs"
+ctest --test-dir build/release --output-on-failure -j"$jobs"
+
+echo "== Sanitizer build (ASan + UBSan) and tests"
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DPXO_SANITIZE=ON -DPXO_BENCHMARKS=OFF >/dev/null
+cmake --build build/asan -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+  ctest --test-dir build/asan --output-on-failure -j"$jobs"
+
+if [ -n "$(find fuzz -name '*.cpp' -print -quit)" ]; then
+  echo "== Fuzz harnesses (libFuzzer, 20 s each)"
+  CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DPXO_FUZZ=ON -DPXO_TESTS=OFF \
+    -DPXO_BENCHMARKS=OFF >/dev/null
+  cmake --build build/fuzz -j"$jobs"
+  for harness in build/fuzz/fuzz/fuzz_*; do
+    [ -x "$harness" ] || continue
+    corpus="build/fuzz/corpus/$(basename "$harness")"
+    mkdir -p "$corpus"
+    "$harness" -max_total_time=20 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+  done
+fi
