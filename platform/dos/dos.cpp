@@ -3,4 +3,5 @@
 
 namespace pc {
 Dos::Dos(Machine&) {}
+void Dos::RuntimeError(int code, std::string_view) { throw ProcessExit{code}; }
 }  // namespace pc

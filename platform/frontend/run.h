@@ -1,0 +1,28 @@
+// Running a program on the virtual PC from the host's command line.
+//
+// RunProgram parses the options every program takes (see the README), builds the Machine from them,
+// connects the outputs they ask for (window, frame log, PNG frames, screenshots, sound, video, trace,
+// key script) and runs the program's main procedure on the machine until the program ends (DOS
+// function 4Ch or a run-time error), the run reaches --until, or the window is closed. It returns the
+// host process's exit code: the program's exit code, 0 for --until, 2 for bad options.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc {
+
+struct ProgramSpec {
+  std::string name;                       // "dawnsight"
+  std::string description;                // one line for --help
+  bool ultrasound_options = false;        // --gus PORT[:KB], --no-gus
+  bool adlib_options = false;             // --no-adlib
+  std::string prompt;                     // the DOS prompt line shown on the screen at start
+  std::function<void(Machine&)> main;     // the program; ends by Machine::Exit or by returning (exit code 0)
+};
+
+int RunProgram(int argc, char** argv, const ProgramSpec& spec);
+
+}  // namespace pc
