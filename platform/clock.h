@@ -23,9 +23,10 @@ inline constexpr int kLinesPerFrame = 449;
 // The 8253/8254 timer's input clock.
 inline constexpr int64_t kPitHz = 1193182;
 
-// Start time of scan line n counted from time 0 (exact, rounded down to the picosecond).
+// Start time of scan line n counted from time 0 (rounded up to the picosecond, so LineAt(LineStart(n)) = n).
 constexpr Picos LineStart(int64_t n) {
-  return static_cast<Picos>((static_cast<__int128>(n) * kPicosPerSecond) / kScanLinesPerSecond);
+  return static_cast<Picos>((static_cast<__int128>(n) * kPicosPerSecond + kScanLinesPerSecond - 1) /
+                            kScanLinesPerSecond);
 }
 
 // Number of the scan line that is running at time t.
@@ -33,7 +34,7 @@ constexpr int64_t LineAt(Picos t) {
   return static_cast<int64_t>((static_cast<__int128>(t) * kScanLinesPerSecond) / kPicosPerSecond);
 }
 
-// Time of the n-th period of a clock of hz, counted from origin.
+// Time of the n-th period of numerator cycles of a clock of hz, counted from origin.
 constexpr Picos PeriodStart(Picos origin, int64_t n, int64_t numerator, int64_t hz) {
   return origin + static_cast<Picos>((static_cast<__int128>(n) * numerator * kPicosPerSecond) / hz);
 }

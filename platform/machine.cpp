@@ -27,6 +27,11 @@ constexpr uint32_t Linear(uint16_t seg, uint16_t off) { return (static_cast<uint
 
 Machine::Machine(const MachineConfig& config)
     : config_(config), cpu_(&ProfileFor(config.cpu)), ram_(kRamSize, 0), ports_(0x10000, nullptr) {
+  // Until the BIOS and the programs set them, vectors lead to a plain IRET; those of the interrupt
+  // controller's lines acknowledge the request first, as the BIOS's default handlers do.
+  const FarPtr iret = InstallHandler([](Regs&) {});
+  const FarPtr irq_iret = InstallHandler([this](Regs&) { pic_->Out(0x20, 0x20); });
+  for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), n >= 8 && n < 16 ? irq_iret : iret);
   pic_ = std::make_unique<Pic>();
   MapPorts(0x20, 0x21, pic_.get());
   pit_ = std::make_unique<Pit>(*this);
