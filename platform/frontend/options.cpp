@@ -1,0 +1,116 @@
+#include "platform/frontend/options.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "platform/frontend/keys.h"
+
+namespace pc {
+namespace {
+
+std::string Trim(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t\r");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(first, last - first + 1));
+}
+
+// The whole of text as an integer in the given base, or nothing.
+std::optional<long long> ParseInteger(std::string_view text, int base) {
+  long long v = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, v, base);
+  if (text.empty() || ec != std::errc{} || p != end) return std::nullopt;
+  return v;
+}
+
+}  // namespace
+
+Picos ParseSeconds(const std::string& option, const std::string& text) {
+  double seconds = 0;
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, seconds);
+  // Virtual time counts picoseconds in 64 bits: a run can last about 106 days.
+  constexpr double kMaxSeconds = 9.0e6;
+  if (text.empty() || ec != std::errc{} || p != end || !std::isfinite(seconds) || seconds <= 0 ||
+      seconds > kMaxSeconds) {
+    throw OptionError(option + ": expected a number of seconds of virtual time greater than 0, got '" + text +
+                      "'");
+  }
+  return static_cast<Picos>(std::llround(seconds * static_cast<double>(kPicosPerSecond)));
+}
+
+UltrasoundConfig ParseGusOption(const std::string& text) {
+  const auto fail = [&text](const std::string& why) -> OptionError {
+    return OptionError("--gus: " + why + " in '" + text + "' (expected PORT[:KB], e.g. 240:1024)");
+  };
+  std::string_view port_text = text;
+  std::string_view kb_text;
+  if (const auto colon = port_text.find(':'); colon != std::string_view::npos) {
+    kb_text = port_text.substr(colon + 1);
+    port_text = port_text.substr(0, colon);
+    if (kb_text.empty()) throw fail("no memory size after ':'");
+  }
+  if (port_text.starts_with("0x") || port_text.starts_with("0X")) port_text.remove_prefix(2);
+  else if (port_text.ends_with('h') || port_text.ends_with('H')) port_text.remove_suffix(1);
+  const std::optional<long long> port = ParseInteger(port_text, 16);
+  if (!port || *port < 0x210 || *port > 0x260 || (*port & 0xF) != 0) {
+    throw fail("the port must be hexadecimal 210, 220, 230, 240, 250 or 260");
+  }
+  UltrasoundConfig c;
+  c.base = static_cast<uint16_t>(*port);
+  if (!kb_text.empty()) {
+    const std::optional<long long> kb = ParseInteger(kb_text, 10);
+    if (!kb || (*kb != 256 && *kb != 512 && *kb != 768 && *kb != 1024)) {
+      throw fail("the memory must be 256, 512, 768 or 1024 KB");
+    }
+    c.memory_kb = static_cast<uint16_t>(*kb);
+  }
+  return c;
+}
+
+Screenshot ParseScreenshotOption(const std::string& text) {
+  const auto colon = text.find(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
+    throw OptionError("--screenshot-at: expected SECONDS:FILE, got '" + text + "'");
+  }
+  Screenshot s;
+  s.seconds = text.substr(0, colon);
+  s.time = ParseSeconds("--screenshot-at", s.seconds);
+  s.file = text.substr(colon + 1);
+  return s;
+}
+
+std::vector<KeyScriptLine> ParseKeyScript(const std::string& text, const std::string& file_name) {
+  std::vector<KeyScriptLine> lines;
+  std::istringstream in(text);
+  std::string raw;
+  int number = 0;
+  while (std::getline(in, raw)) {
+    ++number;
+    const auto hash = raw.find('#');
+    const std::string line = Trim(std::string_view(raw).substr(0, hash));
+    if (line.empty()) continue;
+    const auto fail = [&](const std::string& why) {
+      return OptionError("--keys: " + file_name + " line " + std::to_string(number) + ": " + why + ": '" + line +
+                         "' (expected <frame> <key> <down|up>)");
+    };
+    std::istringstream fields(line);
+    std::string frame_text, key, action, extra;
+    fields >> frame_text >> key >> action;
+    if (action.empty() || (fields >> extra)) throw fail("not three fields");
+    const std::optional<long long> frame = ParseInteger(frame_text, 10);
+    if (!frame || *frame < 0) throw fail("the frame is not a number 0 or greater");
+    if (!KnownKeyName(key)) throw fail("unknown key '" + key + "'");
+    if (action != "down" && action != "up") throw fail("the action is not 'down' or 'up'");
+    lines.push_back(KeyScriptLine{*frame, key, action == "down", number});
+  }
+  // Lines of the same frame keep their order.
+  std::stable_sort(lines.begin(), lines.end(),
+                   [](const KeyScriptLine& a, const KeyScriptLine& b) { return a.frame < b.frame; });
+  return lines;
+}
+
+}  // namespace pc

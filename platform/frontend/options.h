@@ -1,0 +1,88 @@
+// The command-line options every program run on the virtual PC takes, parsed into one struct.
+//
+// ParseOptions turns argv into Options and checks everything that can be checked before the program
+// starts (numbers, ranges, the key script); files are opened for writing by the outputs that use them.
+// None of the options changes what the program does: they choose the machine, the outputs and the end.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/cpu.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+// A bad option: the message names the option. The runner prints it and exits with code 2 before the
+// program starts.
+struct OptionError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Screenshot {
+  Picos time = 0;                // --screenshot-at SECONDS:FILE
+  std::string seconds;           // SECONDS as given, for messages
+  std::filesystem::path file;
+};
+
+struct KeyScriptLine {
+  int64_t frame = 0;             // applied when this frame starts
+  std::string key;               // a key name as the keyboard's name parser takes it
+  bool down = true;
+  int line = 0;                  // line number in the script, for messages
+};
+
+struct Options {
+  std::string program;           // the program's name, for messages
+
+  // The run.
+  bool headless = false;                     // --headless
+  bool window = false;                       // the run shows a window (set by the runner from WindowWanted)
+  std::optional<Picos> until;                // --until SECONDS
+  std::string until_text;                    // SECONDS as given
+
+  // Headless outputs and inputs.
+  std::optional<std::filesystem::path> frame_log;    // --frame-log FILE
+  std::optional<std::filesystem::path> frames_png;   // --frames-png DIR
+  std::vector<Screenshot> screenshots;               // --screenshot-at SECONDS:FILE, in the order given
+  std::optional<std::filesystem::path> keys;         // --keys FILE
+  std::vector<KeyScriptLine> key_script;             // its lines, parsed
+  std::optional<std::filesystem::path> trace;        // --trace FILE
+  bool quiet = false;                                // --quiet: no console mirror on standard output
+
+  // The machine.
+  CpuClass cpu = CpuClass::k80486;                   // --cpu CLASS
+  bool vga = true;                                   // --no-vga clears it
+  bool mouse = false;                                // --mouse
+  std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};  // --gus PORT[:KB]; nullopt: --no-gus
+  bool adlib = true;                                 // --no-adlib clears it
+
+  // Window, sound and video (made by MakeMediaOutputs).
+  std::optional<std::filesystem::path> wav;          // --wav FILE
+  std::optional<std::filesystem::path> record;       // --record FILE
+  bool fullscreen = false;                           // --fullscreen
+  int scale = 0;                                     // --scale N (0: the window's default size)
+  bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
+
+  std::string prompt;                                // the DOS prompt line of the program
+};
+
+// "240", "240:512", "0x260:256": the UltraSound's base port (hex, 210h..260h in steps of 10h) and its
+// memory in KB (256, 512, 768 or 1024; 1024 when left out). Throws OptionError naming --gus.
+UltrasoundConfig ParseGusOption(const std::string& text);
+
+// A number of seconds of virtual time (decimal, greater than 0). Throws OptionError naming the option.
+Picos ParseSeconds(const std::string& option, const std::string& text);
+
+// "SECONDS:FILE". Throws OptionError naming --screenshot-at.
+Screenshot ParseScreenshotOption(const std::string& text);
+
+// The key script: lines "<frame> <key> <down|up>", '#' starts a comment, blank lines are skipped. Key
+// names are checked with the keyboard's name parser. Throws OptionError naming the file and the line.
+std::vector<KeyScriptLine> ParseKeyScript(const std::string& text, const std::string& file_name);
+
+}  // namespace pc

@@ -1,0 +1,41 @@
+// An output of a run: something that receives the displayed frames (a file writer, the window, the
+// video recorder).
+//
+// The runner calls, for each displayed frame in order: OnFrame(frame), then Poll() on every output (the
+// window pumps its events there and may end the run by throwing RunStopped). When the program has ended,
+// however it ended, Finish(exit_code) is called once on every output, in the order they were made; an
+// output closes its files there. An output that finds it cannot go on (a full disk) throws OutputError.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+#include "platform/vga/frame.h"
+
+namespace pc {
+
+class Output {
+ public:
+  virtual ~Output() = default;
+
+  // Whether this output needs the pixels of frames. The renderer skips its work when no output does;
+  // frames then arrive with an empty rgb vector (number, time and mode are always filled in).
+  virtual bool WantsPixels() const = 0;
+
+  // A displayed frame, at the start of the vertical retrace that ends it. The frame is valid only during
+  // the call: keep a copy of what is needed later.
+  virtual void OnFrame(const vga::Frame& frame) = 0;
+
+  // Called once a frame, after OnFrame of every output. May throw RunStopped.
+  virtual void Poll() {}
+
+  // The run is over: the program's exit code (0 when the run was stopped from outside).
+  virtual void Finish(int exit_code) { (void)exit_code; }
+};
+
+// An output failed while the program ran (a file that could not be written).
+struct OutputError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+}  // namespace pc
