@@ -1,0 +1,98 @@
+// The option parsers: what each accepts and the message of what it refuses.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/frontend/options.h"
+
+namespace pc {
+namespace {
+
+using ::testing::HasSubstr;
+
+TEST(GusOption, AcceptsPortsAndSizes) {
+  struct Case {
+    const char* text;
+    uint16_t base;
+    uint16_t kb;
+  };
+  for (const Case& c : {Case{"240", 0x240, 1024}, Case{"210:256", 0x210, 256}, Case{"260:768", 0x260, 768},
+                        Case{"0x220:512", 0x220, 512}, Case{"250h", 0x250, 1024}}) {
+    SCOPED_TRACE(c.text);
+    const UltrasoundConfig g = ParseGusOption(c.text);
+    EXPECT_EQ(g.base, c.base);
+    EXPECT_EQ(g.memory_kb, c.kb);
+  }
+}
+
+TEST(GusOption, RefusesWithAMessageNamingTheOption) {
+  for (const char* text : {"", "200", "270", "245", "24", "xyz", "240:", "240:1000", "240:2048", "240:512:1",
+                           "240:-256", "+240"}) {
+    SCOPED_TRACE(text);
+    try {
+      ParseGusOption(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const OptionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("--gus"));
+    }
+  }
+}
+
+TEST(Seconds, ParsesDecimalSecondsToPicoseconds) {
+  EXPECT_EQ(ParseSeconds("--until", "12"), 12 * kPicosPerSecond);
+  EXPECT_EQ(ParseSeconds("--until", "0.5"), kPicosPerSecond / 2);
+  EXPECT_EQ(ParseSeconds("--until", "1.000000000001"), kPicosPerSecond + 1);
+  for (const char* text : {"", "0", "-1", "abc", "1s", "nan", "inf", "1e300", " 1"}) {
+    SCOPED_TRACE(text);
+    EXPECT_THROW(ParseSeconds("--until", text), OptionError);
+  }
+}
+
+TEST(ScreenshotOption, SplitsAtTheFirstColon) {
+  const Screenshot s = ParseScreenshotOption("2.5:out/shot:1.png");
+  EXPECT_EQ(s.time, 2500 * kPicosPerMilli);
+  EXPECT_EQ(s.file, "out/shot:1.png");
+  for (const char* text : {"2.5", ":x.png", "2.5:", "x:y.png", "-1:y.png"}) {
+    SCOPED_TRACE(text);
+    try {
+      ParseScreenshotOption(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const OptionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("--screenshot-at"));
+    }
+  }
+}
+
+TEST(KeyScript, ReadsLinesCommentsAndOrdersByFrame) {
+  const auto lines = ParseKeyScript(
+      "# a script\n"
+      "\n"
+      "12 Esc down   # press\n"
+      "  3 F1 down\r\n"
+      "12 Esc up\n"
+      "3 F1 up\n",
+      "k.txt");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0].frame, 3);
+  EXPECT_EQ(lines[0].key, "F1");
+  EXPECT_TRUE(lines[0].down);
+  EXPECT_FALSE(lines[1].down);  // same frame: order of the file
+  EXPECT_EQ(lines[2].key, "Esc");
+  EXPECT_TRUE(lines[2].down);
+  EXPECT_EQ(lines[2].line, 3);
+  EXPECT_FALSE(lines[3].down);
+}
+
+TEST(KeyScript, NamesTheFileAndLineOfABadLine) {
+  for (const char* bad : {"x Esc down", "-1 Esc down", "5 Escape down", "5 Esc pressed", "5 Esc", "5 Esc down now"}) {
+    SCOPED_TRACE(bad);
+    try {
+      ParseKeyScript(std::string("1 A down\n# ok\n") + bad + "\n", "keys.txt");
+      ADD_FAILURE() << "accepted";
+    } catch (const OptionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("keys.txt line 3"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pc

@@ -1,0 +1,336 @@
+// End to end: the test program run as a process through the command line, checking what lands on disk,
+// on standard output and standard error, and the exit code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+struct Png {
+  int width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  uint32_t At(int x, int y) const {
+    const uint8_t* p = &rgb[3 * (static_cast<size_t>(y) * width + x)];
+    return static_cast<uint32_t>(p[0] << 16 | p[1] << 8 | p[2]);
+  }
+};
+
+Png ReadPng(const fs::path& p) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Png result;
+  if (!png_image_begin_read_from_file(&image, p.c_str())) {
+    ADD_FAILURE() << p << ": " << image.message;
+    return result;
+  }
+  image.format = PNG_FORMAT_RGB;
+  result.width = static_cast<int>(image.width);
+  result.height = static_cast<int>(image.height);
+  result.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, result.rgb.data(), 0, nullptr)) {
+    ADD_FAILURE() << p << ": " << image.message;
+  }
+  return result;
+}
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("frontend-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  // Runs the test program in the test's directory with the environment variables given (others unset
+  // of ULTRASND and BLASTER).
+  Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
+    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) _exit(126);
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      ::unsetenv("ULTRASND");
+      ::unsetenv("BLASTER");
+      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+      std::vector<char*> argv{const_cast<char*>(TESTCARD_PATH)};
+      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+      argv.push_back(nullptr);
+      ::execv(TESTCARD_PATH, argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+// The test card's pictures: eight bars of 80 pixels in colours 0..7 (colour 0's blue changes every frame).
+void ExpectTestCard(const Png& png) {
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 400);
+  const uint32_t kColours[8] = {0, 0x0000FF, 0x00FF00, 0x00FFFF, 0xFF0000, 0xFF00FF, 0xFFFF00, 0xFFFFFF};
+  for (int bar = 1; bar < 8; ++bar) {
+    for (int y : {0, 199, 399}) {
+      EXPECT_EQ(png.At(bar * 80 + 40, y) & 0xF0F0F0, kColours[bar] & 0xF0F0F0) << "bar " << bar << " row " << y;
+    }
+  }
+}
+
+TEST_F(Cli, FrameLogHasOneLinePerFrameUpToUntil) {
+  const Result r = Run({"--headless", "--until", "1", "--frame-log", "frames.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("testcard: stopped at 1.000 s of virtual time (--until)"));
+  const auto lines = Lines(ReadFile(dir_ / "frames.txt"));
+  // A frame every 449 scan lines of 1/31469 s: 70.09 a second.
+  ASSERT_GE(lines.size(), 69u);
+  ASSERT_LE(lines.size(), 71u);
+  int64_t last_ms = -1;
+  for (size_t i = 0; i < lines.size(); ++i) {
+    SCOPED_TRACE(lines[i]);
+    std::istringstream f(lines[i]);
+    int64_t number = -1, ms = -1;
+    std::string mode, hash, extra;
+    f >> number >> ms >> mode >> hash;
+    EXPECT_FALSE(f >> extra);
+    EXPECT_EQ(number, static_cast<int64_t>(i));
+    EXPECT_LE(ms, 1000);
+    if (last_ms >= 0) {
+      EXPECT_GE(ms - last_ms, 14);
+      EXPECT_LE(ms - last_ms, 15);
+    }
+    last_ms = ms;
+    EXPECT_THAT(mode, ::testing::AnyOf("text", "13h"));
+    EXPECT_EQ(hash.size(), 16u);
+    EXPECT_EQ(hash.find_first_not_of("0123456789abcdef"), std::string::npos);
+  }
+  // The card changes a colour every frame: no two frames of it alike.
+  EXPECT_EQ(lines.back().substr(lines.back().find(' ', lines.back().find(' ') + 1) + 1, 3), "13h");
+  EXPECT_NE(lines[lines.size() - 1].substr(lines[lines.size() - 1].size() - 16),
+            lines[lines.size() - 2].substr(lines[lines.size() - 2].size() - 16));
+}
+
+TEST_F(Cli, TwoHeadlessRunsGiveTheSameFrames) {
+  const Result a = Run({"--headless", "--frame-log", "a.txt", "--trace", "ta.txt"});
+  const Result b = Run({"--headless", "--frame-log", "b.txt", "--trace", "tb.txt"});
+  EXPECT_EQ(a.code, 7) << a.err;
+  EXPECT_EQ(b.code, 7) << b.err;
+  const std::string log = ReadFile(dir_ / "a.txt");
+  EXPECT_GT(Lines(log).size(), 200u);
+  EXPECT_EQ(log, ReadFile(dir_ / "b.txt"));
+  EXPECT_EQ(ReadFile(dir_ / "ta.txt"), ReadFile(dir_ / "tb.txt"));
+}
+
+TEST_F(Cli, PngFramesAreWrittenAtTheirNativeSize) {
+  const Result r = Run({"--headless", "--until", "0.1", "--frames-png", "png/deeper", "--frame-log", "f.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const auto lines = Lines(ReadFile(dir_ / "f.txt"));
+  ASSERT_FALSE(lines.empty());
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(dir_ / "png/deeper")) {
+    (void)e;
+    ++files;
+  }
+  EXPECT_EQ(files, lines.size());
+  for (size_t i = 0; i < lines.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06zu.png", i);
+    SCOPED_TRACE(name);
+    const Png png = ReadPng(dir_ / "png/deeper" / name);
+    const bool text = lines[i].find(" text ") != std::string::npos;
+    EXPECT_EQ(png.width, text ? 720 : 640);
+    EXPECT_EQ(png.height, 400);
+  }
+  ExpectTestCard(ReadPng(dir_ / "png/deeper" / "frame-000005.png"));
+}
+
+TEST_F(Cli, ScreenshotsShowTheFrameOnScreenAtTheirTime) {
+  const Result r = Run({"--headless", "--until", "2", "--screenshot-at", "1.5:late.png", "--screenshot-at",
+                        "0.5:early.png", "--frames-png", "all", "--frame-log", "f.txt"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  // The frame on screen at t is the last frame completed at or before t: frames end every 449/31469 s.
+  const Png early = ReadPng(dir_ / "early.png");
+  const Png late = ReadPng(dir_ / "late.png");
+  ExpectTestCard(early);
+  ExpectTestCard(late);
+  // Colour 0's blue counts the frames: the two shots are a second apart.
+  EXPECT_NE(early.At(10, 10), late.At(10, 10));
+  const auto last_frame_by = [&](int64_t ms) {
+    int64_t found = -1;
+    for (const std::string& line : Lines(ReadFile(dir_ / "f.txt"))) {
+      int64_t number = 0, t = 0;
+      std::istringstream(line) >> number >> t;
+      if (t <= ms) found = number;
+    }
+    char name[40];
+    std::snprintf(name, sizeof name, "all/frame-%06lld.png", static_cast<long long>(found));
+    return dir_ / name;
+  };
+  EXPECT_EQ(ReadFile(dir_ / "early.png"), ReadFile(last_frame_by(499)));
+  EXPECT_EQ(ReadFile(dir_ / "late.png"), ReadFile(last_frame_by(1499)));
+}
+
+TEST_F(Cli, ScreenshotAfterTheProgramEndedShowsTheLastScreen) {
+  const Result r = Run({"--headless", "--screenshot-at", "100:end.png"});
+  EXPECT_EQ(r.code, 7) << r.err;
+  const Png end = ReadPng(dir_ / "end.png");
+  EXPECT_EQ(end.width, 720);  // back in text mode
+}
+
+TEST_F(Cli, ExitCodeAndConsoleMirror) {
+  const Result r = Run({"--headless"});
+  EXPECT_EQ(r.code, 7) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("testcard on 80486\n"));
+  EXPECT_THAT(r.out, HasSubstr("testcard starting\n"));
+  EXPECT_THAT(r.out, HasSubstr("testcard done\n"));
+  const Result quiet = Run({"--headless", "--quiet"});
+  EXPECT_EQ(quiet.code, 7);
+  EXPECT_EQ(quiet.out, "");
+}
+
+TEST_F(Cli, MachineIsBuiltFromTheOptions) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> env;
+    const char* line;
+  };
+  const Case cases[] = {
+      {{}, {}, "testcard on 80486\nmachine: vga 1 mouse 0 adlib 1 gus 240:1024 time 09:00:00.00 ULTRASND=-\n"},
+      {{"--cpu", "80386", "--mouse", "--no-adlib", "--gus", "220:512"},
+       {"ULTRASND=220,1,1,5,5", "HOME=/nowhere"},
+       "testcard on 80386\nmachine: vga 1 mouse 1 adlib 0 gus 220:512 time 09:00:00.00 ULTRASND=220,1,1,5,5\n"},
+      {{"--cpu", "pentium", "--no-gus"}, {}, "machine: vga 1 mouse 0 adlib 1 gus none"},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless", "--until", "0.05"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args, c.env);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.line));
+  }
+  const Result no_vga = Run({"--headless", "--no-vga"});
+  EXPECT_EQ(no_vga.code, 1);
+  EXPECT_THAT(no_vga.out, HasSubstr("machine: vga 0"));
+  EXPECT_THAT(no_vga.out, HasSubstr("testcard: no VGA\n"));
+}
+
+TEST_F(Cli, KeyScriptPressesKeysAtTheirFrame) {
+  std::ofstream(dir_ / "keys.txt") << "# press X, then E to end\n"
+                                      "20 X down\n21 X up\n"
+                                      "40 E down   # ends the program\n41 E up\n";
+  const Result r = Run({"--headless", "--keys", "keys.txt", "--trace", "trace.txt"});
+  EXPECT_EQ(r.code, 5) << r.err;
+  const auto trace = Lines(ReadFile(dir_ / "trace.txt"));
+  ASSERT_EQ(trace.size(), 4u) << ReadFile(dir_ / "trace.txt");
+  EXPECT_THAT(trace[0], ::testing::MatchesRegex("0 [0-9]+ testcard begin"));
+  EXPECT_THAT(trace[1], ::testing::MatchesRegex("2[01] [0-9]+ key X"));
+  EXPECT_THAT(trace[2], ::testing::MatchesRegex("4[01] [0-9]+ key E"));
+  EXPECT_THAT(trace[3], ::testing::MatchesRegex("4[01] [0-9]+ exit 5"));
+}
+
+TEST_F(Cli, TraceEndsWithTheExitCode) {
+  Run({"--headless", "--trace", "t.txt", "--quiet"});
+  const auto full = Lines(ReadFile(dir_ / "t.txt"));
+  ASSERT_EQ(full.size(), 3u);
+  EXPECT_THAT(full[1], HasSubstr(" testcard end"));
+  EXPECT_THAT(full[2], ::testing::MatchesRegex("2[01][0-9] [23][0-9]{3} exit 7"));
+  Run({"--headless", "--until", "0.5", "--trace", "u.txt"});
+  EXPECT_THAT(Lines(ReadFile(dir_ / "u.txt")).back(), ::testing::MatchesRegex("3[45] 500 exit 0"));
+}
+
+TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
+  std::ofstream(dir_ / "bad-keys.txt") << "# fine\n10 Esc down\n11 Escape up\n";
+  fs::create_directories(dir_ / "ro");
+  fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
+  std::ofstream(dir_ / "plain-file") << "x";
+  struct Case {
+    std::vector<std::string> args;
+    const char* message;
+  };
+  std::vector<Case> cases = {
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"stray"}, "stray"},
+      {{"--cpu", "z80"}, "--cpu: unknown processor class 'z80' (one of 8088, 80186, 80286, 80386, 80486, pentium"},
+      {{"--until", "soon"}, "--until"},
+      {{"--until", "-3"}, "--until"},
+      {{"--gus", "300"}, "--gus"},
+      {{"--gus", "240:100"}, "--gus"},
+      {{"--gus", "240", "--no-gus"}, "--no-gus"},
+      {{"--keys", "bad-keys.txt"}, "bad-keys.txt line 3"},
+      {{"--keys", "missing.txt"}, "--keys: cannot read missing.txt"},
+      {{"--frame-log", "no/such/dir/f.txt"}, "--frame-log: cannot write no/such/dir/f.txt"},
+      {{"--frames-png", "plain-file/x"}, "--frames-png"},
+      {{"--screenshot-at", "1.5"}, "--screenshot-at: expected SECONDS:FILE"},
+      {{"--screenshot-at", "1:no/dir/s.png"}, "--screenshot-at: cannot write no/dir/s.png"},
+      {{"--until", "1", "--screenshot-at", "2:s.png"}, "--screenshot-at"},
+      {{"--scale", "0"}, "--scale"},
+  };
+  if (::geteuid() != 0) {  // permissions do not stop root
+    cases.push_back({{"--trace", "ro/t.txt"}, "--trace: cannot write ro/t.txt"});
+    cases.push_back({{"--frames-png", "ro/png"}, "--frames-png"});
+  }
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.args[0]);
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_THAT(r.out, Not(HasSubstr("testcard starting")));
+  }
+  fs::permissions(dir_ / "ro", fs::perms::owner_all);
+}
+
+TEST_F(Cli, HelpListsTheOptions) {
+  const Result r = Run({"--help"});
+  EXPECT_EQ(r.code, 0);
+  for (const char* o : {"--headless", "--until", "--frame-log", "--frames-png", "--screenshot-at", "--wav", "--record",
+                        "--keys", "--trace", "--cpu", "--no-vga", "--mouse", "--gus", "--no-gus", "--no-adlib",
+                        "--quiet", "--fullscreen", "--scale", "--exit-at-end"}) {
+    EXPECT_THAT(r.out, HasSubstr(o));
+  }
+}
+
+}  // namespace

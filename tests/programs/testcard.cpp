@@ -1,0 +1,130 @@
+// testcard: a small program for the runner's end-to-end tests. It makes the calls the real programs
+// make (console text through DOS, the VGA check and mode set through the video BIOS, DAC writes on the
+// ports, video memory pokes, retrace waits, keys through int 16h, trace events, DOS exit) so the command
+// line can be tested without the demo.
+//
+// What it does:
+//   prints "testcard on <cpu>", one line describing the machine it was given, and "testcard starting";
+//   without a VGA it prints "testcard: no VGA" and ends with exit code 1;
+//   sets mode 13h, draws eight vertical bars in colours 0..7 (black, blue, green, cyan, red, magenta,
+//   yellow, white at full intensity) and, once a frame for 3 s (210 frames), changes colour 0's blue to
+//   the frame count modulo 64 so every frame differs;
+//   a key read through int 16h is traced as "key <char>"; the key E ends the program at once with exit
+//   code 5 (in mode 13h, nothing printed);
+//   after 210 frames it sets text mode 3, prints "testcard done" and ends with exit code 7.
+#include <cstdio>
+#include <string>
+
+#include "platform/frontend/run.h"
+#include "platform/machine.h"
+
+namespace {
+
+void Print(pc::Machine& m, std::string text) {
+  text += "\r\n$";
+  pc::Regs r;
+  r.ax.set_hi(0x09);
+  r.buffer = reinterpret_cast<uint8_t*>(text.data());
+  m.Int(0x21, r);
+}
+
+void SetMode(pc::Machine& m, uint8_t mode) {
+  pc::Regs r;
+  r.ax = mode;
+  m.Int(0x10, r);
+}
+
+bool VgaPresent(pc::Machine& m) {
+  pc::Regs r;
+  r.ax = 0x1A00;
+  m.Int(0x10, r);
+  return r.ax.lo() == 0x1A;
+}
+
+void SetDac(pc::Machine& m, uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
+  m.Out(0x3C8, index);
+  m.Out(0x3C9, red);
+  m.Out(0x3C9, green);
+  m.Out(0x3C9, blue);
+}
+
+void WaitVRetrace(pc::Machine& m) {
+  while (m.In(0x3DA) & 0x08) {
+  }
+  while (!(m.In(0x3DA) & 0x08)) {
+  }
+}
+
+[[noreturn]] void Exit(pc::Machine& m, uint8_t code) {
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(0x4C00 | code);
+  m.Int(0x21, r);
+  m.Exit(code);  // not reached when DOS ends the process
+}
+
+// A key waiting in the BIOS buffer, read; 0 when none.
+uint8_t ReadKey(pc::Machine& m) {
+  pc::Regs r;
+  r.ax = 0x0100;
+  m.Int(0x16, r);
+  if (r.zero) return 0;
+  r.ax = 0x0000;
+  m.Int(0x16, r);
+  return r.ax.lo();
+}
+
+void TestCard(pc::Machine& m) {
+  const pc::MachineConfig& c = m.config();
+  Print(m, std::string("testcard on ") + m.cpu().name);
+  char gus[16] = "none";
+  if (c.ultrasound) std::snprintf(gus, sizeof gus, "%X:%d", c.ultrasound->base, c.ultrasound->memory_kb);
+  const auto ultrasnd = m.GetEnv("ULTRASND");
+  char line[160];
+  std::snprintf(line, sizeof line, "machine: vga %d mouse %d adlib %d gus %s time %02d:%02d:%02d.%02d ULTRASND=%s",
+                c.vga, c.mouse, c.adlib, gus, c.time_of_day.hour, c.time_of_day.minute, c.time_of_day.second,
+                c.time_of_day.hundredths, ultrasnd ? ultrasnd->c_str() : "-");
+  Print(m, line);
+  Print(m, "testcard starting");
+  m.Trace("testcard begin");
+  if (!VgaPresent(m)) {
+    Print(m, "testcard: no VGA");
+    Exit(m, 1);
+  }
+
+  SetMode(m, 0x13);
+  static const uint8_t kBars[8][3] = {{0, 0, 0},   {0, 0, 63},  {0, 63, 0},  {0, 63, 63},
+                                      {63, 0, 0},  {63, 0, 63}, {63, 63, 0}, {63, 63, 63}};
+  for (uint8_t i = 0; i < 8; ++i) SetDac(m, i, kBars[i][0], kBars[i][1], kBars[i][2]);
+  for (uint16_t y = 0; y < 200; ++y) {
+    for (uint16_t x = 0; x < 320; ++x) {
+      m.Poke(0xA000, static_cast<uint16_t>(y * 320 + x), static_cast<uint8_t>(x / 40));
+    }
+  }
+
+  for (int frame = 1; frame <= 210; ++frame) {
+    WaitVRetrace(m);
+    SetDac(m, 0, 0, 0, static_cast<uint8_t>(frame % 64));
+    if (const uint8_t key = ReadKey(m)) {
+      m.Trace(std::string("key ") + static_cast<char>(key));
+      if (key == 'E' || key == 'e') Exit(m, 5);
+    }
+  }
+
+  SetMode(m, 0x03);
+  Print(m, "testcard done");
+  m.Trace("testcard end");
+  Exit(m, 7);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pc::ProgramSpec spec;
+  spec.name = "testcard";
+  spec.description = "testcard: a test program for the virtual PC's runner";
+  spec.ultrasound_options = true;
+  spec.adlib_options = true;
+  spec.prompt = "C:\\TEST>";
+  spec.main = TestCard;
+  return pc::RunProgram(argc, argv, spec);
+}
