@@ -1,12 +1,31 @@
 // The VGA adapter: its hardware blocks wired together, on the machine's bus and clock.
-// (Interface fixed here; the blocks and the renderer are in the files beside it.)
+//
+// The blocks live in their own files (seq, gc, crtc, attr, dac, memory, render, font); this class owns
+// one of each, routes the ports 3C0h..3CFh and 3D4h/3D5h/3DAh to them, maps the processor's window
+// A0000h..BFFFFh through the memory block, and scans the display out line by line on the clock
+// (timing.h: 449 lines a frame, lines 0..399 shown, vertical retrace on lines 412..413).
+//
+// Latching: scan line n is produced from the registers, the DAC and video memory as they are at the
+// start of line n (the machine runs the adapter up to the present before every port or memory access),
+// so a change made during line n shows from line n+1 on. The start address and the preset row scan are
+// latched at the start of vertical retrace (line 412) for the frame that follows; everything else,
+// pel panning and line compare included, is read afresh at every line.
+//
+// Frames: at the start of every vertical retrace the frame scanned out since the last one (lines
+// 0..399) is handed to the frame handler: its number, the time, the display mode at that moment (off
+// when the screen is switched off or blanked, text when the attribute controller is in text mode, 13h
+// with chain-4, x otherwise), 720 or 640 dots by 400 lines and, when rendering is wanted, the pixels.
+// Lines drawn in a mode of another width (a mode change within the frame) are resampled to the
+// frame's width.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
+#include "platform/vga/render.h"
 
 namespace pc::vga {
 
@@ -15,6 +34,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   explicit Vga(Machine& machine);
   ~Vga() override;
 
+  // Power-on state: every register 0, the DAC black with pixel mask FFh, video memory cleared. (The
+  // video BIOS programs a mode at start-up.)
   void Reset();
 
   // Ports 3B0h..3DFh (mapped by the constructor).
@@ -31,10 +52,36 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
 
   // The next time a bit of Input Status 1 changes (for the machine's poll detection).
   Picos NextStatusChange() const;
+  // Input Status 1 at time t: bit 0 in horizontal blanking, bit 3 in vertical retrace.
+  static uint8_t StatusAt(Picos t);
 
   void SetFrameHandler(std::function<void(const Frame&)> handler);
   void SetRendering(bool wanted);
+  // The number of the frame being scanned out now; it moves on at each start of vertical retrace,
+  // before the frame that ended is handed over.
   int64_t FrameNumber() const;
+
+  // The mode the next frame would be reported in, from the registers as they are.
+  DisplayMode CurrentMode() const;
+  // The blocks' state, for inspection (no time passes, nothing is changed).
+  const Blocks& blocks() const { return blocks_; }
+
+ private:
+  void StartLine(int64_t n);
+  void DeliverFrame(Picos time);
+
+  Machine& machine_;
+  Blocks blocks_;
+  Renderer renderer_;
+  std::function<void(const Frame&)> handler_;
+  bool rendering_ = false;
+  int64_t next_line_ = 0;       // absolute number of the next scan line to start
+  int64_t frame_number_ = 0;
+  bool changed_ = true;         // something changed since the last line was produced
+  int stride_ = 720;            // dots per line of this frame's buffer (the width at line 0)
+  std::vector<uint32_t> pixels_;  // 400 lines of stride_ dots
+  std::vector<uint32_t> line_;    // one line in a width other than stride_
+  Frame frame_;
 };
 
 }  // namespace pc::vga

@@ -1,0 +1,38 @@
+// The adapter's display timing, the same in every mode: the 400-line VGA timing with its 25.175 MHz
+// dot clock, 800 dots a scan line (31469 lines a second), 449 lines a frame (70.09 frames a second).
+//
+// Horizontally, dots 0..639 of a line are the display period and dots 640..799 blanking (Input Status
+// 1 bit 0 set), on every line including those of the vertical blanking interval. Vertically, lines
+// 0..399 are shown and lines kRetraceFirst..kRetraceLast are the vertical retrace (Input Status 1
+// bit 3 set).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/clock.h"
+
+namespace pc::vga {
+
+inline constexpr int kActiveLines = 400;
+inline constexpr int kRetraceFirst = 412;  // the line whose start begins the vertical retrace
+inline constexpr int kRetraceLast = 413;   // the last line of the vertical retrace
+inline constexpr int kDotsPerLine = 800;
+inline constexpr int kBlankStartDot = 640;
+inline constexpr int kTextWidth = 720;      // 80 cells of 9 dots
+inline constexpr int kGraphicsWidth = 640;  // 80 character clocks of 8 dots
+
+static_assert(kRetraceLast < kLinesPerFrame);
+
+// Time of dot d of absolute scan line n (rounded up to the picosecond; dot 0 is LineStart(n)).
+constexpr Picos DotTime(int64_t n, int d) {
+  return static_cast<Picos>(
+      ((static_cast<__int128>(n) * kDotsPerLine + d) * kPicosPerSecond + kScanLinesPerSecond * kDotsPerLine - 1) /
+      (kScanLinesPerSecond * kDotsPerLine));
+}
+
+// Start of the horizontal blanking of absolute scan line n.
+constexpr Picos BlankStart(int64_t n) { return DotTime(n, kBlankStartDot); }
+
+static_assert(DotTime(12345, 0) == LineStart(12345));
+
+}  // namespace pc::vga
