@@ -57,6 +57,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramSpec& spec) {
   app.add_option("--frames-png", frames_png, "Every displayed frame as DIR/frame-NNNNNN.png")->type_name("DIR");
   app.add_option("--screenshot-at", screenshots, "The frame on screen at SECONDS as a PNG (repeatable)")
       ->type_name("SECONDS:FILE")
+      ->allow_extra_args(false)
       ->take_all();
   app.add_option("--wav", wav, "The sound as a WAV file, 48 kHz stereo 16-bit")->type_name("FILE");
   app.add_option("--record", record, "Video and sound as an MP4 file (through ffmpeg)")->type_name("FILE");
@@ -74,7 +75,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramSpec& spec) {
   if (spec.adlib_options) app.add_flag("--no-adlib", no_adlib, "A machine without an AdLib card");
   app.add_flag("--quiet", o.quiet, "No copy of the console text on standard output");
   app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen (Alt+Enter toggles)");
-  app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16));
+  app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16).description(""));
   app.add_flag("--exit-at-end", o.exit_at_end, "Close the window as soon as the program ends");
 
   try {
