@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "platform/audio/mixer.h"
 #include "platform/bios/bios.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/pit.h"
@@ -32,6 +33,8 @@ Machine::Machine(const MachineConfig& config)
   const FarPtr iret = InstallHandler([](Regs&) {});
   const FarPtr irq_iret = InstallHandler([this](Regs&) { pic_->Out(0x20, 0x20); });
   for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), n >= 8 && n < 16 ? irq_iret : iret);
+  mixer_ = std::make_unique<audio::Mixer>();
+  AddTimedDevice(mixer_.get());
   pic_ = std::make_unique<Pic>();
   MapPorts(0x20, 0x21, pic_.get());
   pit_ = std::make_unique<Pit>(*this);
@@ -194,8 +197,11 @@ void Machine::SetVector(uint8_t n, FarPtr v) {
   p[3] = static_cast<uint8_t>(v.seg >> 8);
 }
 
-void Machine::Dispatch(uint8_t n, Regs& r) {
-  const FarPtr v = GetVector(n);
+void Machine::Dispatch(uint8_t n, Regs& r) { DispatchTo(GetVector(n), n, r); }
+
+void Machine::CallHandler(FarPtr handler, Regs& r) { DispatchTo(handler, 0xFF, r); }
+
+void Machine::DispatchTo(FarPtr v, uint8_t n, Regs& r) {
   const uint32_t index = (v.off - kHandlerFirstOffset) / 4u;
   if (v.seg != kHandlerSegment || v.off < kHandlerFirstOffset || (v.off - kHandlerFirstOffset) % 4 != 0 ||
       index >= handlers_.size()) {

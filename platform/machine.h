@@ -26,6 +26,7 @@
 namespace pc {
 
 namespace vga { class Vga; struct Frame; }
+namespace audio { class Mixer; }
 class Bios;
 class Dos;
 class Pit;
@@ -109,6 +110,8 @@ class Machine {
   // --- Interrupts ---------------------------------------------------------------------------------
   // INT n through the vector table.
   void Int(uint8_t n, Regs& r);
+  // A far call to an interrupt handler (PUSHF; CALL FAR), as a handler does to chain to the one it replaced.
+  void CallHandler(FarPtr handler, Regs& r);
   void Cli();
   void Sti();
   bool InterruptsEnabled() const { return interrupt_flag_; }
@@ -138,6 +141,8 @@ class Machine {
   Pit& pit() { return *pit_; }
   KeyboardController& keyboard() { return *keyboard_; }
   Ultrasound* ultrasound() { return ultrasound_.get(); }
+  // The sound output: sources (the music players) add themselves, outputs take the mixed samples.
+  audio::Mixer& mixer() { return *mixer_; }
 
   // A device on the bus: ports first..last go to it.
   struct PortDevice {
@@ -176,6 +181,7 @@ class Machine {
   void Service();
   void DeliverInterrupts();
   void Dispatch(uint8_t n, Regs& r);
+  void DispatchTo(FarPtr v, uint8_t n, Regs& r);
 
   MachineConfig config_;
   const CpuProfile* cpu_;
@@ -200,6 +206,7 @@ class Machine {
   std::function<void(std::string_view)> trace_sink_;
   std::function<void(std::string_view)> host_out_;
 
+  std::unique_ptr<audio::Mixer> mixer_;  // before the devices, so that it outlives its sources
   std::unique_ptr<Pic> pic_;
   std::unique_ptr<Pit> pit_;
   std::unique_ptr<vga::Vga> vga_;

@@ -1,0 +1,113 @@
+#include "platform/frontend/wav.h"
+
+#include <array>
+#include <bit>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/frontend/options.h"
+
+namespace pc {
+namespace {
+
+void PutLe(uint8_t* p, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+constexpr uint32_t kMaxData = 0xFFFFFFFFu - 36;
+
+}  // namespace
+
+WavWriter::WavWriter(const std::filesystem::path& path) : path_(path) {
+  file_ = std::fopen(path.c_str(), "wb");
+  if (!file_) throw OutputError("cannot create " + path.string() + ": " + std::strerror(errno));
+  WriteHeader();
+}
+
+WavWriter::~WavWriter() {
+  try {
+    Close();
+  } catch (const OutputError&) {
+    // The run is already over; nothing more can be done for the file.
+  }
+}
+
+void WavWriter::WriteHeader() {
+  const uint32_t data = data_bytes_ > kMaxData ? kMaxData : static_cast<uint32_t>(data_bytes_);
+  std::array<uint8_t, 44> h{};
+  std::memcpy(&h[0], "RIFF", 4);
+  PutLe(&h[4], 36 + data, 4);
+  std::memcpy(&h[8], "WAVEfmt ", 8);
+  PutLe(&h[16], 16, 4);                                           // format chunk size
+  PutLe(&h[20], 1, 2);                                            // PCM
+  PutLe(&h[22], audio::kChannels, 2);
+  PutLe(&h[24], audio::kSampleRate, 4);
+  PutLe(&h[28], audio::kSampleRate * audio::kChannels * 2, 4);    // bytes a second
+  PutLe(&h[32], audio::kChannels * 2, 2);                         // bytes a sample frame
+  PutLe(&h[34], 16, 2);                                           // bits a value
+  std::memcpy(&h[36], "data", 4);
+  PutLe(&h[40], data, 4);
+  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
+    throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
+  }
+}
+
+void WavWriter::OnSamples(int64_t, std::span<const int16_t> stereo) { Write(stereo); }
+
+void WavWriter::Write(std::span<const int16_t> stereo) {
+  if (!file_) return;
+  static_assert(std::endian::native == std::endian::little, "WAV data is little-endian, as the host");
+  if (std::fwrite(stereo.data(), sizeof(int16_t), stereo.size(), file_) != stereo.size()) {
+    throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
+  }
+  data_bytes_ += stereo.size() * sizeof(int16_t);
+}
+
+void WavWriter::Close() {
+  if (!file_) return;
+  std::FILE* f = file_;
+  bool ok = std::fflush(f) == 0;
+  if (ok) {
+    try {
+      WriteHeader();
+    } catch (const OutputError&) {
+      ok = false;
+    }
+  }
+  file_ = nullptr;
+  ok = std::fclose(f) == 0 && ok;
+  if (!ok) throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
+}
+
+namespace {
+
+WavWriter OpenWav(const std::filesystem::path& path) {
+  try {
+    return WavWriter(path);
+  } catch (const OutputError& e) {
+    throw OptionError(std::string("--wav: ") + e.what());
+  }
+}
+
+}  // namespace
+
+WavOutput::WavOutput(const std::filesystem::path& path, Machine& machine)
+    : machine_(machine), writer_(OpenWav(path)) {
+  machine_.mixer().AddSink(&writer_);
+}
+
+WavOutput::~WavOutput() {
+  if (attached_) machine_.mixer().RemoveSink(&writer_);
+}
+
+void WavOutput::OnFrame(const vga::Frame&) { machine_.mixer().RunUntil(machine_.Now()); }
+
+void WavOutput::Finish(int) {
+  machine_.mixer().RunUntil(machine_.Now());
+  machine_.mixer().RemoveSink(&writer_);
+  attached_ = false;
+  writer_.Close();
+}
+
+}  // namespace pc

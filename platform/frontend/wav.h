@@ -1,0 +1,63 @@
+// The sound of a run as a WAV file: 48 kHz, stereo, 16-bit PCM.
+//
+// WavWriter is a sink of the machine's mixer that appends every block to the file. The header is
+// written with zero sizes at the start and completed by Close, which the destructor calls too, so the
+// file is complete however the run ends (--until, a run-time error, an exception out of the program).
+// A file longer than a WAV header can count (4 GB, about 6 hours) keeps the largest sizes it can state.
+//
+// WavOutput is the --wav FILE output of a run: a WavWriter connected to the machine's mixer, which
+// produces the sound up to the current virtual time at each frame and at the end.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <span>
+
+#include "platform/audio/mixer.h"
+#include "platform/frontend/output.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+class WavWriter : public audio::Sink {
+ public:
+  // Creates the file; throws OutputError when it cannot be created.
+  explicit WavWriter(const std::filesystem::path& path);
+  ~WavWriter() override;
+  WavWriter(const WavWriter&) = delete;
+  WavWriter& operator=(const WavWriter&) = delete;
+
+  void OnSamples(int64_t first, std::span<const int16_t> stereo) override;
+  // Appends values (left, right interleaved). Throws OutputError when the disk is full.
+  void Write(std::span<const int16_t> stereo);
+  // Completes the header and closes the file; further calls do nothing. Throws OutputError on failure.
+  void Close();
+
+  int64_t SamplesWritten() const { return data_bytes_ / 4; }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  void WriteHeader();
+
+  std::filesystem::path path_;
+  std::FILE* file_ = nullptr;
+  uint64_t data_bytes_ = 0;
+};
+
+class WavOutput : public Output {
+ public:
+  // Throws OptionError naming --wav when the file cannot be created.
+  WavOutput(const std::filesystem::path& path, Machine& machine);
+  ~WavOutput() override;
+  bool WantsPixels() const override { return false; }
+  void OnFrame(const vga::Frame& frame) override;
+  void Finish(int exit_code) override;
+
+ private:
+  Machine& machine_;
+  WavWriter writer_;
+  bool attached_ = true;
+};
+
+}  // namespace pc
