@@ -1,0 +1,213 @@
+// The 256-colour modes as programs drive them: pixels, palette, pages, latch copies, split screen,
+// per-line DAC changes.
+#include <gtest/gtest.h>
+
+#include "tests/vga/vga_test_util.h"
+
+namespace pc::vga {
+namespace {
+
+using namespace pc::vga::testing;
+
+// The 2x2 dots of pixel (x, y) of a 320x200 picture.
+void ExpectPixel(const Frame& f, int x, int y, uint32_t rgb, const char* what = "") {
+  for (int dy = 0; dy < 2; ++dy)
+    for (int dx = 0; dx < 2; ++dx)
+      ASSERT_EQ(At(f, 2 * x + dx, 2 * y + dy), rgb) << what << " pixel " << x << "," << y;
+}
+
+TEST(VgaMode13h, PixelsAndPalette) {
+  Card card;
+  Machine& m = card.machine;
+  SetMode13(m);
+  SetDac(m, 7, 63, 32, 1);
+  SetDac(m, 200, 0, 0, 63);
+  m.Poke(0xA000, 0, 7);                       // top left
+  m.Poke(0xA000, 319, 200);                   // top right
+  m.Poke(0xA000, 199 * 320 + 5, 7);           // bottom row
+  m.Poke(0xA000, 64000, 7);                   // beyond the picture
+  const Frame f = card.NextFullFrame();
+  ASSERT_EQ(f.mode, DisplayMode::kMode13h);
+  ExpectPixel(f, 0, 0, Rgb(63, 32, 1));
+  EXPECT_EQ(At(f, 0, 0), 0xFF8204u) << "6-bit to 8-bit: (v << 2) | (v >> 4)";
+  ExpectPixel(f, 319, 0, Rgb(0, 0, 63));
+  ExpectPixel(f, 5, 199, Rgb(63, 32, 1));
+  ExpectPixel(f, 1, 0, 0);
+  ExpectPixel(f, 0, 1, 0);
+  // Reading back through the window and the DAC ports.
+  EXPECT_EQ(m.Peek(0xA000, 319), 200);
+  m.Out(0x3C7, 7);
+  EXPECT_EQ(m.In(0x3C9), 63);
+  EXPECT_EQ(m.In(0x3C9), 32);
+  EXPECT_EQ(m.In(0x3C9), 1);
+  EXPECT_EQ(m.In(0x3C9), 0) << "on to colour 8";
+  // The pixel mask applies to every pixel.
+  m.Out(0x3C6, 0x0F);
+  const Frame masked = card.NextFullFrame();
+  ExpectPixel(masked, 319, 0, Rgb(0, 0, 0), "200 & 0Fh = 8 is black");
+}
+
+TEST(VgaMode13h, StartAddressCountsDoublewords) {
+  Card card;
+  Machine& m = card.machine;
+  SetMode13(m);
+  SetDac(m, 1, 63, 63, 63);
+  m.Poke(0xA000, 4 * 80 * 10, 1);  // linear byte 3200: row 10, pixel 0
+  SetCrtc(m, 0x0C, 800 >> 8);
+  SetCrtc(m, 0x0D, 800 & 0xFF);  // start address 800 shows linear byte 3200 at the top
+  const Frame f = card.NextFullFrame();
+  ExpectPixel(f, 0, 0, Rgb(63, 63, 63));
+}
+
+TEST(VgaUnchained, PlanesPagesAndPageFlip) {
+  Card card;
+  Machine& m = card.machine;
+  SetUnchained(m);
+  SetDac(m, 9, 10, 20, 30);
+  // Pixel (x, y) of page p: plane x mod 4, offset p*16000 + y*80 + x/4.
+  auto put = [&](int page, int x, int y, uint8_t c) {
+    SetSeq(m, 2, static_cast<uint8_t>(1 << (x & 3)));
+    m.Poke(0xA000, static_cast<uint16_t>(page * 16000 + y * 80 + x / 4), c);
+  };
+  put(0, 5, 3, 9);
+  put(2, 6, 7, 9);
+  put(2, 319, 199, 9);
+  Frame f = card.NextFullFrame();
+  ASSERT_EQ(f.mode, DisplayMode::kUnchained);
+  ExpectPixel(f, 5, 3, Rgb(10, 20, 30));
+  ExpectPixel(f, 4, 3, 0);
+  ExpectPixel(f, 6, 7, 0);
+  // Show page 2; the start address is taken at the start of the vertical retrace.
+  while (!(m.In(0x3DA) & 0x08)) {}
+  const int64_t showing = m.FrameNumber();
+  SetCrtc(m, 0x0C, 32000 >> 8);
+  SetCrtc(m, 0x0D, 32000 & 0xFF);
+  f = card.WaitFrame(showing);
+  ExpectPixel(f, 5, 3, Rgb(10, 20, 30), "written after this frame's retrace: old page still shown");
+  f = card.WaitFrame(showing + 1);
+  ExpectPixel(f, 6, 7, Rgb(10, 20, 30), "page 2");
+  ExpectPixel(f, 319, 199, Rgb(10, 20, 30), "page 2");
+  ExpectPixel(f, 5, 3, 0);
+}
+
+TEST(VgaUnchained, LatchCopyMovesFourPlanes) {
+  Card card;
+  Machine& m = card.machine;
+  SetUnchained(m);
+  for (uint8_t p = 0; p < 4; ++p) {
+    SetSeq(m, 2, static_cast<uint8_t>(1 << p));
+    m.Poke(0xA000, 100, static_cast<uint8_t>(0x10 + p));
+  }
+  SetSeq(m, 2, 0x0F);
+  SetGc(m, 5, 0x41);  // write mode 1
+  const uint8_t ignored = m.Peek(0xA000, 100);
+  (void)ignored;
+  m.Poke(0xA000, 16100, 0xEE);  // the written value does not matter
+  SetGc(m, 5, 0x40);
+  const VideoMemory& vm = m.vga().blocks().memory;
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(vm.Plane(p, 16100), 0x10 + p) << "plane " << p;
+  // With the map mask on planes 1 and 3 only, the others keep what they had.
+  SetSeq(m, 2, 0x0A);
+  SetGc(m, 5, 0x41);
+  (void)m.Peek(0xA000, 200);  // zeros
+  m.Poke(0xA000, 16100, 0);
+  SetGc(m, 5, 0x40);
+  EXPECT_EQ(vm.Plane(0, 16100), 0x10);
+  EXPECT_EQ(vm.Plane(1, 16100), 0x00);
+  EXPECT_EQ(vm.Plane(2, 16100), 0x12);
+  EXPECT_EQ(vm.Plane(3, 16100), 0x00);
+}
+
+TEST(VgaUnchained, SplitScreenShowsPageZeroUnpanned) {
+  Card card;
+  Machine& m = card.machine;
+  SetUnchained(m);
+  SetDac(m, 1, 63, 0, 0);
+  SetDac(m, 2, 0, 63, 0);
+  // Page 0 rows are colour 2 at x = 8, page 1 rows colour 1 at x = 8.
+  SetSeq(m, 2, 0x0F);
+  for (int y = 0; y < 200; ++y) {
+    m.Poke(0xA000, static_cast<uint16_t>(y * 80 + 2), 2);
+    m.Poke(0xA000, static_cast<uint16_t>(16000 + y * 80 + 2), 1);
+  }
+  SetCrtc(m, 0x0C, 16000 >> 8);
+  SetCrtc(m, 0x0D, 16000 & 0xFF);
+  // Split at scan line 320: line compare 140h (bit 8 in 07h bit 4), panning compatibility on.
+  SetCrtc(m, 0x18, 0x40);
+  SetCrtc(m, 0x07, static_cast<uint8_t>(ReadCrtc(m, 0x07) | 0x10));
+  SetCrtc(m, 0x09, static_cast<uint8_t>(ReadCrtc(m, 0x09) & ~0x40));  // bit 9 clear (mode 13h sets it)
+  SetAttr(m, 0x10, 0x41 | 0x20);
+  SetAttr(m, 0x13, 2);  // pan one pixel
+  const Frame f = card.NextFullFrame();
+  for (int line : {0, 100, 319, 320}) {
+    EXPECT_EQ(At(f, 14, line), Rgb(63, 0, 0)) << "page 1 panned by one pixel, line " << line;
+    EXPECT_EQ(At(f, 16, line), Rgb(63, 0, 0)) << "line " << line;
+    EXPECT_EQ(At(f, 22, line), 0u) << "line " << line;
+  }
+  for (int line : {321, 322, 399}) {
+    EXPECT_EQ(At(f, 14, line), 0u) << "below the split: page 0, not panned, line " << line;
+    EXPECT_EQ(At(f, 16, line), Rgb(0, 63, 0)) << "line " << line;
+    EXPECT_EQ(At(f, 23, line), Rgb(0, 63, 0)) << "line " << line;
+  }
+}
+
+// A DAC write during line n recolours the picture from line n+1 on.
+TEST(VgaMode13h, PerLineDacChange) {
+  struct Case { int line; bool by_polling; };
+  for (const Case c : {Case{0, false}, Case{57, false}, Case{200, true}, Case{398, true}}) {
+    Card card;
+    Machine& m = card.machine;
+    SetMode13(m);
+    SetDac(m, 0, 0, 0, 20);
+    const int64_t frame = m.FrameNumber() + 1;
+    if (c.by_polling) {
+      // Wait for the retrace before the frame, then count blanking starts: the 38th is that of line 0.
+      while (card.frames.empty() || card.frames.back().number != frame - 1) {
+        while (m.In(0x3DA) & 0x08) {}
+        while (!(m.In(0x3DA) & 0x08)) {}
+        m.Cycles(1);
+      }
+      for (int k = 0; k < (kLinesPerFrame - kRetraceFirst) + 1 + c.line; ++k) {
+        while (m.In(0x3DA) & 0x01) {}
+        while (!(m.In(0x3DA) & 0x01)) {}
+        m.Cycles(1);
+      }
+    } else {
+      m.Spend(DotTime(frame * kLinesPerFrame + c.line, 700) - m.Now());
+    }
+    ASSERT_EQ(LineAt(m.Now()), frame * kLinesPerFrame + c.line);
+    SetDac(m, 0, 63, 63, 0);
+    const Frame f = card.WaitFrame(frame);
+    for (int y = 0; y < 400; ++y) {
+      ASSERT_EQ(At(f, 320, y), y <= c.line ? Rgb(0, 0, 20) : Rgb(63, 63, 0)) << "write in line " << c.line << ", line " << y;
+    }
+  }
+}
+
+TEST(VgaMode13h, PelPanningByPixelPairs) {
+  struct Case { uint8_t pan; int shift_pixels; };
+  for (const Case c : {Case{0, 0}, Case{1, 0}, Case{2, 1}, Case{4, 2}, Case{6, 3}}) {
+    Card card;
+    Machine& m = card.machine;
+    SetMode13(m);
+    SetDac(m, 5, 63, 0, 63);
+    m.Poke(0xA000, 10, 5);
+    SetAttr(m, 0x13, c.pan);
+    const Frame f = card.NextFullFrame();
+    ExpectPixel(f, 10 - c.shift_pixels, 0, Rgb(63, 0, 63), "panned");
+  }
+}
+
+TEST(VgaMode13h, MaxScanLineSetsPixelHeight) {
+  Card card;
+  Machine& m = card.machine;
+  SetMode13(m);
+  SetDac(m, 3, 0, 63, 63);
+  m.Poke(0xA000, 320 * 1, 3);  // row 1
+  SetCrtc(m, 0x09, 0x03);         // four scan lines a row
+  const Frame f = card.NextFullFrame();
+  for (int y = 0; y < 12; ++y) EXPECT_EQ(At(f, 0, y), y >= 4 && y < 8 ? Rgb(0, 63, 63) : 0u) << y;
+}
+
+}  // namespace
+}  // namespace pc::vga

@@ -1,0 +1,122 @@
+// Display timing: frame rate, Input Status 1 edges, frames delivered with and without pixels.
+#include <gtest/gtest.h>
+
+#include "tests/vga/vga_test_util.h"
+
+namespace pc::vga {
+namespace {
+
+using namespace pc::vga::testing;
+
+TEST(VgaTiming, FramesComeEvery449ScanLines) {
+  Machine m{MachineConfig{}};
+  std::vector<Frame> frames;
+  m.AddFrameListener([&](const Frame& f) { frames.push_back(f); });
+  while (frames.size() < 701) m.Spend(FromMillis(10));
+  for (size_t k = 0; k < frames.size(); ++k) {
+    EXPECT_EQ(frames[k].number, static_cast<int64_t>(k));
+    EXPECT_EQ(frames[k].time, LineStart(static_cast<int64_t>(k) * kLinesPerFrame + kRetraceFirst));
+    EXPECT_TRUE(frames[k].rgb.empty()) << "no pixels when nobody wants them";
+  }
+  // 700 frames of 449 lines at 31469 lines a second: 9.9876 s.
+  EXPECT_NEAR(ToSeconds(frames[700].time - frames[0].time), 700.0 * 449 / 31469, 1e-9);
+  EXPECT_NEAR(ToSeconds(frames[700].time - frames[0].time), 9.99, 0.005);
+  EXPECT_EQ(m.FrameNumber(), static_cast<int64_t>(frames.size()));
+}
+
+// Counts the starts of blanking (bit 0) and retrace (bit 3) seen by programs that poll 3DAh.
+TEST(VgaTiming, StatusEdgesByPolling) {
+  struct Case { uint8_t bit; int64_t per_second; };
+  for (const Case c : {Case{0x01, 31469}, Case{0x08, 70}}) {
+    Machine m{MachineConfig{}};
+    int64_t edges = 0;
+    const Picos end = kPicosPerSecond;
+    while (m.Now() < end) {
+      while (m.In(0x3DA) & c.bit) {}
+      while (!(m.In(0x3DA) & c.bit)) {}
+      if (m.Now() <= end) ++edges;
+    }
+    EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(c.per_second), 1.0) << "bit " << int{c.bit};
+  }
+}
+
+TEST(VgaTiming, StatusBitsWithinALineAndFrame) {
+  struct Case { int64_t line; int dot; uint8_t status; };
+  const Case cases[] = {
+      {0, 0, 0x00},    {0, 639, 0x00},  {0, 640, 0x01},   {0, 799, 0x01},    {399, 700, 0x01},
+      {411, 10, 0x00}, {412, 0, 0x08},  {412, 700, 0x09}, {413, 799, 0x09},  {414, 0, 0x00},
+      {448, 650, 0x01}, {449, 0, 0x00}, {449 + 412, 1, 0x08},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Vga::StatusAt(DotTime(c.line, c.dot)), c.status) << "line " << c.line << " dot " << c.dot;
+  }
+}
+
+TEST(VgaTiming, PollingReturnsAtTheEdge) {
+  Machine m{MachineConfig{}};
+  while (!(m.In(0x3DA) & 0x08)) {}
+  // The retrace starts at line 412; the poll returns within one port access of it.
+  EXPECT_GE(m.Now(), LineStart(kRetraceFirst));
+  EXPECT_LT(m.Now(), LineStart(kRetraceFirst) + 2 * m.cpu().port_access);
+  m.Cycles(1);  // a step between the two loops, so the machine sees a new poll
+  while (m.In(0x3DA) & 0x01) {}
+  while (!(m.In(0x3DA) & 0x01)) {}
+  EXPECT_GE(m.Now(), BlankStart(kRetraceFirst));
+  EXPECT_LT(m.Now(), BlankStart(kRetraceFirst) + 2 * m.cpu().port_access);
+}
+
+TEST(VgaTiming, RenderingCanBeSwitchedOnAndOff) {
+  Card card;
+  LoadMode(card.machine, kMode13);
+  Frame f = card.NextFullFrame();
+  EXPECT_EQ(f.rgb.size(), size_t{640} * 400);
+  card.machine.SetFramesWanted(false);
+  f = card.NextFullFrame();
+  EXPECT_TRUE(f.rgb.empty());
+  EXPECT_EQ(f.mode, DisplayMode::kMode13h);
+}
+
+TEST(VgaTiming, FrameModes) {
+  struct Case { const char* name; void (*setup)(Machine&); DisplayMode mode; int width; };
+  const Case cases[] = {
+      {"power-on (display blanked)", [](Machine&) {}, DisplayMode::kOff, 640},
+      {"mode 03h", [](Machine& m) { LoadMode(m, kMode03); }, DisplayMode::kText, 720},
+      {"mode 13h", [](Machine& m) { LoadMode(m, kMode13); }, DisplayMode::kMode13h, 640},
+      {"unchained", [](Machine& m) { SetUnchained(m); }, DisplayMode::kUnchained, 640},
+      {"screen off", [](Machine& m) { LoadMode(m, kMode13); SetSeq(m, 1, 0x21); }, DisplayMode::kOff, 640},
+      {"text screen off", [](Machine& m) { LoadMode(m, kMode03); SetSeq(m, 1, 0x20); }, DisplayMode::kOff, 640},
+      {"attribute index bit 5 clear", [](Machine& m) { LoadMode(m, kMode03); m.In(0x3DA); m.Out(0x3C0, 0x10); },
+       DisplayMode::kOff, 640},
+  };
+  for (const Case& c : cases) {
+    Card card;
+    c.setup(card.machine);
+    const Frame f = card.NextFullFrame();
+    EXPECT_EQ(f.mode, c.mode) << c.name;
+    EXPECT_EQ(f.width, c.width) << c.name;
+    EXPECT_EQ(f.height, 400) << c.name;
+    EXPECT_EQ(f.rgb.size(), static_cast<size_t>(c.width) * 400) << c.name;
+    if (c.mode == DisplayMode::kOff) {
+      for (uint32_t px : f.rgb) ASSERT_EQ(px, 0u) << c.name;
+    }
+  }
+  EXPECT_STREQ(ModeName(DisplayMode::kText), "text");
+  EXPECT_STREQ(ModeName(DisplayMode::kMode13h), "13h");
+  EXPECT_STREQ(ModeName(DisplayMode::kUnchained), "x");
+  EXPECT_STREQ(ModeName(DisplayMode::kOff), "off");
+}
+
+TEST(VgaTiming, HashCoversTheRgbBytes) {
+  Frame a;
+  a.rgb = {0x000001, 0x000000};
+  Frame b;
+  b.rgb = {0x000000, 0x000001};
+  Frame c = a;
+  EXPECT_NE(a.Hash(), b.Hash());
+  EXPECT_EQ(a.Hash(), c.Hash());
+  c.rgb[0] |= 0xFF000000u;  // the unused top byte is not part of the picture
+  EXPECT_EQ(a.Hash(), c.Hash());
+}
+
+}  // namespace
+}  // namespace pc::vga
