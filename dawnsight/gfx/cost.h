@@ -1,0 +1,41 @@
+// What the graphics layer's inner loops cost on the processor.
+//
+// The routines are C++, not x86 code, so each charges the cycles its original loop would take. The figures
+// are cycles of an 80486 (instruction timings of the i486 programmer's reference, the loop's instructions
+// added up, cache hits assumed); Machine::Cycles scales them by the clock of the selected processor.
+// Video-memory bytes and port accesses are charged by the machine at its bus speeds; work-buffer traffic
+// (string moves and table reads in conventional memory) is charged with Machine::ChargeRamBytes.
+#pragma once
+
+#include <cstdint>
+
+namespace dawnsight::cost {
+
+// clang-format off
+inline constexpr int64_t kRepMovsbPerByte      = 3;   // REP MOVSB / STOSB: 3 cycles a byte on a 486
+inline constexpr int64_t kRepMovswPerWord      = 3;   // REP MOVSW / STOSW: 3 cycles a word
+inline constexpr int64_t kCallOverhead         = 20;  // procedure entry, argument loads, return
+inline constexpr int64_t kRowSetup             = 12;  // per-row pointer arithmetic of a blit
+inline constexpr int64_t kPortLoopPerColour    = 8;   // a fade's per-colour loop: index load, 3 compares
+inline constexpr int64_t kPcxPerByte           = 9;   // LODSB, compare with C0h, branch, store, column test
+inline constexpr int64_t kPcxPerRunPixel       = 2;   // a run written with REP STOSB-like loop
+inline constexpr int64_t kPlanarPixel          = 10;  // plane from column, shift, address for a planar put
+inline constexpr int64_t kTransparentTest      = 1;   // OR AL,AL / JZ
+inline constexpr int64_t kSineWarpPerBlock     = 22;  // 2x2 block: table look-up, address, two MOVSW
+inline constexpr int64_t kSegmentOpPerByte     = 3;   // LODSB, ADD/SHR, STOSB over a 64 KB segment
+inline constexpr int64_t kAveragePerWord       = 8;   // two loads, AND 0FEFEh, SHR, ADD, STOSW
+inline constexpr int64_t kBlendPerPixel        = 11;  // two XLAT-style word look-ups, ADD, SHR 6, STOSB
+inline constexpr int64_t kBlendTableEntry      = 6;   // IMUL-free table set-up, per entry of both tables
+inline constexpr int64_t kMosaicPerBlockLine   = 6;   // sample, fill set-up (the fill costs REP STOSB)
+inline constexpr int64_t kRotoZoomPerPixel     = 9;   // 32-bit ADD, two shifts, row*320 from table, load, store
+inline constexpr int64_t kZoomBlitPerBlock     = 14;  // two word loads, two word stores, accumulator step
+inline constexpr int64_t kGifPerCode           = 40;  // bit extraction across bytes, table walk set-up
+inline constexpr int64_t kGifPerPixel          = 6;   // stack push and pop, quarter store
+inline constexpr int64_t kQuadEdgeEntry        = 14;  // 32-bit add, shift, clamp, three table stores
+inline constexpr int64_t kQuadColumnSetup      = 45;  // two table reads, compare, one 16-bit DIV (24 cycles)
+inline constexpr int64_t kQuadSpanPixel        = 3;   // MOV [DI],AH / ADD AX,DX / ADD DI,320
+inline constexpr int64_t kPlasmaPerWord        = 12;  // four sine look-ups with byte adds, two word stores
+inline constexpr int64_t kStarPerStar          = 70;  // two IDIVs (about 27 cycles each) and the tests
+// clang-format on
+
+}  // namespace dawnsight::cost
