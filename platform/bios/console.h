@@ -1,5 +1,12 @@
 // The text console: characters written at the cursor of the text screen in the current colour, as the
-// BIOS teletype and a direct-video console library do it. (Interface fixed here; filled in beside it.)
+// BIOS teletype and a direct-video console library do it.
+//
+// The screen is the active page of the colour text screen at B800h, its size the columns (0040:004A) and
+// rows (0040:0084 + 1) the mode set left in the BIOS data area; characters and attributes are written
+// through the machine's memory so they take time and show on the display. The cursor lives in the BIOS
+// data area (so int 10h function 03h agrees) and the CRTC cursor location (0Eh/0Fh) follows it after
+// every write. Every console shares the one host mirror of the BIOS: the text is copied to the host's
+// standard output as UTF-8, line by line.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +26,22 @@ class TextConsole {
   void Write(std::string_view cp437);
   void WriteLine(std::string_view cp437);  // the text, then CR LF
 
+  // As Write, but characters keep the attribute their cells already have (the BIOS teletype's way).
+  void Teletype(std::string_view cp437);
+
   // Text colour and background as one attribute byte (background in bits 4..6).
   void SetAttribute(uint8_t attribute);
   uint8_t attribute() const;
+
+  // Sends the host mirror's partial line, if any (the frontend calls it when the program has ended).
+  void Flush();
+
+ private:
+  void Put(std::string_view cp437, bool keep_attributes);
+  void ScrollUp(uint16_t page_offset, int columns, int rows, uint8_t fill_attribute);
+
+  Machine& machine_;
+  uint8_t attribute_ = 0x07;
 };
 
 }  // namespace pc

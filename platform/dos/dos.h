@@ -1,8 +1,36 @@
 // DOS services (interrupt 21h) over the host's current directory.
-// (Interface fixed here; the services are filled in beside it.)
+//
+// Models the DOS 5 functions the programs call: console output (02h, 09h) through the BIOS's text console
+// in attribute 07h, console input (01h, 06h, 07h, 08h, 0Bh) through int 16h, type-ahead flush (0Ch),
+// default drive (19h), interrupt vectors (25h, 35h), time of day (2Ch), version (30h), files by handle
+// (3Dh open, 3Eh close, 3Fh read, 40h write, 42h seek, 43h attributes), end of process (4Ch) and the
+// volume serial number (69h).
+//
+// Files: the DOS current directory C:\ is the host directory MachineConfig::current_directory. Names are
+// 8.3 names, matched without regard to case against the host's entries that are themselves valid 8.3
+// names. A path may name subdirectories below it, but never leaves it: "..", absolute paths, other drives
+// and anything that resolves outside the directory (a symbolic link) fail with error 3. The read-only
+// attribute is the host file's lack of owner write permission. Handles 0..4 are the standard devices
+// (writes to 1 and 2 go to the console); files get handles 5..19.
+//
+// The volume serial number is the first four bytes of the xxHash32 of the host filesystem's UUID (the
+// name under /dev/disk/by-uuid of the block device holding the directory) or, where that cannot be
+// found, of its st_dev and statfs f_fsid: the same on every run on one volume, different between volumes.
+//
+// The time of day (2Ch) is the configured start time plus the BIOS ticks counted since power-on, in
+// hundredths, so it reads exactly MachineConfig::time_of_day at time 0.
+//
+// Failures set carry with the DOS error number in AX: 1 invalid function, 2 file not found, 3 path not
+// found, 4 too many open files, 5 access denied, 6 invalid handle, 12 invalid access code, 15 invalid
+// drive, 100 read fault of the host. Leaves out: FCBs, file creation and deletion, directories, memory
+// allocation, the PSP and program loading, buffered input (0Ah), dates.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/machine.h"
@@ -12,10 +40,58 @@ namespace pc {
 class Dos {
  public:
   explicit Dos(Machine& machine);
+  ~Dos();
 
   // The run-time library's error report: "Runtime error <code> at <location>" on the console and on the
   // host's standard error, then the process ends with exit code <code>.
   [[noreturn]] void RuntimeError(int code, std::string_view location);
+
+  // The volume serial number that function 69h reports for the current directory's volume.
+  uint32_t VolumeSerial() const { return serial_; }
+
+  // DOS error numbers.
+  static constexpr uint16_t kInvalidFunction = 1, kFileNotFound = 2, kPathNotFound = 3,
+                            kTooManyOpenFiles = 4, kAccessDenied = 5, kInvalidHandle = 6,
+                            kInvalidAccessCode = 12, kInvalidDrive = 15, kReadFault = 100;
+
+ private:
+  struct OpenFile {
+    int fd = -1;
+    uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+    std::string name;
+  };
+  static constexpr int kFirstFileHandle = 5;
+  static constexpr int kHandles = 20;
+
+  void Int21(Regs& r);
+  void ConsoleOut(uint8_t c);
+  void Open(Regs& r);
+  void Close(Regs& r);
+  void Read(Regs& r);
+  void Write(Regs& r);
+  void Seek(Regs& r);
+  void Attributes(Regs& r);
+  void GetSerial(Regs& r);
+  void TimeOfDay(Regs& r);
+  void KeyInput(Regs& r, uint8_t function);
+
+  // The host path of a DOS name, or the DOS error that finding it gives. must_exist: the last component
+  // must name an existing file.
+  struct Resolved {
+    std::filesystem::path path;
+    uint16_t error = 0;
+  };
+  Resolved Resolve(const uint8_t* asciiz) const;
+  OpenFile* FileOf(uint16_t handle);
+  static uint32_t ComputeSerial(const std::filesystem::path& dir);
+
+  Machine& machine_;
+  std::filesystem::path root_;     // the current directory, made canonical
+  std::array<OpenFile, kHandles> files_{};
+  uint32_t serial_ = 0;
+  uint32_t start_ticks_ = 0;        // the BIOS tick count at power-on
+  int64_t days_ = 0;                // midnights passed since power-on
+  std::optional<uint8_t> pending_scan_;  // the scan code of an extended key, due at the next read
 };
 
 }  // namespace pc
