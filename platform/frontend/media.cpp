@@ -1,10 +1,21 @@
-// Placeholder until the window, WAV and recorder outputs exist: no window, no media outputs.
+// The window, the WAV writer and the video recorder that a run's options ask for.
 #include "platform/frontend/media.h"
+
+#include "platform/frontend/recorder.h"
+#include "platform/frontend/wav.h"
+#include "platform/frontend/window.h"
 
 namespace pc {
 
-bool WindowWanted(const Options&) { return false; }
+bool WindowWanted(const Options& options) { return !options.headless && DisplayAvailable(); }
 
-std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options&, Machine&) { return {}; }
+std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options& options, Machine& machine) {
+  std::vector<std::unique_ptr<Output>> outputs;
+  // The recorder first: a missing ffmpeg is reported before a window opens.
+  if (options.record) outputs.push_back(std::make_unique<Recorder>(*options.record, machine));
+  if (options.wav) outputs.push_back(std::make_unique<WavOutput>(*options.wav, machine));
+  if (options.window) outputs.push_back(std::make_unique<Window>(options, machine));
+  return outputs;
+}
 
 }  // namespace pc

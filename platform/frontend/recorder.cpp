@@ -1,0 +1,328 @@
+#include "platform/frontend/recorder.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/frontend/options.h"
+
+extern char** environ;
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// Starts argv[0] with argv (no shell), its standard input from stdin_fd when that is not -1. Returns
+// the process id, or -1 with errno set.
+int Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (stdin_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, stdin_fd, 0);
+    posix_spawn_file_actions_addclose(&actions, stdin_fd);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  }
+  if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+  pid_t pid = -1;
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) {
+    errno = rc;
+    return -1;
+  }
+  return pid;
+}
+
+// Waits for the process; true when it exited with code 0.
+bool WaitOk(int pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return false;
+  }
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string FrameRate() { return std::to_string(kScanLinesPerSecond) + "/" + std::to_string(kLinesPerFrame); }
+
+// The end of the first n recorded frames, counted from the first frame's time.
+Picos VideoLength(int64_t n) { return PeriodStart(0, n, kLinesPerFrame, kScanLinesPerSecond); }
+
+}  // namespace
+
+std::optional<fs::path> FindProgram(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string_view dirs = path ? path : "/usr/local/bin:/usr/bin:/bin";
+  while (!dirs.empty()) {
+    const size_t colon = dirs.find(':');
+    const std::string_view dir = dirs.substr(0, colon);
+    dirs = colon == std::string_view::npos ? std::string_view{} : dirs.substr(colon + 1);
+    const fs::path candidate = fs::path(dir.empty() ? "." : std::string(dir)) / name;
+    if (::access(candidate.c_str(), X_OK) == 0 && !fs::is_directory(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+void ScaleNearest(const vga::Frame& frame, int width, int height, std::vector<uint32_t>& out) {
+  out.resize(static_cast<size_t>(width) * height);
+  if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) {
+    std::fill(out.begin(), out.end(), 0);
+    return;
+  }
+  std::vector<int> xs(static_cast<size_t>(width));
+  for (int x = 0; x < width; ++x) xs[x] = static_cast<int>((2LL * x + 1) * frame.width / (2LL * width));
+  for (int y = 0; y < height; ++y) {
+    const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * height));
+    const uint32_t* src = frame.rgb.data() + static_cast<size_t>(sy) * frame.width;
+    uint32_t* dst = out.data() + static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) dst[x] = src[xs[x]];
+  }
+}
+
+Recorder::Recorder(const fs::path& path, Machine& machine) : machine_(machine), path_(path) {
+  const std::optional<fs::path> ffmpeg = FindProgram("ffmpeg");
+  if (!ffmpeg) {
+    throw OptionError("--record: the ffmpeg program was not found on the PATH; install it (Debian package "
+                      "ffmpeg) or leave out --record");
+  }
+  ffmpeg_ = *ffmpeg;
+  // Make sure FILE can be written before the run starts; the last step writes it again.
+  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+    std::fclose(f);
+  } else {
+    throw OptionError("--record: cannot create " + path.string() + ": " + std::strerror(errno));
+  }
+  video_tmp_ = path;
+  video_tmp_ += ".video-part";
+  audio_tmp_ = path;
+  audio_tmp_ += ".sound-part";
+  try {
+    sound_.emplace(audio_tmp_);
+  } catch (const OutputError& e) {
+    throw OptionError(std::string("--record: ") + e.what());
+  }
+
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw OptionError(std::string("--record: pipe: ") + std::strerror(errno));
+  const std::string size = std::to_string(kRecordWidth) + "x" + std::to_string(kRecordHeight);
+  const std::vector<std::string> args = {
+      ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+      // 0x00RRGGBB words in memory are the bytes B, G, R, 0.
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", FrameRate(), "-i", "pipe:0",
+      "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+      "-video_track_timescale", std::to_string(kScanLinesPerSecond), "-f", "mp4", video_tmp_.string()};
+  // -nostdin only stops ffmpeg reading keys from the terminal; pipe:0 is still its standard input.
+  encoder_pid_ = Spawn(args, fds[0], fds[1]);
+  const int spawn_errno = errno;
+  ::close(fds[0]);
+  if (encoder_pid_ < 0) {
+    ::close(fds[1]);
+    Cleanup();
+    throw OptionError("--record: cannot start " + ffmpeg_.string() + ": " + std::strerror(spawn_errno));
+  }
+  encoder_in_ = fds[1];
+  // A larger pipe lets the encoder read a whole frame while the machine makes the next.
+  ::fcntl(encoder_in_, F_SETPIPE_SZ, 1 << 20);
+  writer_ = std::thread([this] { WriterLoop(); });
+  machine_.mixer().AddSink(this);
+  attached_ = true;
+  tty_ = ::isatty(2) != 0;
+}
+
+Recorder::~Recorder() {
+  if (attached_) machine_.mixer().RemoveSink(this);
+  if (!finished_) {
+    StopWriter();
+    if (encoder_pid_ > 0) WaitOk(encoder_pid_);
+    sound_.reset();
+    Cleanup();
+  }
+}
+
+void Recorder::Cleanup() {
+  std::error_code ec;
+  fs::remove(video_tmp_, ec);
+  fs::remove(audio_tmp_, ec);
+}
+
+void Recorder::WriterLoop() {
+  // A write to an encoder that has gone fails with EPIPE instead of ending the process.
+  sigset_t pipe_signal;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+    if (queue_.empty()) return;
+    std::vector<uint32_t> picture = std::move(queue_.front());
+    queue_.pop_front();
+    lock.unlock();
+    const auto* p = reinterpret_cast<const uint8_t*>(picture.data());
+    size_t left = picture.size() * sizeof(uint32_t);
+    bool ok = true;
+    while (left > 0) {
+      const ssize_t n = ::write(encoder_in_, p, left);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        ok = false;
+        break;
+      }
+      p += n;
+      left -= static_cast<size_t>(n);
+    }
+    lock.lock();
+    spare_.push_back(std::move(picture));
+    if (!ok) {
+      broken_ = true;
+      queue_.clear();
+    }
+    changed_.notify_all();
+  }
+}
+
+void Recorder::StopWriter() {
+  {
+    std::lock_guard lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  if (writer_.joinable()) writer_.join();
+  if (encoder_in_ >= 0) {
+    ::close(encoder_in_);
+    encoder_in_ = -1;
+  }
+}
+
+void Recorder::OnSamples(int64_t first, std::span<const int16_t> stereo) {
+  if (!started_) return;
+  // Keep the samples from sound_done_ on; those before the first frame are not recorded.
+  const int64_t from = first_sample_ + sound_done_ + static_cast<int64_t>(pending_.size()) / 2;
+  const int64_t count = static_cast<int64_t>(stereo.size()) / 2;
+  const int64_t skip = std::clamp<int64_t>(from - first, 0, count);
+  pending_.insert(pending_.end(), stereo.begin() + 2 * skip, stereo.end());
+}
+
+void Recorder::WriteSoundUpTo(int64_t end_sample) {
+  const int64_t n = std::min<int64_t>(end_sample - sound_done_, static_cast<int64_t>(pending_.size()) / 2);
+  if (n <= 0) return;
+  sound_->Write(std::span<const int16_t>(pending_.data(), static_cast<size_t>(2 * n)));
+  pending_.erase(pending_.begin(), pending_.begin() + 2 * n);
+  sound_done_ += n;
+}
+
+void Recorder::OnFrame(const vga::Frame& frame) {
+  if (!started_) {
+    started_ = true;
+    first_time_ = frame.time;
+    machine_.mixer().RunUntil(frame.time);
+    first_sample_ = audio::SamplesBefore(frame.time);
+    last_number_ = frame.number - 1;
+    wall_start_ = wall_last_progress_ = WallSeconds();
+  }
+  machine_.mixer().RunUntil(frame.time);
+  // A frame the machine did not deliver stays on screen as the one before it.
+  const int64_t copies = std::max<int64_t>(1, frame.number - last_number_);
+  last_number_ = frame.number;
+  for (int64_t i = 0; i < copies; ++i) {
+    std::vector<uint32_t> picture;
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return broken_ || queue_.size() < 3; });
+      if (broken_) throw OutputError("--record: ffmpeg stopped taking frames; see its message above");
+      if (!spare_.empty()) {
+        picture = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (i + 1 < copies) {
+      picture = last_picture_;
+    } else {
+      ScaleNearest(frame, kRecordWidth, kRecordHeight, picture);
+      last_picture_ = picture;
+    }
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(picture));
+    }
+    changed_.notify_all();
+    ++frames_;
+  }
+  WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
+  Progress(false);
+}
+
+void Recorder::Progress(bool last) {
+  const double now = WallSeconds();
+  if (!last && now - wall_last_progress_ < (tty_ ? 0.5 : 10.0)) return;
+  wall_last_progress_ = now;
+  const double done = ToSeconds(VideoLength(frames_));
+  const double speed = now > wall_start_ ? done / (now - wall_start_) : 0.0;
+  std::fprintf(stderr, "%srecord: %.1f s of video, %.2fx real time%s", tty_ && !last ? "\r" : "", done, speed,
+               tty_ && !last ? "" : "\n");
+  std::fflush(stderr);
+}
+
+void Recorder::Finish(int) {
+  if (finished_) return;
+  finished_ = true;
+  machine_.mixer().RunUntil(machine_.Now());
+  machine_.mixer().RemoveSink(this);
+  attached_ = false;
+  const int64_t total = audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_;
+  StopWriter();
+  const bool video_ok = encoder_pid_ > 0 && WaitOk(encoder_pid_);
+  encoder_pid_ = -1;
+  try {
+    if (started_) {
+      WriteSoundUpTo(total);
+      // The program ended before the last frame's time on screen was over: silence for the rest.
+      const std::vector<int16_t> silence(static_cast<size_t>(2 * std::max<int64_t>(0, total - sound_done_)), 0);
+      sound_->Write(silence);
+    }
+    sound_->Close();
+  } catch (const OutputError&) {
+    Cleanup();
+    throw;
+  }
+  if (tty_) std::fputc('\n', stderr);
+  if (broken_ || !video_ok || frames_ == 0) {
+    Cleanup();
+    throw OutputError(frames_ == 0 ? "--record: no frame was displayed, nothing recorded"
+                                   : "--record: ffmpeg failed to encode the video");
+  }
+  const std::vector<std::string> args = {
+      ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
+      "-f", "mp4", "-i", video_tmp_.string(), "-f", "wav", "-i", audio_tmp_.string(),
+      "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
+      "-video_track_timescale", std::to_string(kScanLinesPerSecond), "-movflags", "+faststart",
+      "-f", "mp4", path_.string()};
+  const int pid = Spawn(args, -1, -1);
+  const bool ok = pid > 0 && WaitOk(pid);
+  Cleanup();
+  if (!ok) throw OutputError("--record: ffmpeg failed to write " + path_.string());
+  const double wall = WallSeconds() - wall_start_;
+  std::fprintf(stderr, "record: wrote %s: %.2f s of video in %.2f s (%.2fx real time)\n", path_.c_str(),
+               ToSeconds(VideoLength(frames_)), wall, wall > 0 ? ToSeconds(VideoLength(frames_)) / wall : 0.0);
+}
+
+}  // namespace pc

@@ -1,0 +1,102 @@
+// --record FILE: the run's picture and sound as one MP4 file (H.264 video, AAC sound), made by the
+// ffmpeg program.
+//
+// The video: every displayed frame, scaled with nearest neighbour to one 4:3 size for both the text
+// mode (720x400) and the graphics modes (640x400), at the display's true rate of 31469/449 frames a
+// second. The frames are written raw to ffmpeg's standard input by a writer thread, so the machine
+// goes on while the encoder works; a run records as fast as the encoder takes the frames.
+//
+// The sound: the mixer's samples from the time of the first recorded frame, written to a temporary
+// WAV file, exactly as many as the frames last (the samples of the time each frame stays on screen).
+// When the run is over, a second ffmpeg run puts the encoded video and the sound into FILE. Video
+// frame k and the sound of that moment come from the same virtual time, so picture and sound stay in
+// step over any length, whatever the encoder's speed.
+//
+// While recording, a progress line on standard error tells the virtual time recorded and the speed as
+// a multiple of real time.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio/mixer.h"
+#include "platform/frontend/output.h"
+#include "platform/frontend/wav.h"
+#include "platform/machine.h"
+
+namespace pc {
+
+// The size of every recorded frame: 4:3, three video pixels to a 320-wide pixel, 4/3 of a text pixel.
+inline constexpr int kRecordWidth = 960;
+inline constexpr int kRecordHeight = 720;
+
+// The full path of an executable named name on the PATH, or nothing.
+std::optional<std::filesystem::path> FindProgram(const std::string& name);
+
+// Scales a frame (any size) to width x height with nearest neighbour: destination pixel x takes the
+// source pixel under its centre.
+void ScaleNearest(const vga::Frame& frame, int width, int height, std::vector<uint32_t>& out);
+
+class Recorder : public Output, public audio::Sink {
+ public:
+  // Starts the encoder. Throws OptionError naming --record when ffmpeg is missing or FILE cannot be
+  // written.
+  Recorder(const std::filesystem::path& path, Machine& machine);
+  ~Recorder() override;
+
+  bool WantsPixels() const override { return true; }
+  void OnFrame(const vga::Frame& frame) override;
+  // Ends the video and the sound and writes FILE. Throws OutputError when ffmpeg failed.
+  void Finish(int exit_code) override;
+
+  void OnSamples(int64_t first, std::span<const int16_t> stereo) override;
+
+ private:
+  void WriteSoundUpTo(int64_t end_sample);
+  void Progress(bool last);
+  void WriterLoop();
+  void StopWriter();
+  void Cleanup();
+
+  Machine& machine_;
+  std::filesystem::path path_;
+  std::filesystem::path ffmpeg_;
+  std::filesystem::path video_tmp_;
+  std::filesystem::path audio_tmp_;
+  std::optional<WavWriter> sound_;
+  bool attached_ = false;
+  bool finished_ = false;
+
+  // The encoder process and the frames on their way to it.
+  int encoder_pid_ = -1;
+  int encoder_in_ = -1;
+  std::thread writer_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<uint32_t>> queue_;
+  std::vector<std::vector<uint32_t>> spare_;  // buffers to reuse
+  bool closing_ = false;
+  bool broken_ = false;                        // the encoder stopped taking frames
+
+  // Time.
+  bool started_ = false;
+  Picos first_time_ = 0;        // the retrace time of the first recorded frame
+  int64_t frames_ = 0;          // frames sent to the encoder
+  int64_t last_number_ = 0;     // the machine's number of the last frame sent
+  int64_t first_sample_ = 0;    // the mixer's sample at first_time_
+  int64_t sound_done_ = 0;      // samples written to the sound file (counted from first_sample_)
+  std::vector<int16_t> pending_;  // samples past the end of the recorded frames, from sound_done_ on
+  std::vector<uint32_t> last_picture_;
+  double wall_start_ = 0;
+  double wall_last_progress_ = 0;
+  bool tty_ = false;
+};
+
+}  // namespace pc

@@ -1,0 +1,416 @@
+#include "platform/frontend/window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "platform/audio/mixer.h"
+#include "platform/frontend/png.h"
+#include "platform/vga/font.h"
+
+namespace pc {
+namespace {
+
+double WallSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+void SleepUntil(double wall) {
+  using namespace std::chrono;
+  std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(wall))));
+}
+
+constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
+
+// The sound queue: started with this much silence, kept between the low and high marks.
+constexpr double kQueueStart = 0.030;
+constexpr double kQueueLow = 0.020;
+constexpr double kQueueHigh = 0.060;
+// How far behind wall time the machine may fall before the pacing gives up catching up.
+constexpr double kMaxLag = 0.100;
+
+// Text rows and the prompt's colours (attribute 07h in the default palette).
+constexpr int kRows = 25;
+constexpr int kCellHeight = 16;
+constexpr uint32_t kPromptInk = 0xAAAAAA;
+constexpr uint32_t kPromptPaper = 0x000000;
+
+// The BIOS data area: cursor of page 0 at 0040:0050h (column) and 0040:0051h (row).
+constexpr uint16_t kBdaSegment = 0x40;
+constexpr uint16_t kCursorRow = 0x51;
+
+}  // namespace
+
+// --- The host's sound device -------------------------------------------------------------------------
+
+class Window::HostAudio : public audio::Sink {
+ public:
+  explicit HostAudio(audio::Mixer& mixer) : mixer_(mixer) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      Warn(SDL_GetError());
+      return;
+    }
+    SDL_AudioSpec want{};
+    want.freq = static_cast<int>(audio::kSampleRate);
+    want.format = AUDIO_S16SYS;
+    want.channels = audio::kChannels;
+    want.samples = 512;
+    SDL_AudioSpec have{};
+    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (device_ == 0) {
+      Warn(SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    mixer_.AddSink(this);
+  }
+
+  ~HostAudio() override {
+    if (device_ == 0) return;
+    mixer_.RemoveSink(this);
+    SDL_CloseAudioDevice(device_);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  }
+
+  bool Open() const { return device_ != 0; }
+
+  void Start() {
+    if (device_ == 0 || started_) return;
+    started_ = true;
+    std::vector<int16_t> silence(static_cast<size_t>(kQueueStart * audio::kSampleRate) * audio::kChannels, 0);
+    SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size() * sizeof(int16_t)));
+    SDL_PauseAudioDevice(device_, 0);
+  }
+
+  // Seconds of sound waiting in the queue.
+  double Queued() const {
+    if (device_ == 0) return 0;
+    return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / (audio::kSampleRate * audio::kChannels * 2);
+  }
+
+  void OnSamples(int64_t, std::span<const int16_t> stereo) override {
+    if (started_) SDL_QueueAudio(device_, stereo.data(), static_cast<Uint32>(stereo.size_bytes()));
+  }
+
+  // Lets the queued sound play out (at most a tenth of a second), then stops taking more.
+  void Drain() {
+    if (device_ == 0) return;
+    mixer_.RemoveSink(this);
+    const double until = WallSeconds() + std::min(Queued(), 0.1);
+    SleepUntil(until);
+    SDL_PauseAudioDevice(device_, 1);
+  }
+
+ private:
+  static void Warn(const char* why) {
+    std::fprintf(stderr, "no sound device (%s): the run is silent\n", why);
+  }
+
+  audio::Mixer& mixer_;
+  SDL_AudioDeviceID device_ = 0;
+  bool started_ = false;
+};
+
+// --- Pieces --------------------------------------------------------------------------------------------
+
+bool DisplayAvailable() {
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  if ((!x || !*x) && (!wayland || !*wayland)) return false;
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  return true;
+}
+
+vga::Frame WithPrompt(const vga::Frame& last, std::string_view prompt, int cursor_row, bool cursor_on) {
+  vga::Frame f = last;
+  const int cell_w = f.width / 80;
+  if (f.rgb.size() != static_cast<size_t>(f.width) * f.height || cell_w < 8 || f.height < kRows * kCellHeight) {
+    return f;
+  }
+  // DOS starts a new line after the program's last one and prints the prompt there.
+  int row = std::clamp(cursor_row, 0, kRows - 1) + 1;
+  if (row >= kRows) {
+    const size_t shift = static_cast<size_t>(kCellHeight) * f.width;
+    std::move(f.rgb.begin() + static_cast<ptrdiff_t>(shift), f.rgb.end(), f.rgb.begin());
+    std::fill(f.rgb.end() - static_cast<ptrdiff_t>(shift), f.rgb.end(), kPromptPaper);
+    row = kRows - 1;
+  }
+  const auto font = vga::DefaultFont8x16();
+  const auto cell = [&](int col, uint8_t ch, bool underline) {
+    for (int y = 0; y < kCellHeight; ++y) {
+      uint8_t bits = font[static_cast<size_t>(ch) * 16 + y];
+      if (underline && y >= 14) bits = 0xFF;
+      uint32_t* p = f.rgb.data() + static_cast<size_t>(row * kCellHeight + y) * f.width + col * cell_w;
+      for (int x = 0; x < cell_w; ++x) {
+        // The ninth dot repeats the eighth for the line-drawing characters, as the text mode does.
+        const int bit = x < 8 ? x : (ch >= 0xC0 && ch <= 0xDF ? 7 : -1);
+        p[x] = bit >= 0 && (bits & (0x80 >> bit)) ? kPromptInk : kPromptPaper;
+      }
+    }
+  };
+  int col = 0;
+  for (char c : prompt) {
+    if (col >= 80) break;
+    cell(col++, static_cast<uint8_t>(c), false);
+  }
+  if (col < 80) cell(col, ' ', cursor_on);
+  return f;
+}
+
+std::optional<Key> KeyForScancode(int code) {
+  switch (code) {
+    case SDL_SCANCODE_LEFT: return Key::kLeft;
+    case SDL_SCANCODE_RIGHT: return Key::kRight;
+    case SDL_SCANCODE_UP: return Key::kUp;
+    case SDL_SCANCODE_DOWN: return Key::kDown;
+    case SDL_SCANCODE_HOME: return Key::kHome;
+    case SDL_SCANCODE_END: return Key::kEnd;
+    case SDL_SCANCODE_ESCAPE: return Key::kEsc;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_KP_ENTER: return Key::kEnter;
+    case SDL_SCANCODE_SPACE: return Key::kSpace;
+    default: break;
+  }
+  if (code >= SDL_SCANCODE_F1 && code <= SDL_SCANCODE_F10) {
+    return static_cast<Key>(static_cast<int>(Key::kF1) + (code - SDL_SCANCODE_F1));
+  }
+  if (code >= SDL_SCANCODE_A && code <= SDL_SCANCODE_Z) {
+    return static_cast<Key>(static_cast<int>(Key::kA) + (code - SDL_SCANCODE_A));
+  }
+  return std::nullopt;
+}
+
+// --- The window ----------------------------------------------------------------------------------------
+
+Window::Window(const Options& options, Machine& machine)
+    : machine_(machine), program_(options.program), prompt_(options.prompt), exit_at_end_(options.exit_at_end) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    throw OptionError(std::string("cannot open a window: ") + SDL_GetError());
+  }
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  int w = 960, h = 720;
+  SDL_Rect usable{};
+  if (options.scale > 0) {
+    w = 640 * options.scale;
+    h = 480 * options.scale;
+  } else if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+    // The default size, or the largest 4:3 size that fits the display.
+    const double fit = std::min({1.0, usable.w / 960.0, usable.h / 720.0});
+    w = static_cast<int>(960 * fit) / 4 * 4;
+    h = w * 3 / 4;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  window_ = SDL_CreateWindow(program_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+  if (!window_) {
+    const std::string why = SDL_GetError();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw OptionError("cannot open a window: " + why);
+  }
+  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  if (!renderer_) {
+    const std::string why = SDL_GetError();
+    SDL_DestroyWindow(window_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    throw OptionError("cannot open a window: " + why);
+  }
+  SDL_RendererInfo info{};
+  if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  // The picture is 4:3 whatever the window's shape: bars fill the rest.
+  SDL_RenderSetLogicalSize(renderer_, 640, 480);
+  SDL_DisplayMode mode{};
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_period_ = 1.0 / mode.refresh_rate;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  SDL_RenderClear(renderer_);
+  SDL_RenderPresent(renderer_);
+  audio_ = std::make_unique<HostAudio>(machine_.mixer());
+}
+
+Window::~Window() {
+  audio_.reset();
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+void Window::OnFrame(const vga::Frame& frame) {
+  last_.number = frame.number;
+  last_.time = frame.time;
+  last_.mode = frame.mode;
+  last_.width = frame.width;
+  last_.height = frame.height;
+  last_.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+  shown_ = &last_;
+  machine_.mixer().RunUntil(frame.time);
+}
+
+void Window::Poll() {
+  HandleEvents(false);
+  Pace();
+  // Present this frame when a display refresh comes before the next frame is due.
+  const double now = WallSeconds();
+  if (next_refresh_ < now - refresh_period_) next_refresh_ = now;
+  if (next_refresh_ <= now + kFramePeriod) {
+    Present(last_);
+    const double after = WallSeconds();
+    // A present that waited for the vertical sync tells when the display refreshes.
+    if (vsync_ && after - now > 0.001) {
+      next_refresh_ = after + refresh_period_;
+    } else {
+      while (next_refresh_ <= now + kFramePeriod) next_refresh_ += refresh_period_;
+    }
+  }
+}
+
+void Window::Pace() {
+  const double now = WallSeconds();
+  if (!anchored_) {
+    anchored_ = true;
+    origin_wall_ = now;
+    origin_virtual_ = last_.time;
+    next_refresh_ = now;
+    audio_->Start();
+  }
+  if (audio_->Open()) {
+    // Lean against the sound device's clock: it, not the host's, consumes the samples.
+    const double queued = audio_->Queued();
+    if (queued > kQueueHigh) origin_wall_ += 0.001;
+    if (queued < kQueueLow) origin_wall_ -= 0.001;
+  }
+  const double target = origin_wall_ + ToSeconds(last_.time - origin_virtual_);
+  if (now < target) {
+    SleepUntil(target);
+  } else if (now - target > kMaxLag) {
+    // The host cannot keep up: go on from here rather than race to catch up later.
+    origin_wall_ += now - target;
+  }
+}
+
+void Window::Present(const vga::Frame& frame) {
+  if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) return;
+  if (!texture_ || texture_w_ != frame.width || texture_h_ != frame.height) {
+    if (texture_) SDL_DestroyTexture(texture_);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
+                                 frame.height);
+    texture_w_ = frame.width;
+    texture_h_ = frame.height;
+    if (!texture_) return;
+  }
+  SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 4);
+  SDL_RenderClear(renderer_);
+  const SDL_Rect picture{0, 0, 640, 480};
+  SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
+  SDL_RenderPresent(renderer_);
+  ++presented_;
+}
+
+void Window::HandleEvents(bool finished) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+        ReleaseKeys();
+        throw RunStopped{"window closed"};
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+          ReleaseKeys();
+          throw RunStopped{"window closed"};
+        }
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !finished) ReleaseKeys();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && shown_) Present(*shown_);
+        break;
+      case SDL_KEYDOWN: {
+        const SDL_Scancode sc = e.key.keysym.scancode;
+        if ((sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER) && (e.key.keysym.mod & KMOD_ALT)) {
+          if (!e.key.repeat) ToggleFullscreen();
+          break;
+        }
+        if (sc == SDL_SCANCODE_F12) {
+          if (!e.key.repeat) Screenshot();
+          break;
+        }
+        if (finished) throw RunStopped{"key"};
+        if (const std::optional<Key> k = KeyForScancode(sc)) {
+          held_[static_cast<size_t>(*k)] = true;
+          machine_.keyboard().KeyEvent(*k, true);
+        }
+        break;
+      }
+      case SDL_KEYUP:
+        if (const std::optional<Key> k = KeyForScancode(e.key.keysym.scancode)) {
+          if (held_[static_cast<size_t>(*k)] && !finished) {
+            held_[static_cast<size_t>(*k)] = false;
+            machine_.keyboard().KeyEvent(*k, false);
+          }
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Window::ReleaseKeys() {
+  for (size_t i = 0; i < held_.size(); ++i) {
+    if (held_[i]) {
+      held_[i] = false;
+      machine_.keyboard().KeyEvent(static_cast<Key>(i), false);
+    }
+  }
+}
+
+void Window::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+  SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (shown_) Present(*shown_);
+}
+
+void Window::Screenshot() {
+  if (!shown_ || shown_->rgb.empty()) return;
+  char name[96];
+  std::snprintf(name, sizeof name, "%s-shot-%06lld.png", program_.c_str(), static_cast<long long>(shown_->number));
+  std::error_code ec;
+  std::filesystem::path file = std::filesystem::absolute(name, ec);
+  if (ec) file = name;
+  try {
+    WritePng(file, *shown_);
+    std::fprintf(stderr, "screenshot: %s\n", file.c_str());
+  } catch (const OutputError& e) {
+    std::fprintf(stderr, "screenshot failed: %s\n", e.what());
+  }
+}
+
+void Window::Finish(int) {
+  ReleaseKeys();
+  machine_.mixer().RunUntil(machine_.Now());
+  audio_->Drain();
+  if (exit_at_end_ || !shown_) return;
+  const int row = machine_.Ram(kBdaSegment)[kCursorRow];
+  // The cursor blinks as the text mode's does: 16 frames on, 16 off.
+  const double blink = 16 * kFramePeriod;
+  std::array<vga::Frame, 2> screens = {WithPrompt(last_, prompt_, row, false), WithPrompt(last_, prompt_, row, true)};
+  try {
+    for (int phase = 1;; phase ^= 1) {
+      shown_ = &screens[static_cast<size_t>(phase)];
+      Present(*shown_);
+      const double until = WallSeconds() + blink;
+      for (double now = WallSeconds(); now < until; now = WallSeconds()) {
+        SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((until - now) * 1000)));
+        HandleEvents(true);
+      }
+    }
+  } catch (const RunStopped&) {
+    shown_ = nullptr;
+  }
+}
+
+}  // namespace pc
