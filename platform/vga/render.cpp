@@ -9,6 +9,16 @@ namespace {
 // Dots of shift for the pel panning value of a text line: 8 and above none, 0..7 one to eight.
 int TextShift(uint8_t pan) { return pan >= 8 ? 0 : pan + 1; }
 
+// For each glyph byte, the eight dots as all-ones (foreground) or zero (background) masks.
+struct DotMasks {
+  alignas(32) uint32_t dots[256][8];
+  constexpr DotMasks() : dots() {
+    for (int g = 0; g < 256; ++g)
+      for (int d = 0; d < 8; ++d) dots[g][d] = ((g >> (7 - d)) & 1) ? 0xFFFFFFFFu : 0u;
+  }
+};
+constexpr DotMasks kDotMasks;
+
 }  // namespace
 
 LineKind KindOf(const Blocks& b) {
@@ -87,43 +97,81 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
   return kind;
 }
 
-void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, bool blink_visible,
-                    bool cursor_visible, uint32_t* out) {
-  constexpr int kCells = 81;
+namespace {
+
+enum class Addressing { kDoubleword, kWord, kByte };
+
+template <Addressing kMode>
+uint16_t AddressOf(uint16_t ma, unsigned wrap_bit) {
+  if constexpr (kMode == Addressing::kDoubleword) return static_cast<uint16_t>(ma << 2);
+  if constexpr (kMode == Addressing::kByte) return ma;
+  return static_cast<uint16_t>((ma << 1) | ((ma >> wrap_bit) & 1));
+}
+
+struct TextLine {
+  const uint32_t* words;
   uint32_t colors[16];
-  for (uint8_t c = 0; c < 16; ++c) colors[c] = b.dac.Color(b.attr.DacIndex(c));
-  const uint32_t* words = b.memory.Words();
-  const uint16_t font_a = b.seq.FontOffsetA(), font_b = b.seq.FontOffsetB();
-  const uint8_t scan = row_scan & 0x1F;
-  const bool blink = b.attr.Blink();
-  const bool line_graphics = b.attr.LineGraphics();
-  const bool underline_line = scan == (b.crtc.regs.underline_location & 0x1F);
-  const uint16_t cursor = b.crtc.CursorLocation();
-  const bool cursor_line = cursor_visible && !(b.crtc.regs.cursor_start & 0x20) &&
-                           scan >= (b.crtc.regs.cursor_start & 0x1F) && scan <= (b.crtc.regs.cursor_end & 0x1F);
-  uint32_t line[kCells * 9 + 8];
-  uint32_t* p = line;
-  for (int i = 0; i < kCells; ++i, p += 9) {
+  uint16_t font_a, font_b, cursor;
+  uint8_t scan;
+  unsigned wrap_bit;
+  bool blink, blink_visible, line_graphics, underline_line, cursor_line;
+};
+
+template <Addressing kMode>
+void TextCells(const TextLine& t, uint16_t ma, int cells, uint32_t* p) {
+  for (int i = 0; i < cells; ++i, p += 9) {
     const uint16_t count = static_cast<uint16_t>(ma + i);
-    const uint32_t w = words[b.crtc.Address(count)];
+    const uint32_t w = t.words[AddressOf<kMode>(count, t.wrap_bit)];
     const uint8_t ch = static_cast<uint8_t>(w);
     const uint8_t at = static_cast<uint8_t>(w >> 8);
-    const uint16_t glyph_at = static_cast<uint16_t>(((at & 0x08) ? font_a : font_b) + ch * 32 + scan);
-    uint8_t glyph = static_cast<uint8_t>(words[glyph_at] >> 16);
+    const uint16_t glyph_at = static_cast<uint16_t>(((at & 0x08) ? t.font_a : t.font_b) + ch * 32 + t.scan);
+    uint8_t glyph = static_cast<uint8_t>(t.words[glyph_at] >> 16);
     uint8_t bg = at >> 4;
-    if (blink) {
+    if (t.blink) {
       bg &= 7;
-      if ((at & 0x80) && !blink_visible) glyph = 0;
+      if ((at & 0x80) && !t.blink_visible) glyph = 0;
     }
-    if (underline_line && (at & 0x77) == 0x01) glyph = 0xFF;
-    if (cursor_line && count == cursor) glyph = 0xFF;
-    const uint32_t fg_rgb = colors[at & 0x0F], bg_rgb = colors[bg];
+    if (t.underline_line && (at & 0x77) == 0x01) glyph = 0xFF;
+    if (t.cursor_line && count == t.cursor) glyph = 0xFF;
+    const uint32_t fg_rgb = t.colors[at & 0x0F], bg_rgb = t.colors[bg];
     const uint32_t diff = fg_rgb ^ bg_rgb;
-    for (int d = 0; d < 8; ++d) p[d] = bg_rgb ^ (diff & (0u - ((glyph >> (7 - d)) & 1u)));
-    const bool ninth = line_graphics && ch >= 0xC0 && ch <= 0xDF && (glyph & 1);
+    const uint32_t* mask = kDotMasks.dots[glyph];
+    for (int d = 0; d < 8; ++d) p[d] = bg_rgb ^ (diff & mask[d]);
+    const bool ninth = t.line_graphics && ch >= 0xC0 && ch <= 0xDF && (glyph & 1);
     p[8] = ninth ? fg_rgb : bg_rgb;
   }
-  std::memcpy(out, line + shift, sizeof(uint32_t) * 720);
+}
+
+}  // namespace
+
+void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, bool blink_visible,
+                    bool cursor_visible, uint32_t* out) {
+  TextLine t;
+  for (uint8_t c = 0; c < 16; ++c) t.colors[c] = b.dac.Color(b.attr.DacIndex(c));
+  t.words = b.memory.Words();
+  t.font_a = b.seq.FontOffsetA();
+  t.font_b = b.seq.FontOffsetB();
+  t.scan = row_scan & 0x1F;
+  t.wrap_bit = (b.crtc.regs.mode_control & 0x20) ? 15 : 13;
+  t.blink = b.attr.Blink();
+  t.blink_visible = blink_visible;
+  t.line_graphics = b.attr.LineGraphics();
+  t.underline_line = t.scan == (b.crtc.regs.underline_location & 0x1F);
+  t.cursor = b.crtc.CursorLocation();
+  t.cursor_line = cursor_visible && !(b.crtc.regs.cursor_start & 0x20) && t.scan >= (b.crtc.regs.cursor_start & 0x1F) &&
+                  t.scan <= (b.crtc.regs.cursor_end & 0x1F);
+  // Unshifted, the 80 cells go straight out; shifted, 81 cells go through a line buffer.
+  uint32_t line[81 * 9];
+  uint32_t* target = shift ? line : out;
+  const int cells = shift ? 81 : 80;
+  if (b.crtc.DoublewordMode()) {
+    TextCells<Addressing::kDoubleword>(t, ma, cells, target);
+  } else if (b.crtc.ByteMode()) {
+    TextCells<Addressing::kByte>(t, ma, cells, target);
+  } else {
+    TextCells<Addressing::kWord>(t, ma, cells, target);
+  }
+  if (shift) std::memcpy(out, line + shift, sizeof(uint32_t) * 720);
 }
 
 void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {

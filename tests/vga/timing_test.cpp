@@ -29,8 +29,9 @@ TEST(VgaTiming, StatusEdgesByPolling) {
   struct Case { uint8_t bit; int64_t per_second; };
   for (const Case c : {Case{0x01, 31469}, Case{0x08, 70}}) {
     Machine m{MachineConfig{}};
+    m.Cli();  // the count is of the card's edges, not of what a timer handler leaves of them
     int64_t edges = 0;
-    const Picos end = kPicosPerSecond;
+    const Picos end = m.Now() + kPicosPerSecond;
     while (m.Now() < end) {
       while (m.In(0x3DA) & c.bit) {}
       while (!(m.In(0x3DA) & c.bit)) {}
@@ -79,7 +80,7 @@ TEST(VgaTiming, RenderingCanBeSwitchedOnAndOff) {
 TEST(VgaTiming, FrameModes) {
   struct Case { const char* name; void (*setup)(Machine&); DisplayMode mode; int width; };
   const Case cases[] = {
-      {"power-on (display blanked)", [](Machine&) {}, DisplayMode::kOff, 640},
+      {"reset (display blanked)", [](Machine&) {}, DisplayMode::kOff, 640},
       {"mode 03h", [](Machine& m) { LoadMode(m, kMode03); }, DisplayMode::kText, 720},
       {"mode 13h", [](Machine& m) { LoadMode(m, kMode13); }, DisplayMode::kMode13h, 640},
       {"unchained", [](Machine& m) { SetUnchained(m); }, DisplayMode::kUnchained, 640},

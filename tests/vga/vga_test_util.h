@@ -121,7 +121,9 @@ inline void SetUnchained(Machine& m) {
 // A machine with rendering on that keeps the last frame.
 class Card {
  public:
+  // The adapter starts from its power-on state, whatever the BIOS set up at start.
   Card() : machine(MachineConfig{}) {
+    machine.vga().Reset();
     machine.AddFrameListener([this](const Frame& f) {
       frames.push_back(f);
       if (frames.size() > 4) frames.erase(frames.begin());
