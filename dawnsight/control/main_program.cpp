@@ -1,0 +1,139 @@
+#include "dawnsight/control/main_program.h"
+
+#include <array>
+#include <string>
+
+#include "dawnsight/control/end_screen.h"
+#include "dawnsight/control/start_screen.h"
+#include "dawnsight/demo.h"
+#include "dawnsight/parts/parts.h"
+
+namespace dawnsight {
+namespace {
+
+// A part's procedure goes into its entry once the part exists.
+constexpr std::array<PartEntry, 11> kPartSequence{{
+    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
+    {&SkipFlags::SkipBurningLogo, "BurningLogo", nullptr},
+    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
+    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
+    {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
+    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", nullptr},
+    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", nullptr},
+    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", nullptr},
+    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", nullptr},
+    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", nullptr},
+    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", nullptr},
+}};
+
+}  // namespace
+
+std::span<const PartEntry> PartSequence() { return kPartSequence; }
+
+void SetSkipFlags(SkipFlags& skip) {
+  skip.SkipTextScreens = 0;
+  skip.SkipCopperSlideshow = 1;
+  skip.SkipBurningLogo = 0;
+  skip.SkipRotozoomWindow = 0;
+  skip.SkipSlidingPanels = 0;
+  skip.SkipQuadMorph = 0;
+  skip.SkipPicturePlasma = 0;
+  skip.SkipJellyAndWaves = 0;
+  skip.SkipFullRotozoom = 1;
+  skip.SkipUfoStarfield = 1;
+  skip.SkipEmbossGallery = 0;
+  skip.SkipPlasmaGreetings = 0;
+  skip.KeepOpeningFlags = 1;
+  skip.KeepMainFlags = 1;
+  ApplyGroupFlags(skip);
+}
+
+void ApplyGroupFlags(SkipFlags& skip) {
+  if (skip.KeepOpeningFlags == 0) {
+    skip.SkipTextScreens = 0;
+    skip.SkipCopperSlideshow = 0;
+    skip.SkipBurningLogo = 0;
+  }
+  if (skip.KeepMainFlags == 0) {
+    skip.SkipTextScreens = 0;
+    skip.SkipBurningLogo = 0;
+    skip.SkipRotozoomWindow = 0;
+    skip.SkipSlidingPanels = 0;
+    skip.SkipQuadMorph = 0;
+    skip.SkipPicturePlasma = 0;
+    skip.SkipEmbossGallery = 0;
+    skip.SkipPlasmaGreetings = 0;
+  }
+}
+
+void StartUp(Demo& demo) {
+  pc::Machine& m = demo.machine;
+  m.Trace("start-up: skip flags");
+  SetSkipFlags(demo.skip);
+
+  m.Trace("start-up: text screen");
+  PrepareTextScreen(demo, 1);
+  if (demo.skip.SkipTextScreens == 0) {
+    SweepCharHeight(demo, 15, 15, 0);
+    m.Trace("start-up: autodetect");
+    Autodetect(demo);
+    SweepCharHeight(demo, 15, 1, 50);
+    SweepCharHeight(demo, 15, 15, 0);
+  }
+
+  m.Trace("start-up: graphics mode");
+  demo.gfx.vga.SetGraphMode(0);
+
+  pc::Regs time;
+  time.ax = 0x2C00;
+  m.Int(0x21, time);
+  demo.RandomSeed = (static_cast<uint32_t>(uint16_t{time.dx}) << 16) | uint16_t{time.cx};
+  m.Trace("start-up: random seed " + std::to_string(demo.RandomSeed));
+
+  if (demo.gus.GusPresent == 1) {
+    demo.MusicFileName = "sighting.mod";
+    demo.player.ReplayInit();
+    demo.player.ReplayLoad(demo.MusicFileName);
+    demo.player.ReplayStart();
+  }
+}
+
+void RunParts(Demo& demo) {
+  for (const PartEntry& part : PartSequence()) {
+    if (demo.skip.*part.flag != 0) continue;
+    if (part.procedure == nullptr) {
+      demo.machine.Trace(std::string("pass over ") + part.name + ": not built yet");
+      continue;
+    }
+    demo.machine.Trace(std::string("begin ") + part.name);
+    part.procedure(demo);
+    demo.machine.Trace(std::string("end ") + part.name);
+  }
+}
+
+void ShutDown(Demo& demo) {
+  pc::Machine& m = demo.machine;
+  if (demo.gus.GusPresent == 1) {
+    m.Trace("shutdown: music");
+    demo.player.ReplayFadeTo(0);
+    demo.player.ReplayStop();
+    demo.player.ReplayInit();
+  }
+  m.Trace("shutdown: clear video memory");
+  for (uint16_t page = 0; page < 4; ++page) demo.gfx.vga.ClearPage(page, 0);
+  m.Trace("shutdown: text screen");
+  PrepareTextScreen(demo, 0);
+  if (demo.skip.SkipTextScreens == 0) {
+    m.Trace("shutdown: end screen");
+    ShowEndScreen(demo);
+  }
+  EndProcess(demo, 0);
+}
+
+void DemoMain(Demo& demo) {
+  StartUp(demo);
+  RunParts(demo);
+  ShutDown(demo);
+}
+
+}  // namespace dawnsight

@@ -1,0 +1,35 @@
+// The demo's main program: start-up, the fixed sequence of effect parts, shutdown.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace dawnsight {
+
+struct Demo;
+struct SkipFlags;
+
+// One entry of the part sequence: the flag that skips it, its name, its procedure (null while the part
+// does not exist yet; such a part is passed over as though skipped).
+struct PartEntry {
+  uint8_t SkipFlags::*flag;
+  const char* name;
+  void (*procedure)(Demo&);
+};
+
+// The eleven parts in the order they run.
+std::span<const PartEntry> PartSequence();
+
+// The skip flags as shipped, with the two group flags applied.
+void SetSkipFlags(SkipFlags& skip);
+// Applies the group flags: KeepOpeningFlags = 0 and KeepMainFlags = 0 clear their groups' skip flags.
+void ApplyGroupFlags(SkipFlags& skip);
+
+// The program: start-up, the parts, shutdown; ends the process.
+[[noreturn]] void DemoMain(Demo& demo);
+
+void StartUp(Demo& demo);
+void RunParts(Demo& demo);
+[[noreturn]] void ShutDown(Demo& demo);
+
+}  // namespace dawnsight

@@ -1,0 +1,248 @@
+#include "dawnsight/control/replay.h"
+
+#include <xmp.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace dawnsight {
+namespace {
+
+constexpr uint16_t kPitCommand = 0x43;
+constexpr uint16_t kPitChannel0 = 0x40;
+constexpr uint8_t kChannel0Mode3LowHigh = 0x36;  // channel 0, low then high byte, mode 3, binary
+constexpr uint16_t kPicCommand = 0x20;
+constexpr uint8_t kEndOfInterrupt = 0x20;
+constexpr uint32_t kBiosDivisor = 65536;
+constexpr uint8_t kTimerVector = 0x08;
+
+// One look at the tick counter in the fade's busy wait.
+constexpr pc::Picos kFadePoll = 20 * pc::kPicosPerMicro;
+// The player reads module files of up to this size; anything longer is not a module it can play.
+constexpr size_t kMaxModuleBytes = 16u << 20;
+constexpr size_t kMaxNameLength = 254;
+
+xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
+
+}  // namespace
+
+Replay::Replay(pc::Machine& machine) : machine_(machine), xmp_(xmp_create_context()) {
+  if (auto value = machine_.GetEnv("ULTRASND")) port_ = PortFromUltrasnd(*value);
+  handler_ = machine_.InstallHandler([this](pc::Regs& r) { TimerTick(r); });
+}
+
+Replay::~Replay() {
+  if (playing_) {
+    // The machine may be going away with us: give the timer interrupt back without letting time pass
+    // (the timer keeps its fast rate; the program that ends this way has stopped anyway).
+    machine_.SetVector(kTimerVector, old_timer_);
+  }
+  if (in_mixer_) machine_.mixer().RemoveSource(this);
+  if (rendering_) xmp_end_player(Context(xmp_));
+  if (loaded_) xmp_release_module(Context(xmp_));
+  xmp_free_context(Context(xmp_));
+}
+
+uint16_t Replay::PortFromUltrasnd(std::string_view value) {
+  if (value.size() >= 4 && value[3] == ',' && value[1] >= '0' && value[1] <= '9') {
+    return static_cast<uint16_t>(0x200 + 16 * (value[1] - '0'));
+  }
+  return 0x220;
+}
+
+void Replay::ReplayInit() {
+  machine_.Trace("ReplayInit");
+  if (playing_) ReplayStop();
+  ResetCard();
+}
+
+void Replay::ReplayLoad(std::string_view file_name) {
+  ReplayStop();
+  std::string event = "ReplayLoad " + std::string(file_name);
+  if (file_name.size() > kMaxNameLength) {
+    machine_.Trace(event + ": name too long");
+    return;
+  }
+  std::vector<uint8_t> bytes;
+  if (!ReadFile(file_name, bytes)) {
+    machine_.Trace(event + ": not read");
+    return;
+  }
+  if (xmp_load_module_from_memory(Context(xmp_), bytes.data(), static_cast<long>(bytes.size())) != 0) {
+    machine_.Trace(event + ": not a module");
+    return;
+  }
+  loaded_ = true;
+  volume_ = kMaxVolume;
+  machine_.Trace(event + ": loaded");
+}
+
+void Replay::ReplayStart() {
+  if (!loaded_ || playing_) {
+    machine_.Trace("ReplayStart: nothing to start");
+    return;
+  }
+  machine_.Trace("ReplayStart");
+  machine_.mixer().RunUntil(machine_.Now());
+  if (xmp_start_player(Context(xmp_), static_cast<int>(pc::audio::kSampleRate), 0) != 0) return;
+  rendering_ = true;
+  if (!in_mixer_) {
+    machine_.mixer().AddSource(this);
+    in_mixer_ = true;
+  }
+  ticks_ = 0;
+  HookTimer();
+  playing_ = true;
+}
+
+void Replay::ReplayFadeTo(uint16_t volume) {
+  const uint8_t target = static_cast<uint8_t>(std::min<uint16_t>(volume, kMaxVolume));
+  machine_.Trace("ReplayFadeTo " + std::to_string(target));
+  if (!playing_ || volume_ == target) return;
+  while (volume_ != target) {
+    const uint32_t start = ticks_;
+    while (ticks_ - start < kTicksPerFadeStep) machine_.Spend(kFadePoll);
+    machine_.mixer().RunUntil(machine_.Now());
+    volume_ = static_cast<uint8_t>(target > volume_ ? volume_ + 1 : volume_ - 1);
+  }
+}
+
+void Replay::ReplayStop() {
+  machine_.Trace("ReplayStop");
+  if (playing_) {
+    UnhookTimer();
+    machine_.mixer().RunUntil(machine_.Now());
+    xmp_end_player(Context(xmp_));
+    rendering_ = false;
+  }
+  if (loaded_) xmp_release_module(Context(xmp_));
+  loaded_ = false;
+  playing_ = false;
+}
+
+void Replay::Render(pc::Picos, pc::Picos, std::span<int16_t> out) {
+  if (!rendering_ || out.empty()) {
+    std::fill(out.begin(), out.end(), int16_t{0});
+    return;
+  }
+  if (xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0) != 0) {
+    std::fill(out.begin(), out.end(), int16_t{0});
+    return;
+  }
+  for (int16_t& s : out) s = static_cast<int16_t>(s * volume_ / kMaxVolume);
+}
+
+// --- The timer ---------------------------------------------------------------------------------------
+
+void Replay::TimerTick(pc::Regs& r) {
+  ++ticks_;
+  chain_count_ += kTimerDivisor;
+  if (chain_count_ >= kBiosDivisor) {
+    // The replaced handler's tick is due: it acknowledges the interrupt itself.
+    chain_count_ -= kBiosDivisor;
+    machine_.CallHandler(old_timer_, r);
+  } else {
+    machine_.Out(kPicCommand, kEndOfInterrupt);
+  }
+}
+
+void Replay::SetTimerDivisor(uint32_t divisor) {
+  const uint16_t reload = static_cast<uint16_t>(divisor & 0xFFFF);  // 65536 is written as 0
+  machine_.Out(kPitCommand, kChannel0Mode3LowHigh);
+  machine_.Out(kPitChannel0, static_cast<uint8_t>(reload & 0xFF));
+  machine_.Out(kPitChannel0, static_cast<uint8_t>(reload >> 8));
+}
+
+void Replay::HookTimer() {
+  pc::Regs r;
+  r.ax = 0x3500 | kTimerVector;  // get vector: ES:BX
+  machine_.Int(0x21, r);
+  old_timer_ = pc::FarPtr{r.bx, r.es};
+  machine_.Cli();
+  pc::Regs s;
+  s.ax = 0x2500 | kTimerVector;  // set vector from DS:DX
+  s.ds = handler_.seg;
+  s.dx = handler_.off;
+  machine_.Int(0x21, s);
+  chain_count_ = 0;
+  SetTimerDivisor(kTimerDivisor);
+  machine_.Sti();
+}
+
+void Replay::UnhookTimer() {
+  machine_.Cli();
+  SetTimerDivisor(kBiosDivisor);
+  pc::Regs s;
+  s.ax = 0x2500 | kTimerVector;
+  s.ds = old_timer_.seg;
+  s.dx = old_timer_.off;
+  machine_.Int(0x21, s);
+  machine_.Sti();
+}
+
+// --- The card and the file ---------------------------------------------------------------------------
+
+void Replay::ResetCard() {
+  const auto reg8 = [this](uint8_t reg, uint8_t value) {
+    machine_.Out(static_cast<uint16_t>(port_ + 0x103), reg);
+    machine_.Out(static_cast<uint16_t>(port_ + 0x105), value);
+  };
+  const auto settle = [this] {
+    for (int i = 0; i < 7; ++i) machine_.In(static_cast<uint16_t>(port_ + 0x006));
+  };
+  reg8(0x4C, 0x00);
+  settle();
+  reg8(0x4C, 0x01);
+  settle();
+  reg8(0x41, 0x00);
+  reg8(0x45, 0x00);
+  reg8(0x49, 0x00);
+  for (uint8_t v = 0; v < 32; ++v) {
+    machine_.Out(static_cast<uint16_t>(port_ + 0x102), v);
+    reg8(0x00, 0x03);  // voice stopped
+    reg8(0x0D, 0x03);  // volume ramp stopped
+  }
+  reg8(0x4C, 0x03);  // running, output enabled
+}
+
+bool Replay::ReadFile(std::string_view name, std::vector<uint8_t>& bytes) {
+  std::string asciiz(name);
+  asciiz.push_back('\0');
+  pc::Regs r;
+  r.ax = 0x3D00;  // open for reading
+  r.buffer = reinterpret_cast<uint8_t*>(asciiz.data());
+  machine_.Int(0x21, r);
+  if (r.carry) return false;
+  const uint16_t handle = r.ax;
+  constexpr uint16_t kChunk = 0x8000;
+  bool ok = true;
+  for (;;) {
+    const size_t at = bytes.size();
+    if (at >= kMaxModuleBytes) {
+      ok = false;
+      break;
+    }
+    bytes.resize(at + kChunk);
+    pc::Regs q;
+    q.ax = 0x3F00;
+    q.bx = handle;
+    q.cx = kChunk;
+    q.buffer = bytes.data() + at;
+    machine_.Int(0x21, q);
+    if (q.carry || q.ax > kChunk) {
+      ok = false;
+      bytes.resize(at);
+      break;
+    }
+    bytes.resize(at + q.ax);
+    if (q.ax < kChunk) break;
+  }
+  pc::Regs c;
+  c.ax = 0x3E00;
+  c.bx = handle;
+  machine_.Int(0x21, c);
+  return ok && !bytes.empty();
+}
+
+}  // namespace dawnsight

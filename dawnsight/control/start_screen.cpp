@@ -1,0 +1,112 @@
+#include "dawnsight/control/start_screen.h"
+
+#include "dawnsight/control/cpu_test.h"
+#include "dawnsight/control/gus_probe.h"
+#include "dawnsight/demo.h"
+
+namespace dawnsight {
+namespace {
+
+constexpr uint16_t kCrtcIndex = 0x3D4;
+constexpr uint8_t kMaximumScanLine = 0x09;
+constexpr uint8_t kRefusalExitCode = 1;
+
+void WriteMaximumScanLine(Demo& demo, uint8_t value) {
+  demo.machine.Out16(kCrtcIndex, static_cast<uint16_t>((value << 8) | kMaximumScanLine));
+}
+
+// The run-time library's Delay: a calibrated busy wait of ms milliseconds.
+void Delay(Demo& demo, uint16_t ms) { demo.machine.Spend(pc::FromMillis(ms)); }
+
+}  // namespace
+
+void EndProcess(Demo& demo, uint8_t code) {
+  demo.machine.Trace("end of process " + std::to_string(code));
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(0x4C00 | code);
+  demo.machine.Int(0x21, r);
+  demo.machine.Exit(code);  // function 4Ch does not return
+}
+
+void PrepareTextScreen(Demo& demo, uint16_t keep) {
+  pc::Machine& m = demo.machine;
+  if (keep == 0) {
+    pc::Regs mode;
+    mode.ax = 0x0003;
+    m.Int(0x10, mode);
+  }
+  pc::Regs cursor;
+  cursor.ax = 0x0100;
+  cursor.cx = 0x2000;  // cursor off
+  m.Int(0x10, cursor);
+  demo.console.SetAttribute(0x07);
+}
+
+void SweepCharHeight(Demo& demo, int16_t from, int16_t to, uint16_t delay_ms) {
+  if (from == to) {
+    WriteMaximumScanLine(demo, static_cast<uint8_t>(from));
+    return;
+  }
+  if (from < 0 || from > 16 || to < 0 || to > 16) return;
+  if (from < to) {
+    for (int16_t v = from; v <= to; ++v) {
+      WriteMaximumScanLine(demo, static_cast<uint8_t>(v));
+      Delay(demo, delay_ms);
+    }
+  } else {
+    for (int16_t v = from; v >= to; --v) {
+      WriteMaximumScanLine(demo, static_cast<uint8_t>(v));
+      Delay(demo, delay_ms);
+    }
+  }
+}
+
+void Autodetect(Demo& demo) {
+  pc::Machine& m = demo.machine;
+  pc::TextConsole& out = demo.console;
+  out.WriteLine("\n\r\n\r     -=\xF0[ Dawn Sighting Beta-Version 0.1 \xF0=\xF0 released at NORTHSHORE IV ]\xF0=-        ");
+  out.WriteLine("\n\r \xFE PARALLAX Orchid Autodetection Routine Quillan ");
+
+  pc::Regs vga;
+  vga.ax = 0x1A00;
+  m.Int(0x10, vga);
+  if (vga.ax.lo() == 0x1A) {
+    out.WriteLine("\n\r \xFB VGA-Card found!");
+  } else {
+    out.WriteLine("\n\r \xAF No VGA-Card found!");
+    QuitToDos(demo);
+  }
+
+  pc::Regs mouse;
+  mouse.ax = 0x0000;
+  m.Int(0x33, mouse);
+  if (mouse.ax == 0) {
+    out.WriteLine(" ! No Mouse-Driver installed! Some bytes saved!");
+  } else {
+    out.WriteLine(" \xFB Mouse-Driver installed! Memory wasted!");
+  }
+
+  IdentifyCpu(demo);
+  ReportUltrasound(demo);
+  ShowSpinner(demo);
+}
+
+void ShowSpinner(Demo& demo) {
+  pc::TextConsole& out = demo.console;
+  out.Write("\n\r   DeWrApInG...");
+  static constexpr const char* kPictures[] = {"\r \xB3", "\r /", "\r \xC4", "\r \\"};
+  for (int round = 0; round < 4; ++round) {
+    for (const char* picture : kPictures) {
+      out.Write(picture);
+      demo.gfx.vga.WaitFrames(15);
+    }
+  }
+}
+
+void QuitToDos(Demo& demo) {
+  demo.console.Write("\n\r \xE4 Have a nice DOS...");
+  demo.console.Write("\r\n");
+  EndProcess(demo, kRefusalExitCode);
+}
+
+}  // namespace dawnsight

@@ -1,0 +1,75 @@
+// The state of the demo: every global of the program in one place, so that a test can run one procedure
+// on a fresh machine without leftovers from another.
+//
+// A Demo holds the machine it runs on, the graphics layer and the effect kernel unit, the text console,
+// the music player, and the control globals: the skip flags of the part sequence, the processor class,
+// the UltraSound probe's findings and the music file name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dawnsight/control/replay.h"
+#include "dawnsight/gfx/gfx.h"
+#include "platform/bios/console.h"
+#include "platform/machine.h"
+
+namespace dawnsight {
+
+// Which parts of the show run: 0 = run, non-zero = skip. Set once at start-up by SetSkipFlags.
+struct SkipFlags {
+  uint8_t SkipTextScreens = 0;
+  uint8_t SkipCopperSlideshow = 0;
+  uint8_t SkipBurningLogo = 0;
+  uint8_t SkipRotozoomWindow = 0;
+  uint8_t SkipSlidingPanels = 0;
+  uint8_t SkipQuadMorph = 0;
+  uint8_t SkipPicturePlasma = 0;
+  uint8_t SkipJellyAndWaves = 0;
+  uint8_t SkipFullRotozoom = 0;
+  uint8_t SkipUfoStarfield = 0;
+  uint8_t SkipEmbossGallery = 0;
+  uint8_t SkipPlasmaGreetings = 0;
+  uint8_t KeepOpeningFlags = 0;  // group flag: 0 clears the opening group's skip flags
+  uint8_t KeepMainFlags = 0;     // group flag: 0 clears the main group's skip flags
+};
+
+// What the UltraSound probe found.
+struct UltrasoundGlobals {
+  uint16_t GusBase = 0;          // base port of the card; 0 while none has been found
+  std::string UltrasndValue;     // the ULTRASND setting, at most 20 characters
+  uint8_t GusPresent = 0;        // 1 when a card was found
+  uint16_t GusMemoryKb = 0;      // on-board memory: 256, 512, 768 or 1024
+  uint8_t GusVoices = 0;         // active voices last set by GusReset
+};
+
+struct Demo {
+  // The order of start-up: the music player's initialisation first, then the text console's.
+  explicit Demo(pc::Machine& m) : machine(m), player(m), console(m), gfx(m) {}
+  Demo(const Demo&) = delete;
+  Demo& operator=(const Demo&) = delete;
+
+  pc::Machine& machine;
+  Replay player;
+  pc::TextConsole console;
+  Gfx gfx;
+
+  SkipFlags skip;
+  int16_t CpuType = 0;       // 0 8088, 1 80186, 2 80286, 3 80386, 4 80486 and later, -1 reported as Pentium
+  uint8_t OpcodeWorked = 0;  // cleared by the invalid-opcode trap while a test instruction runs
+  UltrasoundGlobals gus;
+  std::string MusicFileName;
+
+  // The run-time library's pseudo-random generator behind the parts' Random(n): seeded at start-up from
+  // the time of day.
+  uint32_t RandomSeed = 0;
+};
+
+// The run-time library's Random(n): a value 0..n-1 (0 when n is 0), advancing RandomSeed by the
+// generator seed := seed * 134775813 + 1 and scaling its high 16 bits.
+inline uint16_t Random(Demo& demo, uint16_t n) {
+  demo.RandomSeed = demo.RandomSeed * 134775813u + 1u;
+  return static_cast<uint16_t>(((demo.RandomSeed >> 16) * n) >> 16);
+}
+
+}  // namespace dawnsight

@@ -1,0 +1,53 @@
+// A fresh machine and demo for one test, with the console text collected line by line as the host sees
+// it (UTF-8).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dawnsight/demo.h"
+#include "platform/machine.h"
+
+namespace dawnsight::testing {
+
+struct DemoRun {
+  explicit DemoRun(pc::MachineConfig config = {}) : machine(std::move(config)) {
+    machine.SetHostOutput([this](std::string_view utf8) { out += utf8; });
+    demo = std::make_unique<Demo>(machine);
+  }
+
+  // The console lines written so far (the prompt line of the power-on screen included).
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+
+  // Runs f; returns the exit code if it ended the process, -1 if it returned.
+  template <typename F>
+  int ExitCodeOf(F&& f) {
+    try {
+      f();
+    } catch (const pc::ProcessExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  pc::Machine machine;
+  std::string out;
+  std::unique_ptr<Demo> demo;
+};
+
+inline pc::MachineConfig Config(pc::CpuClass cpu = pc::CpuClass::k80486) {
+  pc::MachineConfig c;
+  c.cpu = cpu;
+  return c;
+}
+
+}  // namespace dawnsight::testing
