@@ -1,0 +1,55 @@
+// Helpers of the BIOS tests: register reads through the VGA's ports and a look at the text screen.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace pc::testing {
+
+inline uint8_t ReadIndexed(Machine& m, uint16_t index_port, uint8_t index) {
+  m.Out(index_port, index);
+  return m.In(static_cast<uint16_t>(index_port + 1));
+}
+inline uint8_t ReadAttr(Machine& m, uint8_t index) {
+  m.In(0x3DA);
+  m.Out(0x3C0, static_cast<uint8_t>(index | 0x20));
+  const uint8_t v = m.In(0x3C1);
+  m.In(0x3DA);
+  return v;
+}
+struct Rgb6 {
+  uint8_t r, g, b;
+  friend bool operator==(Rgb6, Rgb6) = default;
+};
+inline Rgb6 ReadDac(Machine& m, uint8_t index) {
+  m.Out(0x3C7, index);
+  const uint8_t r = m.In(0x3C9), g = m.In(0x3C9), b = m.In(0x3C9);
+  return {r, g, b};
+}
+// The characters of one text row of the 80-column screen at B800h.
+inline std::string ScreenRow(Machine& m, int row, int length = 80) {
+  std::string s;
+  for (int c = 0; c < length; ++c) s += static_cast<char>(m.Peek(0xB800, static_cast<uint16_t>(2 * (row * 80 + c))));
+  return s;
+}
+inline uint8_t AttrAt(Machine& m, int row, int col) {
+  return m.Peek(0xB800, static_cast<uint16_t>(2 * (row * 80 + col) + 1));
+}
+inline Regs Int(Machine& m, uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
+                uint8_t* buffer = nullptr) {
+  Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  r.buffer = buffer;
+  m.Int(n, r);
+  return r;
+}
+inline uint16_t CursorLocation(Machine& m) {
+  return static_cast<uint16_t>((ReadIndexed(m, 0x3D4, 0x0E) << 8) | ReadIndexed(m, 0x3D4, 0x0F));
+}
+
+}  // namespace pc::testing
