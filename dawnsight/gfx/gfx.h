@@ -3,17 +3,23 @@
 // a test builds a fresh machine and a Gfx.
 #pragma once
 
+#include "dawnsight/gfx/gif.h"
+#include "dawnsight/gfx/palette.h"
+#include "dawnsight/gfx/pcx.h"
 #include "dawnsight/gfx/vga.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
 
 struct Gfx {
-  explicit Gfx(pc::Machine& m) : vga(m) {}
+  explicit Gfx(pc::Machine& m) : vga(m), palette(m, vga), gif(m, vga, palette), pcx(m, vga, palette, gif) {}
   Gfx(const Gfx&) = delete;
   Gfx& operator=(const Gfx&) = delete;
 
   VgaLayer vga;
+  Palette palette;
+  GifLoader gif;
+  PcxLoader pcx;
 };
 
 }  // namespace dawnsight

@@ -1,0 +1,43 @@
+// The run-time library's file operations with I/O checking, as the picture loaders use them: open for
+// reading, read, seek, file size, close, each a DOS call through INT 21h. A failing call ends the program
+// with the run-time error report, the DOS error number and the location given at open; a read that must
+// deliver its whole count and delivers less ends it with error 100 (read error).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/machine.h"
+
+namespace dawnsight {
+
+class DosFile {
+ public:
+  static constexpr int kReadError = 100;
+
+  // Opens name for reading (INT 21h AX = 3D00h); location names the failing place in an error report.
+  DosFile(pc::Machine& machine, std::string_view name, std::string location);
+  DosFile(const DosFile&) = delete;
+  DosFile& operator=(const DosFile&) = delete;
+
+  // Reads up to count bytes (AH = 3Fh); returns how many were read.
+  uint16_t Read(uint8_t* into, uint16_t count);
+  // Reads exactly count bytes or ends the program with error 100.
+  void ReadExact(uint8_t* into, uint16_t count);
+  // Moves to position from the start (AX = 4200h).
+  void Seek(uint32_t position);
+  // The file's length (AX = 4202h with 0, then back to where it was).
+  uint32_t Size();
+  // AH = 3Eh.
+  void Close();
+
+ private:
+  [[noreturn]] void Fail(int code);
+
+  pc::Machine& machine_;
+  std::string location_;
+  uint16_t handle_ = 0;
+};
+
+}  // namespace dawnsight

@@ -1,0 +1,58 @@
+// Palettes and fades of the demo.
+//
+// Models the DAC primitives (single colour writes and reads through ports 3C8h/3C7h/3C9h, block writes
+// through the video BIOS), the saved copy of a palette in WorkA that every fade works from, the four
+// single-step fades, the two fixed ramp palettes and the glow-band colour cycling. Colour 255 is never
+// saved nor faded. A fade is one step: the effects own the loops and the waits between steps.
+#pragma once
+
+#include <cstdint>
+
+#include "dawnsight/gfx/vga.h"
+#include "platform/machine.h"
+
+namespace dawnsight {
+
+struct Rgb {
+  uint8_t r = 0, g = 0, b = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+class Palette {
+ public:
+  Palette(pc::Machine& machine, VgaLayer& vga) : machine(machine), vga(vga) {}
+  Palette(const Palette&) = delete;
+  Palette& operator=(const Palette&) = delete;
+
+  void SetDacColor(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
+  Rgb ReadDacColor(uint8_t index);
+  // Colours first .. first+count-1 from count RGB triples at table (INT 10h AX = 1012h).
+  void SetDacBlock(uint16_t first, uint16_t count, const uint8_t* table);
+  // SavedPalette := DAC colours 0..254.
+  void SavePalette();
+  // waits scan lines (0: 65536), then colours 0..254 := SavedPalette darkened by amount.
+  void FadeDownStep(uint8_t amount, uint16_t waits);
+  // waits+1 scan lines, then colours 0..254 := SavedPalette brightened towards white by level.
+  void FadeWhiteStep(uint8_t level, uint16_t waits);
+  // The same for colours 1..254; colour 0 keeps its DAC value.
+  void FadeWhiteStepKeep0(uint8_t level, uint16_t waits);
+  // Colours first .. stop-1 (at least colour first) darkened by amount; no wait.
+  void FadeRangeStep(uint8_t amount, uint8_t first, uint8_t stop);
+  // Six 21-step ramps from colour 65 (grey, red, green, blue, yellow, magenta).
+  void SetRampPalette();
+  // Black, blue, purple, red, orange, yellow, white in colours 100..180.
+  void SetFirePalette();
+  // Colours 84 down to 66 from the glow window of GlowTable; the window moves one colour.
+  void CycleGlowBand();
+
+  pc::Machine& machine;
+  VgaLayer& vga;
+  int16_t GlowOffset = 0;  // byte offset of the visible window into GlowTable, a multiple of 3 in 0..60
+  int16_t GlowStep = 0;    // +3 or -3
+
+ private:
+  void WriteDarkened(uint8_t colour, uint8_t amount);
+  void WriteBrightened(uint8_t colour, uint8_t level);
+};
+
+}  // namespace dawnsight
