@@ -13,6 +13,7 @@
 #include <sstream>
 #include <vector>
 
+#include "platform/bios/bios.h"
 #include "platform/frontend/headless.h"
 #include "platform/frontend/keys.h"
 #include "platform/frontend/media.h"
@@ -197,7 +198,9 @@ int RunProgram(int argc, char** argv, const ProgramSpec& spec) {
       PressKey(machine, k.key, k.down);
     }
   };
+  int64_t frames_seen = 0;
   machine.AddFrameListener([&](const vga::Frame& frame) {
+    ++frames_seen;
     for (auto& o : outputs) o->OnFrame(frame);
     for (auto& o : outputs) o->Poll();
     apply_keys(frame.number + 1);
@@ -206,35 +209,59 @@ int RunProgram(int argc, char** argv, const ProgramSpec& spec) {
   if (options.until) machine.SetStopTime(*options.until);
 
   int code = 0;
+  bool ended_by_itself = false;  // DOS exit, a run-time error or a return from main
+  const auto report = [name](const char* what) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", name, what);
+  };
   try {
     apply_keys(0);
     spec.main(machine);
+    ended_by_itself = true;
   } catch (const ProcessExit& e) {
     code = e.code;
+    ended_by_itself = true;
   } catch (const RunStopped& e) {
     if (e.reason == "until") {
-      std::fflush(stdout);
-      std::fprintf(stderr, "%s: stopped at %.3f s of virtual time (--until)\n", name, ToSeconds(machine.Now()));
+      char line[96];
+      std::snprintf(line, sizeof line, "stopped at %.3f s of virtual time (--until)", ToSeconds(machine.Now()));
+      report(line);
     }
   } catch (const MachineFault& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: machine fault: %s\n", name, e.what.c_str());
+    report(("machine fault: " + e.what).c_str());
     code = kExitFault;
   } catch (const OutputError& e) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    report(e.what());
     code = kExitFault;
   }
-  // TODO(console): flush the console's partial line here once the text console has Flush().
+  // A line the program left without its end still reaches standard output.
+  machine.bios().console().Flush();
+
+  try {
+    machine.Trace("exit " + std::to_string(code));
+    if (ended_by_itself) {
+      // The display goes on showing what the program left on the screen. The frame in progress at the
+      // exit was partly scanned before it, so the run goes on to the end of the next, whole frame: the
+      // outputs see an end screen written just before the exit. Interrupts stay off meanwhile: no handler
+      // of the program runs after it has ended.
+      machine.Cli();
+      const int64_t until_seen = frames_seen + 2;
+      for (int line = 0; frames_seen < until_seen && line < 3 * kLinesPerFrame; ++line) machine.Spend(LineStart(1));
+    }
+  } catch (const RunStopped&) {
+    // --until came first.
+  } catch (const MachineFault&) {
+  } catch (const OutputError& e) {
+    report(e.what());
+    if (code == 0) code = kExitFault;
+  }
 
   machine.SetStopTime(std::nullopt);
   try {
-    machine.Trace("exit " + std::to_string(code));
     for (auto& o : outputs) o->Finish(code);
   } catch (const OutputError& e) {
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    report(e.what());
     if (code == 0) code = kExitFault;
-  } catch (const RunStopped&) {
   }
   std::fflush(stdout);
   return code;

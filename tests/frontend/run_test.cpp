@@ -216,7 +216,16 @@ TEST_F(Cli, ScreenshotAfterTheProgramEndedShowsTheLastScreen) {
   const Result r = Run({"--headless", "--screenshot-at", "100:end.png"});
   EXPECT_EQ(r.code, 7) << r.err;
   const Png end = ReadPng(dir_ / "end.png");
-  EXPECT_EQ(end.width, 720);  // back in text mode
+  ASSERT_EQ(end.width, 720);  // back in text mode
+  // "testcard done" in light grey on row 0: some lit pixels in the first 16 lines, none below the cursor row.
+  int lit_top = 0, lit_below = 0;
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 720; ++x) {
+      if (end.At(x, y) != 0) ++(y < 16 ? lit_top : y >= 32 ? lit_below : lit_top);
+    }
+  }
+  EXPECT_GT(lit_top, 100);
+  EXPECT_EQ(lit_below, 0);
 }
 
 TEST_F(Cli, ExitCodeAndConsoleMirror) {
@@ -265,8 +274,8 @@ TEST_F(Cli, KeyScriptPressesKeysAtTheirFrame) {
   const auto trace = Lines(ReadFile(dir_ / "trace.txt"));
   ASSERT_EQ(trace.size(), 4u) << ReadFile(dir_ / "trace.txt");
   EXPECT_THAT(trace[0], ::testing::MatchesRegex("0 [0-9]+ testcard begin"));
-  EXPECT_THAT(trace[1], ::testing::MatchesRegex("2[01] [0-9]+ key X"));
-  EXPECT_THAT(trace[2], ::testing::MatchesRegex("4[01] [0-9]+ key E"));
+  EXPECT_THAT(trace[1], ::testing::MatchesRegex("2[01] [0-9]+ key x"));
+  EXPECT_THAT(trace[2], ::testing::MatchesRegex("4[01] [0-9]+ key e"));
   EXPECT_THAT(trace[3], ::testing::MatchesRegex("4[01] [0-9]+ exit 5"));
 }
 
