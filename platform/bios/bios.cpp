@@ -1,5 +1,6 @@
 #include "platform/bios/bios.h"
 
+#include <algorithm>
 #include <array>
 
 #include "platform/bios/bda.h"
@@ -149,7 +150,10 @@ Bios::Bios(Machine& machine)
   // The tick count of the configured time of day: 1193182 / 65536 ticks a second.
   const TimeOfDay& t = machine_.config().time_of_day;
   const int64_t hundredths = ((t.hour * 60 + t.minute) * 60 + t.second) * 100LL + t.hundredths;
-  SetDword(bda_ + bda::kTicks, static_cast<uint32_t>((hundredths * kPitHz / (65536 * 100)) % bda::kTicksPerDay));
+  // The day has a little more than 1800B0h ticks; the last fraction of a tick before midnight counts as the
+  // day's last tick.
+  const int64_t ticks = std::min<int64_t>(hundredths * kPitHz / (65536 * 100), bda::kTicksPerDay - 1);
+  SetDword(bda_ + bda::kTicks, static_cast<uint32_t>(ticks));
 
   SetMode(0x03);
   WritePrompt();
