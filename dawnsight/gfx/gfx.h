@@ -3,6 +3,7 @@
 // a test builds a fresh machine and a Gfx.
 #pragma once
 
+#include "dawnsight/gfx/blit.h"
 #include "dawnsight/gfx/gif.h"
 #include "dawnsight/gfx/palette.h"
 #include "dawnsight/gfx/pcx.h"
@@ -12,7 +13,7 @@
 namespace dawnsight {
 
 struct Gfx {
-  explicit Gfx(pc::Machine& m) : vga(m), palette(m, vga), gif(m, vga, palette), pcx(m, vga, palette, gif) {}
+  explicit Gfx(pc::Machine& m) : vga(m), palette(m, vga), gif(m, vga, palette), pcx(m, vga, palette, gif), blits(m, vga) {}
   Gfx(const Gfx&) = delete;
   Gfx& operator=(const Gfx&) = delete;
 
@@ -20,6 +21,7 @@ struct Gfx {
   Palette palette;
   GifLoader gif;
   PcxLoader pcx;
+  Blits blits;
 };
 
 }  // namespace dawnsight
