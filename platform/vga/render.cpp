@@ -114,31 +114,42 @@ struct TextLine {
   uint16_t font_a, font_b, cursor;
   uint8_t scan;
   unsigned wrap_bit;
-  bool blink, blink_visible, line_graphics, underline_line, cursor_line;
+  uint8_t bg_mask;     // 07h with blink on, else 0Fh
+  uint8_t blink_hide;  // FFh in the blink off phase with blink on, else 0
+  uint32_t line_graphics;  // all ones with the line-graphics ninth dot on
+  bool underline_line, cursor_line;
 };
 
 template <Addressing kMode>
-void TextCells(const TextLine& t, uint16_t ma, int cells, uint32_t* p) {
+void TextCells(const TextLine& t, uint16_t ma, int cells, uint32_t* __restrict p) {
+  // Locals, so that the stores into the line cannot be taken to change them.
+  const uint32_t* __restrict words = t.words;
+  uint32_t colors[16];
+  std::memcpy(colors, t.colors, sizeof colors);
+  const uint16_t font_a = t.font_a, font_b = t.font_b, cursor = t.cursor;
+  const uint8_t scan = t.scan, bg_mask = t.bg_mask, blink_hide = t.blink_hide;
+  const unsigned wrap_bit = t.wrap_bit;
+  const uint32_t line_graphics = t.line_graphics;
+  const bool underline_line = t.underline_line, cursor_line = t.cursor_line;
   for (int i = 0; i < cells; ++i, p += 9) {
     const uint16_t count = static_cast<uint16_t>(ma + i);
-    const uint32_t w = t.words[AddressOf<kMode>(count, t.wrap_bit)];
+    const uint32_t w = words[AddressOf<kMode>(count, wrap_bit)];
     const uint8_t ch = static_cast<uint8_t>(w);
     const uint8_t at = static_cast<uint8_t>(w >> 8);
-    const uint16_t glyph_at = static_cast<uint16_t>(((at & 0x08) ? t.font_a : t.font_b) + ch * 32 + t.scan);
-    uint8_t glyph = static_cast<uint8_t>(t.words[glyph_at] >> 16);
-    uint8_t bg = at >> 4;
-    if (t.blink) {
-      bg &= 7;
-      if ((at & 0x80) && !t.blink_visible) glyph = 0;
-    }
-    if (t.underline_line && (at & 0x77) == 0x01) glyph = 0xFF;
-    if (t.cursor_line && count == t.cursor) glyph = 0xFF;
-    const uint32_t fg_rgb = t.colors[at & 0x0F], bg_rgb = t.colors[bg];
+    const uint16_t glyph_at = static_cast<uint16_t>(((at & 0x08) ? font_a : font_b) + ch * 32 + scan);
+    uint8_t glyph = static_cast<uint8_t>(words[glyph_at] >> 16);
+    // With blink on: background 0..7, and attribute bit 7 hides the character in the off phase.
+    const uint8_t bg = static_cast<uint8_t>((at >> 4) & bg_mask);
+    glyph &= static_cast<uint8_t>(~(blink_hide & -(at >> 7)));
+    if (underline_line && (at & 0x77) == 0x01) glyph = 0xFF;
+    if (cursor_line && count == cursor) glyph = 0xFF;
+    const uint32_t fg_rgb = colors[at & 0x0F], bg_rgb = colors[bg];
     const uint32_t diff = fg_rgb ^ bg_rgb;
     const uint32_t* mask = kDotMasks.dots[glyph];
     for (int d = 0; d < 8; ++d) p[d] = bg_rgb ^ (diff & mask[d]);
-    const bool ninth = t.line_graphics && ch >= 0xC0 && ch <= 0xDF && (glyph & 1);
-    p[8] = ninth ? fg_rgb : bg_rgb;
+    // The ninth dot: the eighth repeated for the line-graphics characters C0h..DFh, else background.
+    const uint32_t ninth = line_graphics & -static_cast<uint32_t>((ch & 0xE0) == 0xC0) & mask[7];
+    p[8] = bg_rgb ^ (diff & ninth);
   }
 }
 
@@ -153,9 +164,9 @@ void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, b
   t.font_b = b.seq.FontOffsetB();
   t.scan = row_scan & 0x1F;
   t.wrap_bit = (b.crtc.regs.mode_control & 0x20) ? 15 : 13;
-  t.blink = b.attr.Blink();
-  t.blink_visible = blink_visible;
-  t.line_graphics = b.attr.LineGraphics();
+  t.bg_mask = b.attr.Blink() ? 0x07 : 0x0F;
+  t.blink_hide = b.attr.Blink() && !blink_visible ? 0xFF : 0x00;
+  t.line_graphics = b.attr.LineGraphics() ? 0xFFFFFFFFu : 0u;
   t.underline_line = t.scan == (b.crtc.regs.underline_location & 0x1F);
   t.cursor = b.crtc.CursorLocation();
   t.cursor_line = cursor_visible && !(b.crtc.regs.cursor_start & 0x20) && t.scan >= (b.crtc.regs.cursor_start & 0x1F) &&

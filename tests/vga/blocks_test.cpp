@@ -1,0 +1,256 @@
+// The hardware blocks on their own: graphics controller data path, memory mapping and latches, CRTC
+// protection, DAC ports, attribute flip-flop, sequencer font maps; and the font and code page tables.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/vga/cp437.h"
+#include "platform/vga/font.h"
+#include "platform/vga/render.h"
+#include "tests/vga/vga_test_util.h"
+
+namespace pc::vga {
+namespace {
+
+void Set(GraphicsController& gc, uint8_t index, uint8_t v) {
+  gc.WriteIndex(index);
+  gc.WriteData(v);
+}
+
+TEST(VgaGraphicsController, WriteModes) {
+  struct Case {
+    const char* name;
+    uint8_t mode, set_reset, enable_set_reset, rotate, bit_mask, value;
+    uint32_t latches, expected;
+  };
+  const Case cases[] = {
+      {"mode 0 plain", 0x00, 0x0, 0x0, 0x00, 0xFF, 0xA5, 0x11223344, 0xA5A5A5A5},
+      {"mode 0 set/reset on planes 0 and 2", 0x00, 0x5, 0x5, 0x00, 0xFF, 0x12, 0, 0x12FF12FF},
+      {"mode 0 rotate by 4", 0x00, 0x0, 0x0, 0x04, 0xFF, 0x0F, 0, 0xF0F0F0F0},
+      {"mode 0 AND latches", 0x00, 0x0, 0x0, 0x08, 0xFF, 0x0F, 0xFF00FF3C, 0x0F000F0C},
+      {"mode 0 OR latches", 0x00, 0x0, 0x0, 0x10, 0xFF, 0x01, 0x10203040, 0x11213141},
+      {"mode 0 XOR latches", 0x00, 0x0, 0x0, 0x18, 0xFF, 0xFF, 0x0000FF00, 0xFFFF00FF},
+      {"mode 0 bit mask keeps latch bits", 0x00, 0x0, 0x0, 0x00, 0x0F, 0xFF, 0xA0B0C0D0, 0xAFBFCFDF},
+      {"mode 1 stores the latches", 0x01, 0xF, 0xF, 0x00, 0x00, 0x77, 0x12345678, 0x12345678},
+      {"mode 2 colour to planes", 0x02, 0x0, 0x0, 0x00, 0xFF, 0x09, 0, 0xFF0000FF},
+      {"mode 3 set/reset under rotated value as mask", 0x03, 0x6, 0x0, 0x00, 0xFF, 0xF0, 0x0F0F0F0F,
+       0x0FFFFF0F},
+  };
+  for (const Case& c : cases) {
+    GraphicsController gc;
+    Set(gc, 5, c.mode);
+    Set(gc, 0, c.set_reset);
+    Set(gc, 1, c.enable_set_reset);
+    Set(gc, 3, c.rotate);
+    Set(gc, 8, c.bit_mask);
+    EXPECT_EQ(gc.WriteData(c.value, c.latches), c.expected) << c.name;
+  }
+}
+
+TEST(VgaGraphicsController, ReadModeOneComparesColours) {
+  GraphicsController gc;
+  Set(gc, 2, 0x05);  // colour 0101b
+  Set(gc, 7, 0x0F);
+  // Bit 7: planes 0 and 2 set (colour 5): match; bit 0: colour 1: no match.
+  const uint32_t latches = 0x00800081;
+  EXPECT_EQ(gc.CompareColor(latches), 0x80) << "bits 0..6 are colours 1 and 0, which differ";
+  Set(gc, 7, 0x0A);  // care only for planes 1 and 3, both 0 in colour 5
+  EXPECT_EQ(gc.CompareColor(latches), 0xFF);
+}
+
+TEST(VgaMemory, ProcessorWindowsAndPlaneSelection) {
+  struct Case {
+    const char* name;
+    uint8_t memory_mode, gc_misc, gc_mode, map_mask;
+    uint32_t offset;
+    int plane;          // -1: the write reaches no plane
+    uint16_t plane_offset;
+    bool outside_window = false;
+  };
+  const Case cases[] = {
+      {"chain-4 at A0000h", 0x0E, 0x05, 0x40, 0x0F, 0x1237, 3, 0x1234},
+      {"chain-4 map mask off", 0x0E, 0x05, 0x40, 0x07, 0x1237, -1, 0},
+      {"planar, map mask plane 2", 0x06, 0x05, 0x00, 0x04, 0x8001, 2, 0x8001},
+      {"64 KB window ends at AFFFFh", 0x06, 0x05, 0x00, 0x0F, 0x10000, -1, 0, true},
+      {"128 KB window wraps the planes", 0x07, 0x01, 0x00, 0x04, 0x11B80, 2, 0x1B80},
+      {"odd/even at B8000h, even byte", 0x02, 0x0E, 0x10, 0x03, 0x18000 + 0x140, 0, 0x140},
+      {"odd/even at B8000h, odd byte", 0x02, 0x0E, 0x10, 0x03, 0x18000 + 0x141, 1, 0x140},
+      {"B8000h window ignores A0000h", 0x02, 0x0E, 0x10, 0x03, 0x00010, -1, 0, true},
+      {"B0000h window", 0x06, 0x09, 0x00, 0x01, 0x10005, 0, 0x0005},
+  };
+  for (const Case& c : cases) {
+    Sequencer seq;
+    GraphicsController gc;
+    seq.regs.memory_mode = c.memory_mode;
+    seq.regs.map_mask = c.map_mask;
+    gc.regs.misc = c.gc_misc;
+    gc.regs.mode = c.gc_mode;
+    gc.regs.bit_mask = 0xFF;
+    VideoMemory vm;
+    vm.Write(c.offset, 0x5A, seq, gc);
+    int found = -1, count = 0;
+    uint16_t at = 0;
+    for (int p = 0; p < 4; ++p)
+      for (uint32_t o = 0; o < kPlaneSize; ++o)
+        if (vm.Plane(p, static_cast<uint16_t>(o)) == 0x5A) {
+          found = p;
+          at = static_cast<uint16_t>(o);
+          ++count;
+        }
+    EXPECT_LE(count, 1) << c.name;
+    EXPECT_EQ(found, c.plane) << c.name;
+    if (c.plane >= 0) {
+      EXPECT_EQ(at, c.plane_offset) << c.name;
+      gc.regs.read_map_select = static_cast<uint8_t>(c.plane);
+      EXPECT_EQ(vm.Read(c.offset, seq, gc), 0x5A) << c.name << " read back";
+    }
+    if (c.outside_window) {
+      EXPECT_EQ(vm.Read(c.offset, seq, gc), 0xFF) << c.name;
+    }
+  }
+}
+
+TEST(VgaCrtc, ProtectBitGuardsTheTimingRegisters) {
+  Crtc crtc;
+  auto write = [&](uint8_t i, uint8_t v) { crtc.WriteIndex(i); crtc.WriteData(v); };
+  auto read = [&](uint8_t i) { crtc.WriteIndex(i); return crtc.ReadData(); };
+  write(0x00, 0x5F);
+  write(0x07, 0x1F);
+  write(0x11, 0x8E);  // protect on
+  write(0x00, 0x12);
+  write(0x06, 0x34);
+  write(0x07, 0x00);  // only bit 4 (line compare bit 8) goes in
+  write(0x09, 0x41);
+  write(0x18, 0x40);
+  EXPECT_EQ(read(0x00), 0x5F);
+  EXPECT_EQ(read(0x06), 0x00);
+  EXPECT_EQ(read(0x07), 0x0F);
+  EXPECT_EQ(read(0x09), 0x41);
+  EXPECT_EQ(crtc.LineCompare(), 0x240) << "bit 9 from 09h bit 6, bit 8 clear";
+  write(0x11, 0x0E);
+  write(0x00, 0x12);
+  EXPECT_EQ(read(0x00), 0x12);
+  EXPECT_EQ(read(0x19), 0xFF) << "no register 19h";
+}
+
+TEST(VgaCrtc, AddressingModes) {
+  struct Case { uint8_t underline, mode_control; uint16_t ma, address; };
+  const Case cases[] = {
+      {0x40, 0xA3, 0x0320, 0x0C80},  // doubleword (mode 13h)
+      {0x1F, 0xA3, 0x01E0, 0x03C0},  // word (text)
+      {0x1F, 0xA3, 0x8001, 0x0003},  // word: bit 15 wraps into bit 0
+      {0x1F, 0x83, 0x2001, 0x4003},  // word with 17h bit 5 clear: bit 13 into bit 0
+      {0x00, 0xE3, 0x3E80, 0x3E80},  // byte (unchained)
+  };
+  for (const Case& c : cases) {
+    Crtc crtc;
+    crtc.regs.underline_location = c.underline;
+    crtc.regs.mode_control = c.mode_control;
+    EXPECT_EQ(crtc.Address(c.ma), c.address) << std::hex << c.ma;
+  }
+}
+
+TEST(VgaDac, ComponentCounterAndIndexWrap) {
+  Dac dac;
+  dac.WriteWriteIndex(255);
+  for (uint8_t v : {0x41, 0x02, 0x03, 0x04, 0x05}) dac.WriteData(v);  // 255 = (1,2,3), then 0 gets r,g only
+  EXPECT_EQ(dac.regs.entry[255][0], 0x01) << "six bits kept";
+  EXPECT_EQ(dac.regs.entry[255][2], 0x03);
+  EXPECT_EQ(dac.regs.entry[0][0], 0x00) << "entry 0 is not stored before its blue arrives";
+  dac.WriteData(0x3F);
+  EXPECT_EQ(dac.regs.entry[0][0], 0x04);
+  EXPECT_EQ(dac.regs.entry[0][2], 0x3F);
+  EXPECT_EQ(dac.ReadState(), 0x00);
+  dac.WriteReadIndex(255);
+  EXPECT_EQ(dac.ReadState(), 0x03);
+  const uint8_t expect[] = {1, 2, 3, 4, 5, 63};
+  for (uint8_t e : expect) EXPECT_EQ(dac.ReadData(), e);
+  EXPECT_EQ(Dac::To8Bit(0), 0);
+  EXPECT_EQ(Dac::To8Bit(63), 255);
+  EXPECT_EQ(Dac::To8Bit(32), 130);
+}
+
+TEST(VgaAttributeController, FlipFlopAndDisplayEnable) {
+  using namespace pc::vga::testing;
+  Machine m{MachineConfig{}};
+  m.vga().Reset();
+  const AttributeController& attr = m.vga().blocks().attr;
+  m.In(0x3DA);
+  m.Out(0x3C0, 0x13);
+  EXPECT_FALSE(attr.DisplayEnabled());
+  m.Out(0x3C0, 0x05);
+  EXPECT_EQ(attr.regs.pel_panning, 5);
+  m.Out(0x3C0, 0x30);  // an index again: 10h with bit 5, the display on
+  EXPECT_TRUE(attr.DisplayEnabled());
+  EXPECT_EQ(m.In(0x3C0), 0x30);
+  m.Out(0x3C0, 0x41);
+  EXPECT_EQ(attr.regs.mode_control, 0x41);
+  m.Out(0x3C0, 0x13);  // index
+  m.In(0x3DA);         // back to index, so the next write is an index too
+  m.Out(0x3C0, 0x32);
+  m.Out(0x3C0, 0x0F);
+  EXPECT_EQ(attr.regs.color_plane_enable, 0x0F);
+  EXPECT_EQ(attr.regs.pel_panning, 5);
+}
+
+TEST(VgaSequencer, CharacterMapOffsets) {
+  struct Case { uint8_t select; uint16_t a, b; };
+  const Case cases[] = {{0x00, 0x0000, 0x0000}, {0x05, 0x4000, 0x4000}, {0x04, 0x4000, 0x0000},
+                        {0x20, 0x2000, 0x0000}, {0x13, 0x0000, 0xE000}};
+  for (const Case& c : cases) {
+    Sequencer seq;
+    seq.WriteIndex(3);
+    seq.WriteData(c.select);
+    EXPECT_EQ(seq.FontOffsetA(), c.a) << int{c.select};
+    EXPECT_EQ(seq.FontOffsetB(), c.b) << int{c.select};
+  }
+}
+
+TEST(VgaFont, GlyphsOfTheDefaultFont) {
+  const auto font = DefaultFont8x16();
+  auto line = [&](uint8_t c, int y) { return font[c * 16 + y]; };
+  for (int y = 0; y < 16; ++y) {
+    EXPECT_EQ(line(0x00, y), 0x00);
+    EXPECT_EQ(line(0x20, y), 0x00);
+    EXPECT_EQ(line(0xDB, y), 0xFF) << "full block";
+    EXPECT_EQ(line(0xDC, y), y >= 8 ? 0xFF : 0x00) << "lower half block";
+    EXPECT_EQ(line(0xDF, y), y < 8 ? 0xFF : 0x00) << "upper half block";
+  }
+  // Box drawing reaches the cell's edges, so lines join from cell to cell.
+  int horizontal_full = 0, vertical_top = 0;
+  for (int y = 0; y < 16; ++y) horizontal_full += line(0xC4, y) == 0xFF;
+  for (int x = 0; x < 8; ++x) vertical_top += (line(0xB3, 0) >> x) & 1;
+  EXPECT_GE(horizontal_full, 1);
+  EXPECT_GE(vertical_top, 1);
+  EXPECT_EQ(line(0xB3, 0), line(0xB3, 15));
+  // Every printable character has dots; no two letters are the same.
+  for (int c = 0x21; c < 0x7F; ++c) {
+    int dots = 0;
+    for (int y = 0; y < 16; ++y) dots += line(static_cast<uint8_t>(c), y) != 0;
+    EXPECT_GT(dots, 0) << c;
+  }
+  for (int c = 1; c < 256; ++c) {
+    if (c == 0x20 || c == 0xFF) continue;
+    int dots = 0;
+    for (int y = 0; y < 16; ++y) dots += line(static_cast<uint8_t>(c), y) != 0;
+    EXPECT_GT(dots, 0) << "glyph " << c;
+  }
+  EXPECT_NE(std::memcmp(&font['A' * 16], &font['B' * 16], 16), 0);
+}
+
+TEST(VgaCp437, UnicodeAndUtf8) {
+  struct Case { uint8_t c; char32_t u; };
+  for (const Case k : {Case{0x41, U'A'}, Case{0x01, U'\u263A'}, Case{0x81, U'\u00FC'}, Case{0xC9, U'\u2554'},
+                       Case{0xDB, U'\u2588'}, Case{0xE1, U'\u00DF'}, Case{0xFF, U'\u00A0'}, Case{0x7F, U'\u2302'}}) {
+    EXPECT_EQ(Cp437ToUnicode(k.c), k.u) << int{k.c};
+  }
+  EXPECT_EQ(Cp437ToUtf8("A\xC9\xCD\xBB"), "A\u2554\u2550\u2557");
+  EXPECT_EQ(Cp437ToUtf8("a\r\nb\x01", true), "a\r\nb\u263A");
+  EXPECT_EQ(Cp437ToUtf8("\x0A", false), "\u25D9");
+  std::string s;
+  AppendUtf8(s, U'\U0001F600');
+  EXPECT_EQ(s, "\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace pc::vga
