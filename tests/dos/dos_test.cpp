@@ -1,1 +1,298 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/devices/keyboard.h"
+#include "platform/dos/dos.h"
+#include "platform/machine.h"
+
+namespace fs = std::filesystem;
+
+namespace pc {
+namespace {
+
+// A DOS machine over a fresh temporary directory.
+class DosTest : public ::testing::Test {
+ protected:
+  DosTest() {
+    char tmpl[] = "/tmp/dos_test_XXXXXX";
+    dir_ = fs::path(::mkdtemp(tmpl));
+    Put("DATA.BIN", Bytes(1000));
+    fs::create_directory(dir_ / "sub");
+    Put("sub/Inner.txt", "inner");
+    Put("longfilename.txt", "x");
+    MachineConfig c;
+    c.current_directory = dir_;
+    c.time_of_day = {13, 45, 30, 50};
+    m_ = std::make_unique<Machine>(c);
+  }
+  ~DosTest() override {
+    std::error_code ec;
+    fs::permissions(dir_ / "DATA.BIN", fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  static std::string Bytes(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>(i & 0xFF);
+    return s;
+  }
+  void Put(const std::string& name, const std::string& content) {
+    std::ofstream(dir_ / name, std::ios::binary) << content;
+  }
+  std::string Get(const std::string& name) {
+    std::ifstream in(dir_ / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+
+  Regs Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint8_t* buffer = nullptr) {
+    Regs r;
+    r.ax = ax;
+    r.bx = bx;
+    r.cx = cx;
+    r.dx = dx;
+    r.buffer = buffer;
+    m_->Int(0x21, r);
+    return r;
+  }
+  Regs CallName(uint16_t ax, const std::string& name, uint16_t cx = 0) {
+    std::vector<uint8_t> z(name.begin(), name.end());
+    z.push_back(0);
+    return Call(ax, 0, cx, 0, z.data());
+  }
+  uint16_t OpenOk(const std::string& name, uint8_t access) {
+    const Regs r = CallName(static_cast<uint16_t>(0x3D00 | access), name);
+    EXPECT_FALSE(r.carry) << name << " error " << r.ax;
+    return r.ax;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Machine> m_;
+};
+
+TEST_F(DosTest, OpenReadSeekAndClose) {
+  const uint16_t h = OpenOk("data.bin", 0);  // any case
+  EXPECT_GE(h, 5);
+  std::array<uint8_t, 10> buf{};
+  Regs r = Call(0x3F00, h, 10, 0, buf.data());
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.ax, 10);
+  EXPECT_EQ(buf[9], 9);
+
+  r = Call(0x4202, h, 0xFFFF, 0xFFFE);  // two bytes before the end
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ((r.dx << 16) | r.ax, 998);
+  r = Call(0x3F00, h, 10, 0, buf.data());
+  EXPECT_EQ(r.ax, 2);  // a short read is no error
+  EXPECT_EQ(buf[0], 998 & 0xFF);
+  EXPECT_EQ(Call(0x3F00, h, 10, 0, buf.data()).ax, 0);
+
+  r = Call(0x4200, h, 0, 300);
+  EXPECT_EQ(r.ax, 300);
+  r = Call(0x4201, h, 0xFFFF, 0xFF9C);  // -100 from the current position
+  EXPECT_EQ(r.ax, 200);
+
+  EXPECT_FALSE(Call(0x3E00, h).carry);
+  r = Call(0x3E00, h);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kInvalidHandle);
+}
+
+TEST_F(DosTest, WriteAndTruncateWithAZeroCount) {
+  const uint16_t h = OpenOk("DATA.BIN", 2);
+  Call(0x4200, h, 0, 4);
+  uint8_t abc[] = {'a', 'b', 'c'};
+  const Regs w = Call(0x4000, h, 3, 0, abc);
+  EXPECT_FALSE(w.carry);
+  EXPECT_EQ(w.ax, 3);
+  EXPECT_EQ(Call(0x4000, h, 0).ax, 0);  // cut at position 7
+  Call(0x3E00, h);
+  EXPECT_EQ(Get("DATA.BIN"), std::string("\0\1\2\3abc", 7));
+}
+
+TEST_F(DosTest, SubdirectoriesAndEightThreeNames) {
+  const uint16_t h = OpenOk("SUB\\INNER.TXT", 0);
+  std::array<uint8_t, 8> buf{};
+  EXPECT_EQ(Call(0x3F00, h, 8, 0, buf.data()).ax, 5);
+  OpenOk("c:sub/inner.txt", 0);
+  OpenOk(".\\data.bin", 0);
+  OpenOk("DATA.BINARY", 0);  // the extension is cut to three letters, as DOS does
+}
+
+TEST_F(DosTest, FailuresGiveTheirErrorNumbers) {
+  fs::create_symlink("/etc/hostname", dir_ / "OUT.TXT");
+  struct { const char* name; uint8_t access; uint16_t error; } cases[] = {
+      {"missing.txt", 0, Dos::kFileNotFound},
+      {"nodir\\data.bin", 0, Dos::kPathNotFound},
+      {"data.bin\\x", 0, Dos::kPathNotFound},
+      {"..\\data.bin", 0, Dos::kPathNotFound},
+      {"sub\\..\\data.bin", 0, Dos::kPathNotFound},
+      {"\\data.bin", 0, Dos::kPathNotFound},
+      {"C:\\data.bin", 0, Dos::kPathNotFound},
+      {"D:data.bin", 0, Dos::kPathNotFound},
+      {"OUT.TXT", 0, Dos::kPathNotFound},           // a link that leads out of the directory
+      {"longfilename.txt", 0, Dos::kFileNotFound},  // the host name is no 8.3 name: not seen; the DOS name is cut
+      {"da*a.bin", 0, Dos::kPathNotFound},
+      {"sub", 0, Dos::kAccessDenied},
+      {"data.bin", 3, Dos::kInvalidAccessCode},
+      {"", 0, Dos::kFileNotFound},
+  };
+  for (const auto& c : cases) {
+    const Regs r = CallName(static_cast<uint16_t>(0x3D00 | c.access), c.name);
+    EXPECT_TRUE(r.carry) << c.name;
+    EXPECT_EQ(r.ax, c.error) << c.name;
+  }
+}
+
+TEST_F(DosTest, HandleMisuseIsRefused) {
+  const uint16_t ro = OpenOk("data.bin", 0);
+  const uint16_t wo = OpenOk("data.bin", 1);
+  uint8_t b[4] = {};
+  struct { uint16_t ax, handle, error; } cases[] = {
+      {0x4000, ro, Dos::kAccessDenied},   {0x3F00, wo, Dos::kAccessDenied},
+      {0x3F00, 99, Dos::kInvalidHandle},  {0x4000, 12, Dos::kInvalidHandle},
+      {0x4200, 7, Dos::kInvalidHandle},   {0x4203, ro, Dos::kInvalidFunction},
+  };
+  for (const auto& c : cases) {
+    const Regs r = Call(c.ax, c.handle, 4, 0, b);
+    EXPECT_TRUE(r.carry) << std::hex << c.ax << " " << c.handle;
+    EXPECT_EQ(r.ax, c.error) << std::hex << c.ax << " " << c.handle;
+  }
+}
+
+TEST_F(DosTest, TooManyOpenFiles) {
+  for (int i = 5; i < 20; ++i) OpenOk("data.bin", 0);
+  const Regs r = CallName(0x3D00, "data.bin");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kTooManyOpenFiles);
+  Call(0x3E00, 7);
+  EXPECT_EQ(OpenOk("data.bin", 0), 7);
+}
+
+TEST_F(DosTest, ReadOnlyAttributeIsTheHostWritePermission) {
+  Regs r = CallName(0x4300, "data.bin");
+  EXPECT_FALSE(r.carry);
+  EXPECT_EQ(r.cx, 0x20);
+  EXPECT_FALSE(CallName(0x4301, "data.bin", 0x01).carry);
+  EXPECT_EQ(fs::status(dir_ / "DATA.BIN").permissions() & fs::perms::owner_write, fs::perms::none);
+  EXPECT_EQ(CallName(0x4300, "data.bin").cx, 0x21);
+  // Opening a read-only file for writing is refused, even for a host user who could write it.
+  for (uint16_t ax : {0x3D01, 0x3D02}) {
+    r = CallName(ax, "data.bin");
+    EXPECT_TRUE(r.carry);
+    EXPECT_EQ(r.ax, Dos::kAccessDenied);
+  }
+  OpenOk("data.bin", 0);
+  EXPECT_FALSE(CallName(0x4301, "data.bin", 0x00).carry);  // the viewer's unprotect call
+  OpenOk("data.bin", 2);
+  EXPECT_EQ(CallName(0x4300, "sub").cx, 0x10);
+  r = CallName(0x4301, "data.bin", 0x10);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kAccessDenied);
+  r = CallName(0x4300, "gone.txt");
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kFileNotFound);
+}
+
+TEST_F(DosTest, VectorsRoundTrip) {
+  Regs set;
+  set.ax = 0x2560;
+  set.ds = 0x1234;
+  set.dx = 0x5678;
+  m_->Int(0x21, set);
+  const Regs get = Call(0x3560);
+  EXPECT_EQ(get.es, 0x1234);
+  EXPECT_EQ(get.bx, 0x5678);
+  EXPECT_EQ(m_->GetVector(0x60), (FarPtr{0x5678, 0x1234}));
+}
+
+TEST_F(DosTest, TimeOfDayStartsAtTheConfiguredTimeAndFollowsTheTicks) {
+  Regs r = Call(0x2C00);
+  EXPECT_EQ(r.cx, 0x0D2D);  // 13:45
+  EXPECT_EQ(r.dx, 0x1E32);  // 30.50 s
+  m_->Spend(10 * kPicosPerSecond);
+  r = Call(0x2C00);
+  EXPECT_EQ(r.cx, 0x0D2D);
+  const int hundredths = r.dx.hi() * 100 + r.dx.lo();
+  EXPECT_NEAR(hundredths, 4050, 6);  // one tick is 5.5 hundredths
+}
+
+TEST_F(DosTest, VolumeSerialIsStableAndFillsTheInfoRecord) {
+  std::array<uint8_t, 25> info;
+  info.fill(0x01);
+  Regs r = Call(0x6900, 0, 0, 0, info.data());
+  EXPECT_FALSE(r.carry);
+  const uint32_t serial = info[2] | (info[3] << 8) | (info[4] << 16) | (static_cast<uint32_t>(info[5]) << 24);
+  EXPECT_EQ(serial, m_->dos().VolumeSerial());
+  EXPECT_EQ(info[0] | info[1], 0);
+  EXPECT_EQ(std::string(info.begin() + 17, info.end()), "FAT16   ");
+  MachineConfig c;
+  c.current_directory = dir_ / "sub";
+  EXPECT_EQ(Machine{c}.dos().VolumeSerial(), serial);  // the same volume
+  r = Call(0x6900, 0x0005, 0, 0, info.data());
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kInvalidDrive);
+}
+
+TEST_F(DosTest, VolumeSerialDiffersBetweenVolumes) {
+  struct stat a {}, b {};
+  if (::stat(dir_.c_str(), &a) != 0 || ::stat("/proc", &b) != 0 || a.st_dev == b.st_dev) {
+    GTEST_SKIP() << "no second volume";
+  }
+  MachineConfig c;
+  c.current_directory = "/proc";
+  EXPECT_NE(Machine{c}.dos().VolumeSerial(), m_->dos().VolumeSerial());
+}
+
+TEST_F(DosTest, FlushTypeAheadThenReadWithoutWaiting) {
+  m_->keyboard().KeyEvent(Key::kQ, true);
+  m_->Spend(kPicosPerMilli);
+  Regs r = Call(0x0C06, 0, 0, 0x00FF);
+  EXPECT_TRUE(r.zero);
+  EXPECT_EQ(r.ax.lo(), 0);
+  // Without the flush the key is there; an extended key comes as 0, then its scan code.
+  m_->keyboard().KeyEvent(Key::kF3, true);
+  m_->Spend(kPicosPerMilli);
+  r = Call(0x0600, 0, 0, 0x00FF);
+  EXPECT_FALSE(r.zero);
+  EXPECT_EQ(r.ax.lo(), 0x00);
+  EXPECT_EQ(Call(0x0700).ax.lo(), 0x3D);
+}
+
+TEST_F(DosTest, VersionExitAndRuntimeError) {
+  EXPECT_EQ(Call(0x3000).ax, 0x0005);
+  try {
+    Call(0x4C07);
+    FAIL();
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.code, 7);
+  }
+  std::string host;
+  m_->SetHostOutput([&](std::string_view s) { host += s; });
+  try {
+    m_->dos().RuntimeError(2, "0000:01A3");
+    FAIL();
+  } catch (const ProcessExit& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+  EXPECT_EQ(host, "Runtime error 2 at 0000:01A3\n");
+}
+
+TEST_F(DosTest, OpensAreTraced) {
+  std::vector<std::string> lines;
+  m_->SetTraceSink([&](std::string_view l) { lines.emplace_back(l); });
+  OpenOk("data.bin", 0);
+  CallName(0x3D00, "nothere.pcx");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_NE(lines[0].find("open data.bin: handle 5"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[1].find("open nothere.pcx: error 2"), std::string::npos) << lines[1];
+}
+
+}  // namespace
+}  // namespace pc
