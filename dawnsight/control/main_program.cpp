@@ -70,7 +70,11 @@ void StartUp(Demo& demo) {
   pc::Machine& m = demo.machine;
   m.Trace("start-up: skip flags");
   SetSkipFlags(demo.skip);
+  StartShow(demo);
+}
 
+void StartShow(Demo& demo) {
+  pc::Machine& m = demo.machine;
   m.Trace("start-up: text screen");
   PrepareTextScreen(demo, 1);
   if (demo.skip.SkipTextScreens == 0) {

@@ -28,7 +28,11 @@ void ApplyGroupFlags(SkipFlags& skip);
 // The program: start-up, the parts, shutdown; ends the process.
 [[noreturn]] void DemoMain(Demo& demo);
 
+// Start-up: the skip flags, then StartShow.
 void StartUp(Demo& demo);
+// The rest of start-up with the flags as they are: the start screen, graphics mode, the random seed and
+// the music.
+void StartShow(Demo& demo);
 void RunParts(Demo& demo);
 [[noreturn]] void ShutDown(Demo& demo);
 
