@@ -233,7 +233,7 @@ TEST_F(Cli, ExitCodeAndConsoleMirror) {
   EXPECT_EQ(r.code, 7) << r.err;
   EXPECT_THAT(r.out, HasSubstr("testcard on 80486\n"));
   EXPECT_THAT(r.out, HasSubstr("testcard starting\n"));
-  EXPECT_THAT(r.out, HasSubstr("testcard done\n"));
+  EXPECT_THAT(r.out, ::testing::EndsWith("testcard done\nbye\n"));
   const Result quiet = Run({"--headless", "--quiet"});
   EXPECT_EQ(quiet.code, 7);
   EXPECT_EQ(quiet.out, "");
@@ -277,6 +277,14 @@ TEST_F(Cli, KeyScriptPressesKeysAtTheirFrame) {
   EXPECT_THAT(trace[1], ::testing::MatchesRegex("2[01] [0-9]+ key x"));
   EXPECT_THAT(trace[2], ::testing::MatchesRegex("4[01] [0-9]+ key e"));
   EXPECT_THAT(trace[3], ::testing::MatchesRegex("4[01] [0-9]+ exit 5"));
+}
+
+TEST_F(Cli, MachineFaultEndsTheRunWithCode3) {
+  std::ofstream(dir_ / "keys.txt") << "5 F down\n";
+  const Result r = Run({"--headless", "--keys", "keys.txt", "--trace", "t.txt"});
+  EXPECT_EQ(r.code, 3);
+  EXPECT_THAT(r.err, HasSubstr("testcard: machine fault: interrupt 99h"));
+  EXPECT_THAT(Lines(ReadFile(dir_ / "t.txt")).back(), ::testing::EndsWith(" exit 3"));
 }
 
 TEST_F(Cli, TraceEndsWithTheExitCode) {

@@ -10,8 +10,9 @@
 //   yellow, white at full intensity) and, once a frame for 3 s (210 frames), changes colour 0's blue to
 //   the frame count modulo 64 so every frame differs;
 //   a key read through int 16h is traced as "key <char>"; the key E ends the program at once with exit
-//   code 5 (in mode 13h, nothing printed);
-//   after 210 frames it sets text mode 3, prints "testcard done" and ends with exit code 7.
+//   code 5 (in mode 13h, nothing printed); the key F makes a call through an empty interrupt vector;
+//   after 210 frames it sets text mode 3, prints "testcard done" and "bye" (with no line end) and ends
+//   with exit code 7.
 #include <cstdio>
 #include <string>
 
@@ -20,13 +21,15 @@
 
 namespace {
 
-void Print(pc::Machine& m, std::string text) {
-  text += "\r\n$";
+void Write(pc::Machine& m, std::string text) {
+  text += "$";
   pc::Regs r;
   r.ax.set_hi(0x09);
   r.buffer = reinterpret_cast<uint8_t*>(text.data());
   m.Int(0x21, r);
 }
+
+void Print(pc::Machine& m, const std::string& text) { Write(m, text + "\r\n"); }
 
 void SetMode(pc::Machine& m, uint8_t mode) {
   pc::Regs r;
@@ -107,11 +110,18 @@ void TestCard(pc::Machine& m) {
     if (const uint8_t key = ReadKey(m)) {
       m.Trace(std::string("key ") + static_cast<char>(key));
       if (key == 'E' || key == 'e') Exit(m, 5);
+      if (key == 'F' || key == 'f') {
+        // A call through an interrupt vector that leads nowhere.
+        m.SetVector(0x99, pc::FarPtr{0, 0});
+        pc::Regs r;
+        m.Int(0x99, r);
+      }
     }
   }
 
   SetMode(m, 0x03);
   Print(m, "testcard done");
+  Write(m, "bye");  // a line left open at the exit
   m.Trace("testcard end");
   Exit(m, 7);
 }
