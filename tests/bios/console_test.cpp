@@ -43,7 +43,8 @@ TEST_F(ConsoleTest, CarriageReturnLineFeedBackspaceAndWrap) {
   EXPECT_EQ(Int(m, 0x10, 0x0300).dx, 0x0201);
   con.Write("\r12\b3\a");
   EXPECT_EQ(ScreenRow(m, 2, 3), "13 ");
-  con.Write("\r" + std::string(81, 'w'));  // the 81st character lands on the next row
+  con.Write("\r");
+  con.Write(std::string(81, 'w'));  // the 81st character lands on the next row
   EXPECT_EQ(ScreenRow(m, 3, 2), "w ");
   EXPECT_EQ(Int(m, 0x10, 0x0300).dx, 0x0301);
 }
