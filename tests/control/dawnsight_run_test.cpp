@@ -1,0 +1,207 @@
+// End to end: dist/dawnsight run as a process in a temporary directory, checking standard output, the
+// frame log, the trace and the exit code.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+const fs::path kDawnsight = fs::path(DIST_DIR) / "dawnsight";
+
+struct Result {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string ReadFile(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Whether want appears in have in this order (other lines may stand between).
+bool InOrder(const std::vector<std::string>& have, const std::vector<std::string>& want) {
+  size_t i = 0;
+  for (const std::string& l : have) {
+    if (i < want.size() && l == want[i]) ++i;
+  }
+  return i == want.size();
+}
+
+class Dawnsight : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::temp_directory_path() / ("dawnsight-" + std::to_string(::getpid()) + "-" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!HasFailure()) fs::remove_all(dir_);
+  }
+
+  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
+    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) _exit(126);
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      ::unsetenv("ULTRASND");
+      if (!ultrasnd.empty()) ::setenv("ULTRASND", ultrasnd.c_str(), 1);
+      std::vector<char*> argv{const_cast<char*>(kDawnsight.c_str())};
+      std::vector<std::string> all = {"--headless"};
+      all.insert(all.end(), args.begin(), args.end());
+      for (std::string& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execv(kDawnsight.c_str(), argv.data());
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<std::string> kStartScreen = {
+    "     -=≡[ Dawn Sighting Beta-Version 0.1 ≡=≡ released at NORTHSHORE IV ]≡=-        ",
+    " ■ PARALLAX Orchid Autodetection Routine Quillan ",
+    " √ VGA-Card found!",
+    " ! No Mouse-Driver installed! Some bytes saved!",
+    " √ CPU-Type: 80486 found!",
+    " √ Advanced Gravis Ultrasound found at: Baseport: 240h with 1024kb installed!",
+    " ! RePlay by Kestrel/Brookline!",
+    " \\ DeWrApInG...",
+};
+const std::vector<std::string> kEndScreen = {
+    "┌──────────────────────────────────────┐", "│ -=≡ A PARALLAX Orchid Production ≡=- │",
+    "╞══════════════════════════════════════╡", "│    an introduction: DAWN SIGHTING    │",
+    "│ Orchid Garden BBS    +49-40-555-0199 │", "└──────────────────────────────────────┘",
+};
+
+TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
+  const Result r = Run({"--frame-log", "frames.txt", "--trace", "trace.txt"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  std::vector<std::string> want = kStartScreen;
+  want.insert(want.end(), kEndScreen.begin(), kEndScreen.end());
+  EXPECT_TRUE(InOrder(Lines(r.out), want)) << r.out;
+
+  // The text frames before graphics: runs of equal pictures.
+  struct Run { std::string hash; int frames; };
+  std::vector<Run> runs;
+  for (const std::string& line : Lines(ReadFile(dir_ / "frames.txt"))) {
+    std::istringstream in(line);
+    int64_t frame, ms;
+    std::string mode, hash;
+    in >> frame >> ms >> mode >> hash;
+    if (mode != "text") break;
+    if (runs.empty() || runs.back().hash != hash) runs.push_back({hash, 0});
+    ++runs.back().frames;
+  }
+  // The spinner: its pictures 2..15 stand exactly 15 frames each, cycling through four characters.
+  size_t first = 0;
+  while (first + 14 <= runs.size() &&
+         !std::all_of(runs.begin() + static_cast<long>(first), runs.begin() + static_cast<long>(first) + 14,
+                      [](const Run& x) { return x.frames == 15; })) {
+    ++first;
+  }
+  ASSERT_LE(first + 14, runs.size()) << "no spinner found in the frame log";
+  for (size_t k = first; k + 4 < first + 14; ++k) EXPECT_EQ(runs[k].hash, runs[k + 4].hash);
+  EXPECT_NE(runs[first].hash, runs[first + 1].hash);
+  // Picture 16, then the squash: 15 steps of 50 ms (the first writes the height the rows already have),
+  // 14 heights the screen has not shown before, then the full height again until graphics.
+  const size_t last_picture = first + 14;
+  ASSERT_LT(last_picture, runs.size());
+  std::set<std::string> heights;
+  int squash_frames = runs[last_picture].frames - 15;
+  for (size_t k = last_picture + 1; k < runs.size(); ++k) {
+    heights.insert(runs[k].hash);
+    squash_frames += runs[k].frames;
+  }
+  EXPECT_GE(heights.size(), 14u);
+  EXPECT_NEAR(squash_frames, 750.0 * 70.09 / 1000.0, 2.0);
+
+  const std::string trace = ReadFile(dir_ / "trace.txt");
+  EXPECT_THAT(trace, HasSubstr("start-up: autodetect"));
+  EXPECT_THAT(trace, HasSubstr("ReplayLoad sighting.mod"));
+  EXPECT_THAT(trace, HasSubstr("shutdown: end screen"));
+  EXPECT_THAT(trace, HasSubstr(" exit 0\n"));
+}
+
+TEST_F(Dawnsight, MachinesAndSettings) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string ultrasnd;
+    int code;
+    std::vector<std::string> lines;  // in this order
+    std::string absent;              // a line that must not appear
+  };
+  const Case cases[] = {
+      {{"--no-vga"}, "", 1, {" » No VGA-Card found!", "", " Σ Have a nice DOS..."}, " √ VGA-Card found!"},
+      {{"--cpu", "80286"},
+       "",
+       1,
+       {" √ CPU-Type: 80286 found!", " »           Go way! Save some money and buy a computer!", "",
+        " Σ Have a nice DOS..."},
+       " ! RePlay by Kestrel/Brookline!"},
+      {{"--cpu", "8088"}, "", 0, {" √ CPU-Type: 8088 found!"}, ""},
+      {{"--cpu", "80186"}, "", 0, {" √ CPU-Type: 8088 found!"}, ""},
+      {{"--cpu", "80386"}, "", 0, {" √ CPU-Type: 80386 found! Good old guy!"}, ""},
+      {{"--cpu", "pentium"}, "", 0, {" √ CPU-Type: 80486 found!"}, ""},
+      {{"--mouse"}, "", 0, {" √ Mouse-Driver installed! Memory wasted!"}, ""},
+      {{"--no-gus"}, "", 0, {" ! Advanced Gravis Ultrasound NOT found! Be jealous!"}, " ! RePlay by Kestrel/Brookline!"},
+      {{"--gus", "260:256"},
+       "",
+       0,
+       {" √ Advanced Gravis Ultrasound found at: Baseport: 260h with 256kb installed!"},
+       ""},
+      {{"--gus", "230:768"},
+       "  230,1,1,11,7",
+       0,
+       {" √ Advanced Gravis Ultrasound found at: Baseport: 230h with 768kb installed!"},
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::string label;
+    for (const std::string& a : c.args) label += a + " ";
+    const Result r = Run(c.args, c.ultrasnd);
+    EXPECT_EQ(r.code, c.code) << label << r.err;
+    const std::vector<std::string> lines = Lines(r.out);
+    EXPECT_TRUE(InOrder(lines, c.lines)) << label << "\n" << r.out;
+    if (!c.absent.empty()) {
+      EXPECT_THAT(r.out, Not(HasSubstr(c.absent))) << label;
+    }
+    if (c.code != 0) {
+      // A refusal ends with the farewell: nothing after it, no end screen.
+      EXPECT_EQ(lines.back(), " Σ Have a nice DOS...") << label;
+    }
+  }
+}
+
+}  // namespace
