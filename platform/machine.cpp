@@ -117,12 +117,14 @@ uint8_t Machine::In(uint16_t port) {
   PortDevice* device = ports_[port];
   uint8_t v = device ? device->In(port) : 0xFF;
   if (port == 0x3DA && device) {
-    if (repeated_poll && v == last_status_value_) {
+    same_status_reads_ = repeated_poll && v == last_status_value_ ? same_status_reads_ + 1 : 1;
+    if (same_status_reads_ >= 3) {
       // The program is polling Input Status 1: move on to the register's next change.
       const Picos change = vga_->NextStatusChange();
       if (change > now_) {
         Spend(change - now_);
         v = device->In(port);
+        same_status_reads_ = 1;
       }
     }
     last_status_serial_ = op_serial_;

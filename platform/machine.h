@@ -192,11 +192,16 @@ class Machine {
   bool servicing_ = false;
   bool delivering_ = false;
 
-  // Poll detection for Input Status 1: a loop that reads the same value twice in a row with nothing
-  // else in between is moved on to the next change of the register.
+  // Poll detection for Input Status 1. A read that finds the same value as the two reads just before it,
+  // with nothing else in between, belongs to a loop that is still waiting for a change (a loop that exits
+  // on a value has at most one read of it before the next loop, which then either exits at once on its own
+  // first read or waits), so the clock is moved on to the register's next change. Two reads are not
+  // enough: a wait for retrace followed by a wait for blanking reads the same value twice across the
+  // boundary of the two loops, and the second loop's first read must see the present, not the future.
   uint64_t op_serial_ = 0;
   uint64_t last_status_serial_ = ~uint64_t{0};
   uint8_t last_status_value_ = 0;
+  int same_status_reads_ = 0;  // consecutive reads of Input Status 1 that returned last_status_value_
 
   std::vector<uint8_t> ram_;  // 1 MB + 64 KB of conventional memory and ROM space
   std::vector<PortDevice*> ports_;

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "platform/machine.h"
+#include "platform/vga/timing.h"
+#include "platform/vga/vga.h"
+
+namespace pc {
+namespace {
+
+void WaitWhileSet(Machine& m, uint8_t bit) {
+  while (m.In(0x3DA) & bit) {
+  }
+}
+void WaitWhileClear(Machine& m, uint8_t bit) {
+  while (!(m.In(0x3DA) & bit)) {
+  }
+}
+
+// A wait for the vertical retrace straight after a wait for blanking, and the other way round, with no
+// other step between the loops: each wait ends at the first edge it waits for.
+TEST(StatusPolling, BackToBackWaitsEndAtTheirOwnEdges) {
+  Machine m{MachineConfig{}};
+  WaitWhileSet(m, 8);
+  WaitWhileClear(m, 8);
+  const int64_t retrace_line = LineAt(m.Now());
+  EXPECT_EQ(retrace_line % kLinesPerFrame, vga::kRetraceFirst);
+  EXPECT_LT(m.Now() - LineStart(retrace_line), 2 * m.cpu().port_access);
+
+  WaitWhileSet(m, 1);
+  WaitWhileClear(m, 1);
+  EXPECT_EQ(LineAt(m.Now()), retrace_line) << "the first blanking after the retrace starts on its own line";
+  EXPECT_GE(m.Now(), vga::BlankStart(retrace_line));
+  EXPECT_LT(m.Now() - vga::BlankStart(retrace_line), 2 * m.cpu().port_access);
+
+  for (int i = 0; i < 10; ++i) {
+    WaitWhileSet(m, 1);
+    WaitWhileClear(m, 1);
+  }
+  EXPECT_EQ(LineAt(m.Now()), retrace_line + 10) << "one blanking start per scan line";
+
+  WaitWhileSet(m, 8);
+  WaitWhileClear(m, 8);
+  EXPECT_EQ(LineAt(m.Now()), retrace_line + kLinesPerFrame);
+}
+
+}  // namespace
+}  // namespace pc
