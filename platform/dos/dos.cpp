@@ -299,12 +299,10 @@ Dos::Resolved Dos::Resolve(const uint8_t* asciiz) const {
     if (!want) return {{}, kPathNotFound};
     std::error_code ec;
     std::optional<fs::path> found;
+    // Host names that differ only in case are one DOS name: the first of them in byte order is taken.
     for (const fs::directory_entry& e : fs::directory_iterator(at, ec)) {
       const std::optional<std::string> have = Name83(e.path().filename().string(), true);
-      if (have && *have == *want) {
-        found = e.path();
-        break;
-      }
+      if (have && *have == *want && (!found || e.path().filename() < found->filename())) found = e.path();
     }
     if (!found) return {{}, last ? kFileNotFound : kPathNotFound};
     if (!last && !fs::is_directory(*found, ec)) return {{}, kPathNotFound};
