@@ -11,6 +11,7 @@
 
 #include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
+#include "dawnsight/parts/kernels.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
 
@@ -45,7 +46,7 @@ struct UltrasoundGlobals {
 
 struct Demo {
   // The order of start-up: the music player's initialisation first, then the text console's.
-  explicit Demo(pc::Machine& m) : machine(m), player(m), console(m), gfx(m) {}
+  explicit Demo(pc::Machine& m) : machine(m), player(m), console(m), gfx(m), kernels(m, gfx) {}
   Demo(const Demo&) = delete;
   Demo& operator=(const Demo&) = delete;
 
@@ -53,6 +54,7 @@ struct Demo {
   Replay player;
   pc::TextConsole console;
   Gfx gfx;
+  Kernels kernels;  // the effect kernels shared by the parts (PlasmaPhase lives here)
 
   SkipFlags skip;
   int16_t CpuType = 0;       // 0 8088, 1 80186, 2 80286, 3 80386, 4 80486 and later, -1 reported as Pentium
