@@ -88,6 +88,11 @@ void Machine::Spend(Picos t) {
 
 void Machine::Service() {
   if (!servicing_) {
+    // A device may throw from its work (a frame output that stops the run); the flag must not stay set.
+    struct Guard {
+      bool& flag;
+      ~Guard() { flag = false; }
+    } guard{servicing_};
     servicing_ = true;
     Picos next;
     for (;;) {
