@@ -83,9 +83,37 @@ Dos::Dos(Machine& machine) : machine_(machine) {
 
 Dos::~Dos() {
   for (OpenFile& f : files_) {
-    if (f.fd >= 0) ::close(f.fd);
+    if (f.fd >= 0) Release(f);
   }
 }
+
+void Dos::Release(OpenFile& f) {
+  ::close(f.fd);
+  if (!f.replaces.empty()) {
+    const fs::path copy = fs::path(f.replaces).concat(".dos-copy");
+    std::error_code ec;
+    fs::rename(copy, f.replaces, ec);
+    if (ec) fs::remove(copy, ec);
+  }
+  f = OpenFile{};
+}
+
+namespace {
+
+// A writable copy of a file the host keeps from writing (a running executable), beside it, with its
+// permissions. Returns the descriptor, or -1.
+int OpenCopy(const fs::path& original, int flags) {
+  const fs::path copy = fs::path(original).concat(".dos-copy");
+  std::error_code ec;
+  fs::copy_file(original, copy, fs::copy_options::overwrite_existing, ec);
+  if (ec) return -1;
+  fs::permissions(copy, fs::status(original, ec).permissions(), ec);
+  const int fd = ::open(copy.c_str(), flags);
+  if (fd < 0) fs::remove(copy, ec);
+  return fd;
+}
+
+}  // namespace
 
 void Dos::RuntimeError(int code, std::string_view location) {
   std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(location);
@@ -346,9 +374,15 @@ void Dos::Open(Regs& r) {
   while (handle < kHandles && files_[handle].fd >= 0) ++handle;
   if (handle == kHandles) return outcome(kTooManyOpenFiles);
   const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-  const int fd = ::open(where.path.c_str(), flags);
+  int fd = ::open(where.path.c_str(), flags);
+  fs::path replaces;
+  if (fd < 0 && errno == ETXTBSY) {
+    fd = OpenCopy(where.path, flags);
+    if (fd >= 0) replaces = where.path;
+    else errno = ETXTBSY;
+  }
   if (fd < 0) return outcome(ErrnoToDos(errno, kAccessDenied));
-  files_[handle] = OpenFile{fd, access, name};
+  files_[handle] = OpenFile{fd, access, name, replaces};
   r.ax = static_cast<uint16_t>(handle);
   outcome(0);
 }
@@ -359,8 +393,7 @@ void Dos::Close(Regs& r) {
     if (r.bx < kFirstFileHandle) return;  // the standard devices stay open
     return Fail(r, kInvalidHandle);
   }
-  ::close(f->fd);
-  *f = OpenFile{};
+  Release(*f);
 }
 
 void Dos::Read(Regs& r) {

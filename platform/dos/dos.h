@@ -17,6 +17,10 @@
 // name under /dev/disk/by-uuid of the block device holding the directory) or, where that cannot be
 // found, of its st_dev and statfs f_fsid: the same on every run on one volume, different between volumes.
 //
+// A file the host will not open for writing because it is a running program (the viewer tracks its own
+// executable) is opened as a copy beside it; closing the handle, or the end of the machine, renames the
+// copy over the original, which the running process does not notice.
+//
 // The time of day (2Ch) is the configured start time plus the BIOS ticks counted since power-on, in
 // hundredths, so it reads exactly MachineConfig::time_of_day at time 0.
 //
@@ -59,7 +63,9 @@ class Dos {
     int fd = -1;
     uint8_t access = 0;  // 0 read, 1 write, 2 read and write
     std::string name;
+    std::filesystem::path replaces;  // a stand-in's file, which it replaces when closed (see Open)
   };
+  void Release(OpenFile& f);
   static constexpr int kFirstFileHandle = 5;
   static constexpr int kHandles = 20;
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <csignal>
 #include <unistd.h>
 
 #include <array>
@@ -164,6 +166,27 @@ TEST_F(DosTest, HandleMisuseIsRefused) {
     EXPECT_TRUE(r.carry) << std::hex << c.ax << " " << c.handle;
     EXPECT_EQ(r.ax, c.error) << std::hex << c.ax << " " << c.handle;
   }
+}
+
+TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
+  fs::copy_file("/bin/sleep", dir_ / "RUNNING.EXE");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl((dir_ / "RUNNING.EXE").c_str(), "RUNNING.EXE", "5", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::usleep(200'000);  // until it runs
+  const uintmax_t size = fs::file_size(dir_ / "RUNNING.EXE");
+  const uint16_t h = OpenOk("running.exe", 2);
+  Call(0x4202, h, 0, 0);
+  uint8_t trailer[] = {1, 2, 3, 4};
+  EXPECT_EQ(Call(0x4000, h, 4, 0, trailer).ax, 4);
+  Call(0x3E00, h);
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(fs::file_size(dir_ / "RUNNING.EXE"), size + 4);
+  EXPECT_EQ(Get("RUNNING.EXE").substr(size), "\1\2\3\4");
+  EXPECT_FALSE(fs::exists(dir_ / "RUNNING.EXE.dos-copy"));
 }
 
 TEST_F(DosTest, TooManyOpenFiles) {
