@@ -22,6 +22,8 @@ constexpr pc::Picos kFadePoll = 20 * pc::kPicosPerMicro;
 // The player reads module files of up to this size; anything longer is not a module it can play.
 constexpr size_t kMaxModuleBytes = 16u << 20;
 constexpr size_t kMaxNameLength = 254;
+// Per cent of stereo separation: the card's voices stand left and right of the middle, not hard apart.
+constexpr int kStereoSeparation = 70;
 
 xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
 
@@ -86,6 +88,7 @@ void Replay::ReplayStart() {
   machine_.Trace("ReplayStart");
   machine_.mixer().RunUntil(machine_.Now());
   if (xmp_start_player(Context(xmp_), static_cast<int>(pc::audio::kSampleRate), 0) != 0) return;
+  xmp_set_player(Context(xmp_), XMP_PLAYER_MIX, kStereoSeparation);
   rendering_ = true;
   if (!in_mixer_) {
     machine_.mixer().AddSource(this);
