@@ -1,0 +1,707 @@
+// The pictures of sighting.pxo.
+#include <string>
+
+#include "tools/artgen/pictures.h"
+#include "tools/artgen/pictures_common.h"
+
+namespace artgen {
+
+void Stars(Picture& p, uint32_t seed, int count, const Ramp& ramp, uint8_t bg, int y_max, const Detail& d) {
+  Rng rng(seed);
+  const int n = d.level >= 4 ? count / 2 : count;
+  for (int i = 0; i < n; ++i) {
+    const int x = rng.Below(p.width), y = rng.Below(std::max(1, y_max));
+    const double b = rng.Unit();
+    if (p.At(x, y) != bg) continue;
+    p.At(x, y) = ramp.Plain(0.3 + 0.7 * b * b);
+    if (b > 0.93 && x > 0 && x + 1 < p.width && y > 0 && y + 1 < p.height) {
+      // A bright star gets a small cross.
+      for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
+        if (p.At(x + dx, y + dy) == bg) p.At(x + dx, y + dy) = ramp.Plain(0.35);
+      }
+    }
+  }
+}
+
+namespace {
+
+// --- Image 1: the title, burning logo -------------------------------------------------------------------
+
+Picture TitleLogo(const Detail& d) {
+  constexpr uint8_t kBg = 34;
+  Picture p(kW, kH, kBg);
+  const Ramp face{1, 33};      // lettering: deep red .. gold .. white
+  const Ramp chrome{35, 32};   // the group's name and the outlines
+  const Ramp metal{67, 16};
+  const Ramp glass{83, 8};
+  const Ramp glow{91, 9};
+  SetColor(p.palette, 0, 0, 0, 0);
+  Gradient(p.palette, face, {{0, 10, 0, 4}, {0.35, 44, 8, 6}, {0.7, 63, 40, 8}, {0.9, 63, 60, 30}, {1, 63, 63, 58}});
+  SetColor(p.palette, kBg, 0, 0, 0);
+  Gradient(p.palette, chrome, {{0, 2, 2, 10}, {0.45, 14, 24, 46}, {0.75, 40, 50, 63}, {1, 63, 63, 63}});
+  Gradient(p.palette, metal, {{0, 4, 4, 10}, {0.6, 30, 32, 42}, {1, 63, 63, 63}});
+  Gradient(p.palette, glass, {{0, 0, 10, 16}, {1, 40, 63, 63}});
+  Gradient(p.palette, glow, {{0, 40, 10, 10}, {1, 63, 60, 30}});
+
+  // Where the drawing may lie: columns 36..291, rows 0..159; centre column 163.5.
+  const double cx = 163.5;
+  auto centred = [&](std::string_view text, double y, double scale, double stroke, double slant) {
+    TextLayout l;
+    l.scale = scale;
+    l.stroke = stroke;
+    l.slant = slant;
+    l.x = cx - TextWidth(text, l) / 2 - slant * 6 * scale / 2;
+    l.y = y;
+    return TextShape(text, l);
+  };
+
+  const TextShape dawn = centred("DAWN", 36, 9.0, 5.0, 0.18);
+  const TextShape sighting = centred("SIGHTING", 102, 5.2, 3.2, 0.18);
+  const TextShape group = centred("PARALLAX ORCHID", 145, 1.9, 1.1, 0.0);
+
+  // A small saucer over the title.
+  const Saucer craft{cx + 4, 17, 30, -0.08};
+
+  auto letter = [&](const TextShape& t, double top, double height, int x, int y) -> int {
+    const double sd = t.Sd(x + 0.5, y + 0.5);
+    if (sd > 1.6) {
+      // Drop shadow to the lower right, drawn in the darkest lettering colour.
+      if (t.Sd(x + 0.5 - 3, y + 0.5 - 3) < 0) return face.first;
+      return -1;
+    }
+    if (sd > 0) return chrome.Plain(0.2);  // outline
+    const double v = Clamp01((y - top) / height);
+    double tone = 0.95 - 0.75 * v;  // gold at the top, red at the foot
+    const double depth = -sd;
+    if (depth < 2.2) tone += 0.25 * t.Light(x + 0.5, y + 0.5);
+    // A bright line across the middle: the sunrise reflected in the letters.
+    const double band = std::abs(v - 0.42);
+    if (band < 0.06) tone = std::max(tone, 0.98 - band * 4);
+    return face.At(tone, x, y, d);
+  };
+
+  Paint(p, 36, 0, 291, 159, [&](int x, int y) -> int {
+    const Shade s = craft.At(x + 0.5, y + 0.5);
+    if (s.material != Material::kNone && s.material != Material::kBeam) {
+      switch (s.material) {
+        case Material::kDome: return glass.At(s.level, x, y, d);
+        case Material::kLight: return glow.At(s.level, x, y, d);
+        case Material::kUnderside: return metal.At(s.level * 0.6, x, y, d);
+        default: return metal.At(s.level, x, y, d);
+      }
+    }
+    int v = letter(dawn, 36 - 5, 64, x, y);
+    if (v >= 0) return v;
+    v = letter(sighting, 102 - 3, 38, x, y);
+    if (v >= 0) return v;
+    const double sd = group.Sd(x + 0.5, y + 0.5);
+    if (sd <= 0) return chrome.At(0.95 - 0.5 * Clamp01((y - 144.0) / 13.0), x, y, d);
+    if (sd < 1.0) return chrome.Plain(0.15);
+    return -1;
+  });
+  // Two thin rules beside the group's name.
+  for (int x = 40; x < 291; ++x) {
+    if (x > group.left() - 8 && x < group.right() + 8) continue;
+    p.At(x, 151) = chrome.Plain(0.6 - 0.4 * std::abs(x - cx) / 128.0);
+  }
+  return p;
+}
+
+// --- Image 2: the greetings font -------------------------------------------------------------------------
+
+std::string FontCharacters() {
+  // Glyphs 0..39: A..Z, '?', the digits 1..9, '.', the separator, a little saucer, '!'.
+  return "ABCDEFGHIJKLMNOPQRSTUVWXYZ?123456789.~@!";
+}
+
+Picture GreetingsFont(const Detail& d) {
+  constexpr uint8_t kBg = 34;
+  Picture p(kW, kH, kBg);
+  // The palette is not used by the show (it adds 31 and shows the ramps); ours shows the glyphs as the
+  // shimmer band would: bodies 35..53 as a grey ramp.
+  const Ramp body{35, 19};
+  Gradient(p.palette, body, {{0, 10, 10, 14}, {1, 63, 63, 63}});
+  SetColor(p.palette, kBg, 0, 0, 0);
+  const std::string chars = FontCharacters();
+  for (int g = 0; g < static_cast<int>(chars.size()); ++g) {
+    const int gx = 10 + 20 * (g % 15), gy = 10 + 40 * (g / 15);
+    TextLayout l;
+    l.scale = 4.0;   // 16 x 24 grid of strokes in the 20 x 31 cell
+    l.stroke = 2.1;
+    l.x = gx + 2;
+    l.y = gy + 3.5;
+    const TextShape shape(std::string(1, chars[static_cast<size_t>(g)]), l);
+    Paint(p, gx, gy, gx + 19, gy + 30, [&](int x, int y) -> int {
+      const double sd = shape.Sd(x + 0.5, y + 0.5);
+      if (sd > 0) return -1;
+      // A vertical sweep through the body colours, lit along the edges: the glow band runs through it.
+      double t = 1.0 - (y - gy) / 31.0;
+      t = 0.15 + 0.8 * t;
+      if (-sd < 1.2) t += 0.15 * shape.Light(x + 0.5, y + 0.5);
+      return body.At(t, x, y, Detail{std::max(d.level, 2)});
+    });
+  }
+  return p;
+}
+
+// --- Image 3: the mosaic finale --------------------------------------------------------------------------
+
+Picture PlanetRise(const Detail& d) {
+  const DawnRamps r;
+  Picture p(kW, kH, 0);
+  DawnPalette(p.palette, r);
+  SetColor(p.palette, 255, 63, 63, 63);
+  const Planet world{200, 300, 190, -0.2, -0.9, 0.35, 0.5, 7};
+  const Planet moon{62, 58, 26, -0.9, -0.1, 0.4, 0.0, 3};
+  const Saucer craft{118, 92, 34, -0.12};
+  PaintAll(p, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const Shade s = craft.At(px, py);
+    if (s.material != Material::kNone) return SaucerColor(s, r, x, y, d);
+    const double m = moon.Surface(px, py);
+    if (m >= 0) return m < 0.04 ? 0 : r.far_hills.At(0.15 + 0.85 * m, x, y, d);
+    const double w = world.Surface(px, py);
+    if (w >= 0) {
+      // The planet's dawn side: the lit limb in sky colours, the night side in the planet ramp.
+      if (w > 0.55) return r.sky.At(0.45 + 0.55 * (w - 0.55) / 0.45, x, y, d);
+      return r.planet.At(w / 0.55 * 0.8, x, y, d);
+    }
+    const double g = world.Glow(px, py);
+    if (g > 0.02) return r.sun.At(g, x, y, d);
+    // A sunrise flare over the limb.
+    const double sx = 250, sy = 108;
+    const double fl = std::hypot(px - sx, (py - sy) * 2.5);
+    if (fl < 26) return r.sun.At(1 - fl / 26 * 0.8, x, y, d);
+    return -1;
+  });
+  Stars(p, 31, 260, Ramp{240, 16}, 0, kH, d);
+  // A few of the brightest stars in pure white (colour 255).
+  Rng rng(5);
+  for (int i = 0; i < 25; ++i) {
+    const int x = rng.Below(kW), y = rng.Below(kH);
+    if (p.At(x, y) == 0) p.At(x, y) = 255;
+  }
+  return p;
+}
+
+// --- Images 4, 17 and 20: the rotozoom pictures ---------------------------------------------------------
+
+// The sunrise that opens the rotozoom: bands of sky, the sun on the horizon, two ranges of hills.
+Picture SunriseSimple(const Detail& d) {
+  const DawnRamps r;
+  Picture p(kW, kH, 0);
+  DawnPalette(p.palette, r);
+  const Detail flat{std::max(d.level, 2) + 1};
+  PaintAll(p, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const double far = HillLine(px / kW, 142, 14, 4);
+    const double nearl = HillLine(px / kW + 0.3, 168, 20, 9);
+    if (py > nearl) return r.near_hills.At(0.2 + 0.5 * (py - nearl) / 60, x, y, flat);
+    if (py > far) return r.far_hills.At(0.75 - 0.6 * (py - far) / 40, x, y, flat);
+    const double sun = std::hypot(px - 160, py - 142) / 40;
+    if (sun < 1) return r.sun.At(1 - sun * 0.6, x, y, flat);
+    return r.sky.At(0.1 + 0.88 * py / 145, x, y, flat);
+  });
+  return p;
+}
+
+// A wall of tiles: saucers and ringed planets in cells framed by navy lines (colour 1).
+Picture TilePattern(const Detail& d, int variant) {
+  const DawnRamps r;
+  Picture p(kW, kH, 0);
+  DawnPalette(p.palette, r);
+  constexpr int kCellW = 64, kCellH = 50;
+  PaintAll(p, [&](int x, int y) -> int {
+    const int cx = (x % 256) / kCellW, cy = y / kCellH;
+    const int lx = (x % 256) % kCellW, ly = y % kCellH;
+    if (lx < 2 || ly < 2) return 1;  // the frame lines, colour 1
+    const bool saucer_cell = ((cx + cy + variant) & 1) == 0;
+    const double px = lx + 0.5, py = ly + 0.5;
+    if (saucer_cell) {
+      const Saucer s{33, 26, 23, (cx - 1.5) * 0.12};
+      const Shade sh = s.At(px, py);
+      if (sh.material != Material::kNone) return SaucerColor(sh, r, x, y, d);
+    } else {
+      const Planet pl{33, 26, 13, -0.6, -0.5, 0.6, 0.6, static_cast<uint32_t>(cx * 7 + cy + 1), 2.1};
+      const double back = pl.Ring(px, py, false);
+      const double surf = pl.Surface(px, py);
+      const double front = pl.Ring(px, py, true);
+      if (front >= 0) return r.sun.At(0.15 + 0.7 * front, x, y, d);
+      if (surf >= 0) return r.planet.At(0.1 + 0.9 * surf, x, y, d);
+      if (back >= 0) return r.sun.At(0.1 + 0.5 * back, x, y, d);
+    }
+    // The cell's sky: dark at its top, dawn at its foot, shifting from cell to cell.
+    const double t = 0.08 + 0.6 * ly / kCellH + 0.06 * ((cx + 2 * cy + variant) % 4);
+    return r.sky.At(t, x, y, d);
+  });
+  Stars(p, 77 + static_cast<uint32_t>(variant), 140, r.stars, 0, kH, d);
+  return p;
+}
+
+// The texture of the full-screen rotozoom: a dawn panorama that wraps around at 320 columns.
+Picture Panorama(const Detail& d) {
+  const DawnRamps r;
+  Picture p(kW, kH, 0);
+  DawnPalette(p.palette, r);
+  const Saucer craft{96, 60, 40, 0.1, true, 150};
+  PaintAll(p, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const double u = px / kW * 2 * 3.14159265;  // wraps around
+    const double far = 128 - 12 * std::sin(u * 2 + 1) - 6 * std::sin(u * 5 + 2);
+    const double mid = 150 - 10 * std::sin(u * 3 + 0.5) - 5 * std::sin(u * 7);
+    const double nearl = 176 - 8 * std::sin(u * 4 + 2.5) - 4 * std::sin(u * 9 + 1);
+    const Shade s = craft.At(px, py);
+    if (s.material != Material::kNone && s.material != Material::kBeam) return SaucerColor(s, r, x, y, d);
+    if (py > nearl) return r.ground.At(0.15 + 0.45 * (py - nearl) / 30, x, y, d);
+    if (py > mid) return r.near_hills.At(0.35 + 0.4 * (py - mid) / 40, x, y, d);
+    if (s.material == Material::kBeam) return r.beam.At(s.level, x, y, d);
+    if (py > far) return r.far_hills.At(0.8 - 0.5 * (py - far) / 40, x, y, d);
+    const double cloud = Fbm(px / 40, py / 12, 11, 4);
+    if (py < 100 && cloud > 0.62) return r.cloud.At((cloud - 0.62) / 0.3 + 0.1 * py / 100, x, y, d);
+    return r.sky.At(0.05 + 0.9 * py / 130, x, y, d);
+  });
+  Stars(p, 19, 120, r.stars, 0, 60, d);
+  return p;
+}
+
+// --- Images 5, 6, 7: the sliding panels (grey by value) ------------------------------------------------
+
+// Grey landscape: the saucer over hills under a moon, for a window of the given rectangle.
+int GreyScene(double px, double py, double x0, double y0, double w, double h, uint32_t seed, bool beam) {
+  const double u = (px - x0) / w, v = (py - y0) / h;
+  const Saucer craft{x0 + w * 0.5, y0 + h * 0.34, w * 0.36, -0.1, beam, y0 + h * 0.86};
+  const Planet moon{x0 + w * 0.78, y0 + h * 0.12, w * 0.11, -0.8, -0.3, 0.4, 0, 2};
+  const Shade s = craft.At(px, py);
+  const double far = y0 + h * (0.70 - 0.05 * std::sin(u * 9 + seed) - 0.03 * std::sin(u * 23));
+  const double nearl = y0 + h * (0.84 - 0.06 * std::sin(u * 5 + 2 * seed) - 0.02 * std::sin(u * 17));
+  if (s.material != Material::kNone && s.material != Material::kBeam) {
+    switch (s.material) {
+      case Material::kLight: return 255;
+      case Material::kDome: return static_cast<int>(100 + 150 * s.level);
+      case Material::kUnderside: return static_cast<int>(30 + 90 * s.level);
+      default: return static_cast<int>(40 + 215 * s.level);
+    }
+  }
+  if (py > nearl) return static_cast<int>(20 + 40 * Clamp01((py - nearl) / (h * 0.2)));
+  if (s.material == Material::kBeam) return static_cast<int>(110 + 120 * s.level);
+  if (py > far) return static_cast<int>(70 - 30 * Clamp01((py - far) / (h * 0.15)));
+  const double m = moon.Surface(px, py);
+  if (m >= 0) return static_cast<int>(60 + 195 * m);
+  return static_cast<int>(20 + 150 * Clamp01(v / 0.75));
+}
+
+uint8_t GreyAt(int value, int x, int y, const Detail& d) {
+  return Grey64().At(Clamp01(value / 255.0), x, y, d);
+}
+
+Picture SlidingPanelsA(const Detail& d) {
+  Picture p(kW, kH, 0);
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  // Left strip (44, 6) 38 x 142: a radio mast under a crescent moon and stars.
+  Paint(p, 44, 6, 81, 147, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const double mx = 63, top = 40;
+    const double moon = SdCircle(px, py, 58, 20, 9), bite = SdCircle(px, py, 62, 17, 8);
+    if (moon < 0 && bite > 0) return GreyAt(240, x, y, d);
+    const double half = 1.5 + (py - top) * 0.09;
+    if (py > top && std::abs(px - mx) < half) {
+      const double lattice = std::fmod(py - top + std::abs(px - mx) * 2, 10.0);
+      if (std::abs(std::abs(px - mx) - half) < 1.2 || lattice < 1.4) return GreyAt(180, x, y, d);
+      return GreyAt(30, x, y, d);
+    }
+    if (std::hypot(px - mx, py - top + 2) < 2.5) return 255;  // the beacon
+    if (py > 138) return GreyAt(70, x, y, d);
+    return GreyAt(static_cast<int>(15 + 90 * (py - 6) / 142), x, y, d);
+  });
+  // Right: (164, 11) and (204, 11), each 40 x 170.
+  Paint(p, 164, 11, 203, 180, [&](int x, int y) -> int {
+    return GreyAt(GreyScene(x + 0.5, y + 0.5, 164, 11, 40, 170, 1, false), x, y, d);
+  });
+  Paint(p, 204, 11, 243, 180, [&](int x, int y) -> int {
+    return GreyAt(GreyScene(x + 0.5, y + 0.5, 204, 11, 40, 170, 3, true), x, y, d);
+  });
+  return p;
+}
+
+Picture SlidingPanelsB(const Detail& d) {
+  Picture p(kW, kH, 0);
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  // The centre panel at (100, 15) 120 x 170; the whole picture around it is one wider scene, because the
+  // slide shows the regions to the right and below it.
+  PaintAll(p, [&](int x, int y) -> int {
+    return GreyAt(GreyScene(x + 0.5, y + 0.5, 100, 15, 120, 170, 5, true), x, y, d);
+  });
+  return p;
+}
+
+Picture SlidingPanelsC(const Detail& d) {
+  Picture p(kW, kH, 0);
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  // (15, 0) 120 x 170: a ringed planet over the sea.
+  Paint(p, 15, 0, 134, 169, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const Planet pl{75, 62, 30, -0.7, -0.4, 0.6, 0.7, 5, 1.9};
+    const double front = pl.Ring(px, py, true), surf = pl.Surface(px, py), back = pl.Ring(px, py, false);
+    if (py > 120) {
+      // The sea, with the planet's light on it.
+      const double wave = 0.5 + 0.5 * std::sin(py * 1.3 + std::sin(px * 0.21) * 2);
+      const double path = std::exp(-std::pow((px - 75) / (8 + (py - 120) * 0.5), 2));
+      return GreyAt(static_cast<int>(20 + 40 * wave * 0.5 + 170 * path * wave), x, y, d);
+    }
+    if (front >= 0) return GreyAt(static_cast<int>(80 + 175 * front), x, y, d);
+    if (surf >= 0) return GreyAt(static_cast<int>(25 + 230 * surf), x, y, d);
+    if (back >= 0) return GreyAt(static_cast<int>(50 + 120 * back), x, y, d);
+    return GreyAt(static_cast<int>(8 + 60 * py / 120), x, y, d);
+  });
+  // (171, 0) 120 x 170: the saucer seen from below, its lights on.
+  Paint(p, 171, 0, 290, 169, [&](int x, int y) -> int {
+    return GreyAt(GreyScene(x + 0.5, y + 0.5, 171, 0, 120, 170, 8, false), x, y, d);
+  });
+  Stars(p, 45, 90, Ramp{160, 24, 4}, 0, 170, d);
+  return p;
+}
+
+// --- Image 8: the wave sprite ---------------------------------------------------------------------------
+
+Picture WaveSprite(const Detail& d) {
+  const DawnRamps r;
+  Picture p(kW, kH, 0);
+  DawnPalette(p.palette, r);
+  // The sprite: columns 77..196, rows 72..191, on colour 0. Its colours are all 17 and up.
+  const Saucer craft{137, 128, 56, 0.0};
+  Paint(p, 77, 72, 196, 191, [&](int x, int y) -> int {
+    const Shade s = craft.At(x + 0.5, y + 0.5);
+    if (s.material == Material::kNone) return -1;
+    const int c = SaucerColor(s, r, x, y, d);
+    return std::max(c, 17);
+  });
+  return p;
+}
+
+// --- Images 9, 10, 16: the gallery (one palette) --------------------------------------------------------
+
+struct GalleryRamps {
+  uint8_t sky = 7;             // one colour, cycled by the show from grey to blue
+  Ramp hills{16, 32};
+  Ramp metal{48, 32};
+  Ramp glass{80, 16};
+  Ramp glow{96, 16};
+  Ramp cloud{112, 32};
+  Ramp earth{144, 32};
+  Ramp water{176, 32};
+  Ramp beam{208, 16};
+  Ramp grey{224, 32};
+};
+
+void GalleryPalette(Palette& p, const GalleryRamps& g) {
+  SetColor(p, 0, 0, 0, 0);
+  SetColor(p, 1, 2, 2, 12);
+  SetColor(p, g.sky, 22, 22, 22);
+  Gradient(p, g.hills, {{0, 2, 6, 4}, {0.5, 10, 28, 14}, {1, 36, 52, 24}});
+  Gradient(p, g.metal, {{0, 3, 3, 8}, {0.5, 26, 28, 38}, {0.85, 48, 50, 58}, {1, 63, 63, 63}});
+  Gradient(p, g.glass, {{0, 0, 8, 14}, {0.6, 16, 44, 56}, {1, 60, 63, 63}});
+  Gradient(p, g.glow, {{0, 24, 4, 10}, {0.5, 63, 34, 14}, {1, 63, 63, 44}});
+  Gradient(p, g.cloud, {{0, 18, 18, 24}, {0.6, 44, 44, 50}, {1, 63, 63, 63}});
+  Gradient(p, g.earth, {{0, 6, 3, 2}, {0.5, 30, 18, 8}, {1, 56, 42, 24}});
+  Gradient(p, g.water, {{0, 0, 2, 10}, {0.5, 8, 20, 44}, {1, 40, 56, 63}});
+  Gradient(p, g.beam, {{0, 4, 16, 14}, {1, 40, 63, 52}});
+  Gradient(p, g.grey, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+}
+
+uint8_t GalleryCraft(const Shade& s, const GalleryRamps& g, int x, int y, const Detail& d) {
+  switch (s.material) {
+    case Material::kDome: return g.glass.At(s.level, x, y, d);
+    case Material::kLight: return g.glow.At(s.level, x, y, d);
+    case Material::kUnderside: return g.metal.At(s.level * 0.6, x, y, d);
+    case Material::kBeam: return g.beam.At(s.level, x, y, d);
+    default: return g.metal.At(s.level, x, y, d);
+  }
+}
+
+// Image 9: green hills under a wide sky of colour 7, clouds, the craft over a field.
+Picture GalleryHills(const Detail& d) {
+  const GalleryRamps g;
+  Picture p(kW, kH, g.sky);
+  GalleryPalette(p.palette, g);
+  const Saucer craft{210, 58, 38, -0.15, true, 160};
+  PaintAll(p, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const Shade s = craft.At(px, py);
+    if (s.material != Material::kNone && s.material != Material::kBeam) return GalleryCraft(s, g, x, y, d);
+    const double h1 = HillLine(px / kW, 112, 14, 21);
+    const double h2 = HillLine(px / kW + 0.4, 140, 18, 23);
+    const double h3 = HillLine(px / kW + 0.8, 170, 12, 29);
+    if (py > h3) {
+      // The near field in furrows.
+      const double furrow = 0.5 + 0.5 * std::sin((px - 160) / (py - 120) * 40);
+      return g.earth.At(0.25 + 0.3 * furrow + 0.3 * (py - h3) / 40, x, y, d);
+    }
+    if (s.material == Material::kBeam) return g.beam.At(s.level, x, y, d);
+    if (py > h2) return g.hills.At(0.35 + 0.45 * (py - h2) / 40 - 0.1 * Fbm(px / 9, py / 5, 3, 2), x, y, d);
+    if (py > h1) return g.hills.At(0.7 - 0.35 * (py - h1) / 30, x, y, d);
+    const double cl = Fbm(px / 38, py / 11, 41, 4) - (py / 160.0);
+    if (cl > 0.3) return g.cloud.At(0.3 + 1.8 * (cl - 0.3) - 0.25 * Clamp01((py - 20) / 80), x, y, d);
+    return -1;
+  });
+  return p;
+}
+
+// Image 10: a lake at night with the craft's reflection.
+Picture GalleryLake(const Detail& d) {
+  const GalleryRamps g;
+  Picture p(kW, kH, 0);
+  GalleryPalette(p.palette, g);
+  const Saucer craft{120, 62, 44, 0.08};
+  const Planet moon{262, 40, 20, -0.9, -0.2, 0.3, 0.3, 9};
+  constexpr double kShore = 128;
+  auto above = [&](double px, double py, int x, int y) -> int {
+    const Shade s = craft.At(px, py);
+    if (s.material != Material::kNone) return GalleryCraft(s, g, x, y, d);
+    const double m = moon.Surface(px, py);
+    if (m >= 0) return g.grey.At(0.2 + 0.8 * m, x, y, d);
+    const double far = HillLine(px / kW + 0.2, kShore - 6, 10, 33);
+    if (py > far) return g.hills.At(0.08 + 0.15 * (py - far) / 20, x, y, d);
+    return g.water.At(0.05 + 0.55 * py / kShore, x, y, d);
+  };
+  PaintAll(p, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    if (py < kShore) return above(px, py, x, y);
+    // The reflection: the picture above the shore mirrored and rippled, darker.
+    const double depth = py - kShore;
+    const double ripple = std::sin(depth * 0.9 + std::sin(px * 0.05) * 3) * (1 + depth * 0.04);
+    const double my = kShore - depth * 1.1;
+    const int v = above(px + ripple, std::max(0.0, my), x, y);
+    const double band = 0.5 + 0.5 * std::sin(depth * 1.7);
+    if (v >= g.water.first && v < g.water.first + g.water.count)
+      return g.water.At(0.05 + 0.4 * (v - g.water.first) / 31.0 + 0.08 * band, x, y, d);
+    if (band < 0.25) return g.water.At(0.25, x, y, d);
+    return v;
+  });
+  Stars(p, 61, 120, g.grey, 0, 100, d);
+  return p;
+}
+
+// Image 16: the opening picture of the gallery, waved by the warp: the sun in rings over the title.
+Picture GalleryWarp(const Detail& d) {
+  const GalleryRamps g;
+  Picture p(kW, kH, 0);
+  GalleryPalette(p.palette, g);
+  TextLayout l;
+  l.scale = 6;
+  l.stroke = 3;
+  l.x = 160 - TextWidth("PARALLAX", l) / 2;
+  l.y = 128;
+  const TextShape title("PARALLAX", l);
+  const Detail flat{std::max(d.level, 3)};
+  PaintAll(p, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const double sd = title.Sd(px, py);
+    if (sd < 0) return g.metal.At(0.95 - 0.6 * (py - 128) / 36 + 0.2 * title.Light(px, py), x, y, flat);
+    if (sd < 2) return g.metal.At(0.05, x, y, flat);
+    const double rr = std::hypot(px - 160, py - 70);
+    if (rr < 34) return g.glow.At(1 - rr / 34 * 0.5, x, y, flat);
+    const int ring = static_cast<int>(rr / 12);
+    if (py < 122) return (ring & 1) ? g.water.At(0.15 + 0.5 * (1 - rr / 200), x, y, flat)
+                                    : g.water.At(0.3 + 0.5 * (1 - rr / 200), x, y, flat);
+    return g.water.At(0.05, x, y, flat);
+  });
+  return p;
+}
+
+// --- Images 11..15: the relief pictures (value / 16 is the height) --------------------------------------
+
+// A height picture: 16 levels at a stride of 16.
+uint8_t Height(double h) { return Ramp{0, 16, 16}.Plain(h); }
+
+// Lettering in relief: a raised, rounded face.
+double TextHeight(const TextShape& t, double px, double py, double r) {
+  const double sd = t.Sd(px, py);
+  if (sd > 0) return 0.2;
+  return 0.35 + 0.65 * std::sqrt(Clamp01(-sd / r));
+}
+
+void ReliefText(Picture& p, std::string_view text, int x0, int y0, int w, int h, double stroke) {
+  TextLayout l;
+  l.scale = std::min((w - 2 * stroke - 4) / (text.size() * 5.0 - 1), (h - 2 * stroke - 4) / 6.0);
+  l.stroke = stroke;
+  l.x = x0 + w / 2.0 - TextWidth(text, l) / 2;
+  l.y = y0 + h / 2.0 - 3 * l.scale;
+  const TextShape t(text, l);
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1,
+        [&](int x, int y) -> int { return Height(TextHeight(t, x + 0.5, y + 0.5, stroke)); });
+}
+
+void ReliefSaucer(Picture& p, int x0, int y0, int w, int h) {
+  const Saucer s{x0 + w / 2.0, y0 + h * 0.55, w * 0.4, -0.1};
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
+    const Shade sh = s.At(x + 0.5, y + 0.5);
+    switch (sh.material) {
+      case Material::kNone: {
+        // Stars as small bumps.
+        const double n = ValueNoise(x * 0.9, y * 0.9, 17);
+        return Height(n > 0.93 ? 0.6 : 0.2);
+      }
+      case Material::kLight: return Height(1.0);
+      case Material::kDome: return Height(0.75 + 0.25 * sh.level);
+      case Material::kRim: return Height(0.6);
+      case Material::kHull: return Height(0.5 + 0.3 * sh.level);
+      default: return Height(0.45);
+    }
+  });
+}
+
+void ReliefPlanet(Picture& p, int x0, int y0, int w, int h) {
+  const Planet pl{x0 + w / 2.0, y0 + h / 2.0, h * 0.3, 0, 0, 1, 0, 3, 2.0};
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    if (pl.Ring(px, py, true) >= 0) return Height(0.85);
+    const double dx = (px - pl.cx) / pl.r, dy = (py - pl.cy) / pl.r;
+    const double k = dx * dx + dy * dy;
+    if (k <= 1) {
+      const double band = std::sin(std::asin(std::clamp(dy, -1.0, 1.0)) * 6) > 0.3 ? 0.08 : 0;
+      return Height(0.3 + 0.6 * std::sqrt(1 - k) + band);
+    }
+    if (pl.Ring(px, py, false) >= 0) return Height(0.6);
+    return Height(0.2);
+  });
+}
+
+void ReliefHills(Picture& p, int x0, int y0, int w, int h, uint32_t seed) {
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const double u = (px - x0) / w;
+    const double far = y0 + h * (0.45 - 0.25 * std::abs(std::sin(u * 7 + seed)) - 0.05 * std::sin(u * 29));
+    const double nearl = y0 + h * (0.75 - 0.12 * std::sin(u * 4 + 2 * seed));
+    const double moon = SdCircle(px, py, x0 + w * 0.8, y0 + h * 0.2, h * 0.12);
+    if (py > nearl) return Height(0.7);
+    if (py > far) return Height(0.45);
+    if (moon < 0) return Height(0.6);
+    return Height(0.15);
+  });
+}
+
+Picture Relief11(const Detail&) {
+  Picture p(kW, kH, Height(0.2));
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  ReliefText(p, "PARALLAX", 40, 4, 228, 91, 6);
+  Paint(p, 0, 100, kW - 1, kH - 1, [](int, int) { return 0; });
+  return p;
+}
+
+Picture Relief12(const Detail&) {
+  Picture p(kW, kH, Height(0.2));
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  ReliefSaucer(p, 70, 10, 150, 79);
+  ReliefText(p, "ORCHID", 70, 110, 170, 79, 4.5);
+  return p;
+}
+
+Picture Relief13(const Detail&) {
+  Picture p(kW, kH, Height(0.2));
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  ReliefPlanet(p, 70, 10, 150, 79);
+  ReliefText(p, "DAWN", 35, 110, 230, 79, 6);
+  return p;
+}
+
+Picture Relief14(const Detail&) {
+  Picture p(kW, kH, Height(0.2));
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  ReliefHills(p, 0, 0, kW, 100, 2);
+  ReliefText(p, "SIGHTING", 35, 110, 230, 79, 4.5);
+  return p;
+}
+
+Picture Relief15(const Detail&) {
+  Picture p(kW, kH, Height(0.2));
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  ReliefHills(p, 0, 0, kW, 100, 5);
+  ReliefSaucer(p, 110, 2, 110, 50);
+  ReliefText(p, "PXO 1994", 20, 104, 280, 92, 6);
+  return p;
+}
+
+// --- Image 18: the plasma's picture (only the low six bits count) --------------------------------------
+
+Picture PlasmaPicture(const Detail&) {
+  Picture p(kW, kH, 0);
+  Gradient(p.palette, Ramp{0, 64}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  const Saucer craft{70, 56, 52, -0.1};
+  TextLayout l;
+  l.scale = 5;
+  l.stroke = 3;
+  l.x = 70 - TextWidth("PXO", l) / 2;
+  l.y = 96;
+  const TextShape letters("PXO", l);
+  // Values 0, 16, 32 and 48 move the plasma's colours by a quarter of its cycle each: the saucer shows in
+  // the opposite colours, its dome and lights a quarter further on.
+  Paint(p, 0, 0, 140, 139, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    const double ring = std::abs(std::hypot(px - 70.5, py - 70) - 66);
+    if (ring < 2.5) return 16;
+    if (letters.Sd(px, py) < 0) return 32;
+    const Shade s = craft.At(px, py);
+    switch (s.material) {
+      case Material::kDome: return 48;
+      case Material::kLight: return 16;
+      case Material::kNone: return 0;
+      default: return 32;
+    }
+  });
+  return p;
+}
+
+// --- Image 19: the jelly picture and its caption (grey by value) ---------------------------------------
+
+Picture JellyPicture(const Detail& d) {
+  Picture p(kW, kH, 0);
+  Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  Paint(p, 0, 0, 149, 169, [&](int x, int y) -> int {
+    return GreyAt(GreyScene(x + 0.5, y + 0.5, 0, 0, 150, 170, 12, true), x, y, d);
+  });
+  Stars(p, 71, 60, Ramp{160, 24, 4}, GreyAt(20, 0, 0, Detail{4}), 90, d);
+  // Caption rows 180..198; the show puts column c at screen column 75 + c, so column 80 sits under the
+  // middle of the picture.
+  TextLayout l;
+  l.scale = 2.2;
+  l.stroke = 1.2;
+  l.x = 80 - TextWidth("DAWN SIGHTING", l) / 2;
+  l.y = 182.5;
+  const TextShape caption("DAWN SIGHTING", l);
+  Paint(p, 0, 180, 244, 198, [&](int x, int y) -> int {
+    const double sd = caption.Sd(x + 0.5, y + 0.5);
+    if (sd < 0) return GreyAt(static_cast<int>(255 - 90 * (y - 182) / 15.0), x, y, Detail{2});
+    if (sd < 1.2) return GreyAt(60, x, y, Detail{2});
+    return 0;
+  });
+  return p;
+}
+
+}  // namespace
+
+std::vector<Artwork> SightingArt() {
+  return {
+      {"title logo", TitleLogo},
+      {"greetings font", GreetingsFont},
+      {"planet rise (mosaic finale)", PlanetRise},
+      {"tile wall (rotozoom texture)", [](const Detail& d) { return TilePattern(d, 0); }},
+      {"mast and sky columns (grey)", SlidingPanelsA},
+      {"saucer over hills (grey)", SlidingPanelsB},
+      {"planet and saucer panels (grey)", SlidingPanelsC},
+      {"saucer sprite", WaveSprite},
+      {"green hills, sky colour 7", GalleryHills},
+      {"lake at night", GalleryLake},
+      {"relief PARALLAX", Relief11},
+      {"relief saucer / ORCHID", Relief12},
+      {"relief planet / DAWN", Relief13},
+      {"relief hills / SIGHTING", Relief14},
+      {"relief hills and saucer / PXO 1994", Relief15},
+      {"sun rings (warp)", GalleryWarp},
+      {"sunrise (opening zoom)", SunriseSimple},
+      {"plasma picture", PlasmaPicture},
+      {"jelly picture and caption", JellyPicture},
+      {"dawn panorama (texture)", Panorama},
+  };
+}
+
+}  // namespace artgen
