@@ -9,16 +9,23 @@ namespace dawnsight {
 namespace {
 
 // A 40-column rule: the left corner, 38 times the line, the right corner.
-std::string Rule(char left, char line, char right) { return left + std::string(38, line) + right; }
+std::string Rule(char left, char line, char right) {
+  std::string rule(40, line);
+  rule.front() = left;
+  rule.back() = right;
+  return rule;
+}
 
 }  // namespace
 
 void ShowEndScreen(Demo& demo) {
   SweepCharHeight(demo, 0, 0, 0);
   demo.console.SetAttribute(0x0F);
-  const std::string empty = "\xB3" + std::string(38, ' ') + "\xB3";
+  const std::string empty = Rule('\xB3', ' ', '\xB3');
+  std::string top = "\n\r";
+  top += Rule('\xDA', '\xC4', '\xBF');
   const std::string box[] = {
-      "\n\r" + Rule('\xDA', '\xC4', '\xBF'),
+      top,
       "\xB3 -=\xF0 A PARALLAX Orchid Production \xF0=- \xB3",
       Rule('\xC6', '\xCD', '\xB5'),
       empty,
