@@ -10,6 +10,9 @@
 #include <thread>
 
 #include "platform/audio/mixer.h"
+#include "platform/bios/bios.h"
+#include "platform/bios/console.h"
+#include "platform/vga/vga.h"
 #include "platform/frontend/png.h"
 #include "platform/vga/font.h"
 
@@ -253,8 +256,10 @@ void Window::OnFrame(const vga::Frame& frame) {
   machine_.mixer().RunUntil(frame.time);
 }
 
-void Window::Poll() {
-  HandleEvents(false);
+void Window::Poll() { Step(false); }
+
+void Window::Step(bool finished) {
+  HandleEvents(finished);
   Pace();
   // Present this frame when a display refresh comes before the next frame is due.
   const double now = WallSeconds();
@@ -394,6 +399,40 @@ void Window::Finish(int) {
   machine_.mixer().RunUntil(machine_.Now());
   audio_->Drain();
   if (exit_at_end_ || !shown_) return;
+  if (last_.mode == vga::DisplayMode::kText) {
+    try {
+      ShowPromptOnTheMachine();
+      return;
+    } catch (const RunStopped&) {
+      return;
+    } catch (...) {
+      // The machine cannot go on (a fault in what the program left hooked): draw the prompt instead.
+    }
+  }
+  ShowPromptOnThePicture();
+}
+
+void Window::ShowPromptOnTheMachine() {
+  // The run is over and every other output has finished: the window takes the display alone, and DOS
+  // prints its prompt through the BIOS teletype as it does when a program returns.
+  bool done = false;
+  machine_.vga().SetFrameHandler([this, &done](const vga::Frame& f) {
+    OnFrame(f);
+    try {
+      Step(true);
+    } catch (const RunStopped&) {
+      done = true;
+    }
+  });
+  machine_.SetHostOutput({});
+  machine_.SetStopTime(std::nullopt);
+  machine_.bios().console().Teletype("\r\n" + prompt_);
+  const Picos frame = PeriodStart(0, 1, kLinesPerFrame, kScanLinesPerSecond);
+  while (!done) machine_.Spend(frame);
+  machine_.vga().SetFrameHandler({});
+}
+
+void Window::ShowPromptOnThePicture() {
   const int row = machine_.Ram(kBdaSegment)[kCursorRow];
   // The cursor blinks as the text mode's does: 16 frames on, 16 off.
   const double blink = 16 * kFramePeriod;

@@ -22,10 +22,11 @@
 // BIOS buffer), again at each repeat of a held key, and releases on release. Alt+Enter and F12 are the
 // window's and never reach the program.
 //
-// The end: when the program has ended, the last screen stays with the DOS prompt line drawn under the
-// program's last line of text (where DOS would print it: one line below the cursor, the picture moving
-// up a line when that is past the bottom), with a blinking cursor, until a key is pressed or the window
-// is closed; --exit-at-end closes it at once.
+// The end: when the program has ended in text mode, DOS prints its prompt: the machine goes on, with
+// the window alone taking its frames, and the BIOS teletype writes CR LF and the prompt line at the
+// cursor, where the text mode's own cursor then blinks. When the program ended in a graphics mode, the
+// prompt is drawn on the last picture instead. Either stays until a key is pressed or the window is
+// closed; --exit-at-end closes the window at once.
 #pragma once
 
 #include <array>
@@ -78,6 +79,9 @@ class Window : public Output {
  private:
   class HostAudio;
 
+  void Step(bool finished);
+  void ShowPromptOnTheMachine();
+  void ShowPromptOnThePicture();
   void HandleEvents(bool finished);
   void Pace();
   void Present(const vga::Frame& frame);

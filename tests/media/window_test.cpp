@@ -1,0 +1,334 @@
+#include "platform/frontend/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+
+#include "platform/vga/font.h"
+
+namespace pc {
+namespace {
+
+namespace fs = std::filesystem;
+
+// An X server of our own on a free display, for the whole suite.
+class WindowTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    if (number.empty()) {
+      if (pid > 0) ::waitpid(pid, nullptr, 0);
+      return;
+    }
+    server_ = pid;
+    display_ = ":" + number;
+    ::setenv("DISPLAY", display_.c_str(), 1);
+    ::unsetenv("WAYLAND_DISPLAY");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  }
+
+  static void TearDownTestSuite() {
+    if (server_ > 0) {
+      ::kill(server_, SIGTERM);
+      ::waitpid(server_, nullptr, 0);
+      server_ = -1;
+    }
+  }
+
+  void SetUp() override {
+    if (server_ <= 0) GTEST_SKIP() << "Xvfb could not be started (install the package xvfb)";
+    options_.program = "wintest";
+    options_.prompt = "C:\\TEST>";
+    options_.window = true;
+  }
+
+  // The X screen (1280x1024) as RGB, through xwd and ImageMagick.
+  static std::vector<uint32_t> ScreenShot() {
+    const std::string cmd = "xwd -root -silent -display " + display_ + " | convert xwd:- -depth 8 rgb:-";
+    std::string data;
+    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
+      std::array<char, 65536> buf;
+      size_t n;
+      while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) data.append(buf.data(), n);
+      ::pclose(p);
+    }
+    std::vector<uint32_t> rgb;
+    if (data.size() != kScreenW * kScreenH * 3) return rgb;
+    const auto* px = reinterpret_cast<const uint8_t*>(data.data());
+    rgb.resize(kScreenW * kScreenH);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2];
+    return rgb;
+  }
+
+  static constexpr size_t kScreenW = 1280, kScreenH = 1024;
+  static inline pid_t server_ = -1;
+  static inline std::string display_;
+  Options options_;
+};
+
+// A picture of 8 x 5 blocks of distinct colours.
+vga::Frame Blocks(int width, int64_t number = 0) {
+  vga::Frame f;
+  f.number = number;
+  f.width = width;
+  f.height = 400;
+  f.mode = width == 720 ? vga::DisplayMode::kText : vga::DisplayMode::kMode13h;
+  f.rgb.resize(static_cast<size_t>(width) * 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const int bx = x * 8 / width, by = y / 80;
+      f.rgb[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>((bx * 32 + 16) << 16 | (by * 48 + 24) << 8 | 0x80);
+    }
+  }
+  return f;
+}
+
+void Settle() {
+  for (int i = 0; i < 10; ++i) {
+    SDL_PumpEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+TEST_F(WindowTest, ShowsBothModesScaledToFourToThree) {
+  Machine machine{MachineConfig{}};
+  Window window(options_, machine);
+  int w = 0, h = 0, x0 = 0, y0 = 0;
+  SDL_GetWindowSize(window.sdl_window(), &w, &h);
+  SDL_GetWindowPosition(window.sdl_window(), &x0, &y0);
+  EXPECT_EQ(w, 960);
+  EXPECT_EQ(h, 720);
+  for (const int width : {640, 720}) {
+    const vga::Frame frame = Blocks(width);
+    window.OnFrame(frame);
+    window.Poll();
+    Settle();
+    window.Poll();
+    const std::vector<uint32_t> screen = ScreenShot();
+    ASSERT_EQ(screen.size(), kScreenW * kScreenH) << "no screenshot (xwd and convert)";
+    // Every block appears where a 4:3 picture filling the window puts it: its centre and, one screen
+    // pixel inside, its corners (so the scaling is neither stretched nor shifted).
+    for (int by = 0; by < 5; ++by) {
+      for (int bx = 0; bx < 8; ++bx) {
+        const uint32_t want = frame.rgb[static_cast<size_t>(by * 80 + 40) * width + (bx * width / 8 + width / 16)];
+        const int left = x0 + bx * 120, top = y0 + by * 144;
+        for (const auto& [px, py] : {std::pair{left + 60, top + 72}, std::pair{left + 1, top + 1},
+                                    std::pair{left + 118, top + 142}}) {
+          EXPECT_EQ(screen[static_cast<size_t>(py) * kScreenW + static_cast<size_t>(px)], want)
+              << "mode width " << width << " block " << bx << "," << by << " at " << px << "," << py;
+        }
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, KeysReachTheKeyboardExceptTheWindowsOwn) {
+  Machine machine{MachineConfig{}};
+  Window window(options_, machine);
+  window.OnFrame(Blocks(640));
+  const auto key = [](Uint32 type, SDL_Scancode sc, Uint16 mod = 0, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  };
+  struct Case {
+    Uint32 type;
+    SDL_Scancode sc;
+    Uint16 mod;
+    Uint8 repeat;
+    uint8_t port60;  // what port 60h shows afterwards
+  };
+  const Case cases[] = {
+      {SDL_KEYDOWN, SDL_SCANCODE_A, 0, 0, 0x1E},
+      {SDL_KEYDOWN, SDL_SCANCODE_A, 0, 1, 0x1E},        // a held key repeats its make code
+      {SDL_KEYUP, SDL_SCANCODE_A, 0, 0, 0x9E},
+      {SDL_KEYDOWN, SDL_SCANCODE_ESCAPE, 0, 0, 0x01},
+      {SDL_KEYUP, SDL_SCANCODE_ESCAPE, 0, 0, 0x81},
+      {SDL_KEYDOWN, SDL_SCANCODE_F12, 0, 0, 0x81},      // the screenshot key: nothing new
+      {SDL_KEYUP, SDL_SCANCODE_F12, 0, 0, 0x81},
+      {SDL_KEYDOWN, SDL_SCANCODE_RETURN, KMOD_LALT, 0, 0x81},  // Alt+Enter: full screen, not a key
+      {SDL_KEYUP, SDL_SCANCODE_RETURN, 0, 0, 0x81},
+  };
+  const fs::path shot = fs::absolute("wintest-shot-000000.png");
+  fs::remove(shot);
+  for (const Case& c : cases) {
+    key(c.type, c.sc, c.mod, c.repeat);
+    window.Poll();
+    EXPECT_EQ(machine.In(0x60), c.port60) << "scancode " << c.sc << " type " << c.type;
+  }
+  EXPECT_TRUE(fs::exists(shot)) << "F12 writes the picture on screen";
+  fs::remove(shot);
+  EXPECT_TRUE(SDL_GetWindowFlags(window.sdl_window()) & SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+TEST_F(WindowTest, PacesToWallTimeAndPresentsEachFrameAtMostOnce) {
+  Machine machine{MachineConfig{}};
+  Window window(options_, machine);
+  int64_t frames = 0;
+  machine.SetFramesWanted(true);
+  machine.AddFrameListener([&](const vga::Frame& f) {
+    window.OnFrame(f);
+    window.Poll();
+    ++frames;
+  });
+  machine.Spend(kPicosPerSecond / 20);  // the first frame anchors the pacing
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t first = frames;
+  machine.Spend(kPicosPerSecond / 2);
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const int64_t paced = frames - first;
+  EXPECT_GE(wall, 0.5 - 2.0 / 70) << "virtual time ran ahead of wall time";
+  EXPECT_GE(paced, 34);
+  EXPECT_LE(window.Presented(), frames);
+}
+
+TEST_F(WindowTest, ClosingEndsTheRunAndAKeyEndsTheLastScreen) {
+  Machine machine{MachineConfig{}};
+  {
+    Window window(options_, machine);
+    window.OnFrame(Blocks(720));
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    EXPECT_THROW(window.Poll(), RunStopped);
+  }
+  Window window(options_, machine);
+  window.OnFrame(Blocks(720));
+  window.Poll();
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.keysym.scancode = SDL_SCANCODE_SPACE;
+  SDL_PushEvent(&e);
+  window.Finish(0);  // returns once the key is seen
+  SUCCEED();
+}
+
+// The whole path of a window run: the test program runs in the window to its end; then DOS's prompt
+// shows under its last line, and a key closes the window with the program's exit code.
+TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::execl(TESTCARD_PATH, TESTCARD_PATH, "--quiet", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // However the test ends, the program does not outlive it.
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      if (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+      }
+    }
+  } reaper{pid};
+  // The window is centred on the 1280x1024 screen; a text row is 16 x 1.8 screen lines.
+  std::vector<uint32_t> screen;
+  const auto grey_in_rows = [&](int first_row, int last_row) {
+    int count = 0;
+    for (int y = static_cast<int>(152 + first_row * 28.8); y < static_cast<int>(152 + (last_row + 1) * 28.8); ++y) {
+      for (int x = 160; x < 160 + 960; ++x) count += screen[static_cast<size_t>(y) * kScreenW + x] == 0xAAAAAA;
+    }
+    return count;
+  };
+  // The prompt is drawn in the font's glyphs on the last row with text: look at the centre of each
+  // dot of "C:\TEST>" there.
+  const auto font = vga::DefaultFont8x16();
+  const std::string prompt = "C:\\TEST>";
+  const auto prompt_on_row = [&](int row) {
+    for (size_t col = 0; col < prompt.size(); ++col) {
+      for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 8; ++x) {
+          const int sx = 160 + static_cast<int>((static_cast<double>(col) * 9 + x + 0.5) * 960 / 720);
+          const int sy = 152 + static_cast<int>((row * 16 + y + 0.5) * 1.8);
+          const bool dot = font[static_cast<uint8_t>(prompt[col]) * 16u + static_cast<unsigned>(y)] & (0x80 >> x);
+          if ((screen[static_cast<size_t>(sy) * kScreenW + static_cast<size_t>(sx)] == 0xAAAAAA) != dot) return false;
+        }
+      }
+    }
+    return true;
+  };
+  // The program takes 3 s of its own; wait for its end: the prompt below its last line of text.
+  const auto end_screen = [&] {
+    int last = -1;
+    for (int row = 0; row < 25; ++row) last = grey_in_rows(row, row) > 0 ? row : last;
+    return last >= 1 && grey_in_rows(last - 1, last - 1) > 0 && prompt_on_row(last);
+  };
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    screen = ScreenShot();
+    if (screen.size() == kScreenW * kScreenH && end_screen()) break;
+  }
+  ASSERT_EQ(screen.size(), kScreenW * kScreenH) << "no screenshot (xwd and convert)";
+  EXPECT_TRUE(end_screen()) << "the prompt under the program's last line";
+  const std::string key = "xdotool search --sync --name testcard windowfocus --sync key space >/dev/null 2>&1";
+  EXPECT_EQ(std::system(("DISPLAY=" + display_ + " " + key).c_str()), 0);
+  int status = 0;
+  bool ended = false;
+  for (int i = 0; i < 100 && !ended; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ended = ::waitpid(pid, &status, WNOHANG) == pid;
+  }
+  ASSERT_TRUE(ended) << "the window stayed open after a key";
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// The prompt lands one text row below the cursor's, in the font's glyphs; at the bottom the picture
+// moves up a row first.
+TEST(WithPrompt, DrawsThePromptBelowTheCursorRow) {
+  const auto font = vga::DefaultFont8x16();
+  struct Case { int cursor_row, prompt_row, marker_from, marker_to; };
+  for (const Case c : {Case{5, 6, 390, 390}, Case{24, 24, 390, 374}}) {
+    vga::Frame f;
+    f.width = 720;
+    f.height = 400;
+    f.rgb.assign(720 * 400, 0);
+    f.rgb[static_cast<size_t>(c.marker_from) * 720 + 700] = 0x123456;
+    const vga::Frame out = WithPrompt(f, "C:\\>", c.cursor_row, true);
+    EXPECT_EQ(out.rgb[static_cast<size_t>(c.marker_to) * 720 + 700], 0x123456u) << c.cursor_row;
+    const char* text = "C:\\>";
+    for (int col = 0; col < 5; ++col) {
+      const uint8_t ch = col < 4 ? static_cast<uint8_t>(text[col]) : ' ';
+      for (int y = 0; y < 16; ++y) {
+        const uint8_t bits = col == 4 && y >= 14 ? 0xFF : font[ch * 16u + static_cast<unsigned>(y)];
+        for (int x = 0; x < 8; ++x) {
+          const uint32_t want = (bits & (0x80 >> x)) ? 0xAAAAAA : 0;
+          ASSERT_EQ(out.rgb[static_cast<size_t>(c.prompt_row * 16 + y) * 720 + col * 9 + x], want)
+              << "row " << c.prompt_row << " col " << col << " line " << y << " dot " << x;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace pc
