@@ -173,7 +173,8 @@ double TextWidth(std::string_view text, const TextLayout& layout) {
 }
 
 TextShape::TextShape(std::string_view text, const TextLayout& layout) : r_(layout.stroke) {
-  const double height = 6 * layout.scale;
+  const double yscale = layout.scale * layout.stretch;
+  const double height = 6 * yscale;
   for (size_t i = 0; i < text.size(); ++i) {
     const double cx = layout.x + static_cast<double>(i) * layout.spacing * layout.scale;
     const std::string strokes = GlyphStrokes(text[i]);
@@ -191,8 +192,8 @@ TextShape::TextShape(std::string_view text, const TextLayout& layout) : r_(layou
         const size_t comma = pt.find(',');
         const double gx = std::atof(pt.substr(0, comma).c_str());
         const double gy = std::atof(pt.substr(comma + 1).c_str());
-        const double py = layout.y + gy * layout.scale;
-        const double px = cx + gx * layout.scale + layout.slant * (height - gy * layout.scale);
+        const double py = layout.y + gy * yscale;
+        const double px = cx + gx * layout.scale + layout.slant * (height - gy * yscale);
         pts.emplace_back(px, py);
         p = sp + 1;
       }

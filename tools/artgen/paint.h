@@ -93,6 +93,7 @@ struct TextLayout {
   double stroke = 1.5;     // stroke radius in pixels
   double slant = 0;        // horizontal shift per pixel upwards (italic)
   double spacing = 5;      // grid units per cell
+  double stretch = 1;      // vertical scale over the horizontal one (tall letters above 1)
 };
 
 // Width in pixels of a text at a layout.

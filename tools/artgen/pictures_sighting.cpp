@@ -126,12 +126,14 @@ Picture GreetingsFont(const Detail& d) {
   for (int g = 0; g < static_cast<int>(chars.size()); ++g) {
     const int gx = 10 + 20 * (g % 15), gy = 10 + 40 * (g / 15);
     TextLayout l;
-    l.scale = 4.0;   // 16 x 24 grid of strokes in the 20 x 31 cell
-    l.stroke = 2.1;
-    l.x = gx + 2;
-    l.y = gy + 3.5;
+    // The scroller shows glyph columns 0..17 only: the strokes stay inside them, a little taller than wide.
+    l.scale = 3.4;
+    l.stretch = 1.25;
+    l.stroke = 2.0;
+    l.x = gx + 2.1;
+    l.y = gy + 2.6;
     const TextShape shape(std::string(1, chars[static_cast<size_t>(g)]), l);
-    Paint(p, gx, gy, gx + 19, gy + 30, [&](int x, int y) -> int {
+    Paint(p, gx, gy, gx + 17, gy + 30, [&](int x, int y) -> int {
       const double sd = shape.Sd(x + 0.5, y + 0.5);
       if (sd > 0) return -1;
       // A vertical sweep through the body colours, lit along the edges: the glow band runs through it.
@@ -368,8 +370,9 @@ Picture WaveSprite(const Detail& d) {
   Picture p(kW, kH, 0);
   DawnPalette(p.palette, r);
   // The sprite: columns 77..196, rows 72..191, on colour 0. Its colours are all 17 and up.
-  const Saucer craft{137, 128, 56, 0.0};
-  Paint(p, 77, 72, 196, 191, [&](int x, int y) -> int {
+  // The craft with its light cone below it, so the ripple has a tall shape to bend.
+  const Saucer craft{137, 100, 56, 0.0, true, 186};
+  Paint(p, 78, 73, 195, 190, [&](int x, int y) -> int {
     const Shade s = craft.At(x + 0.5, y + 0.5);
     if (s.material == Material::kNone) return -1;
     const int c = SaucerColor(s, r, x, y, d);
@@ -394,8 +397,12 @@ struct GalleryRamps {
 };
 
 void GalleryPalette(Palette& p, const GalleryRamps& g) {
+  // Colours 0, 1, 13 and 14 also serve the emboss gallery's reliefs (deepest shadow to brightest edge);
+  // none of the gallery's pictures uses 1, 13 or 14.
   SetColor(p, 0, 0, 0, 0);
-  SetColor(p, 1, 2, 2, 12);
+  SetColor(p, 1, 0, 1, 30);
+  SetColor(p, 13, 10, 18, 63);
+  SetColor(p, 14, 24, 32, 63);
   SetColor(p, g.sky, 22, 22, 22);
   Gradient(p, g.hills, {{0, 2, 6, 4}, {0.5, 10, 28, 14}, {1, 36, 52, 24}});
   Gradient(p, g.metal, {{0, 3, 3, 8}, {0.5, 26, 28, 38}, {0.85, 48, 50, 58}, {1, 63, 63, 63}});
@@ -513,111 +520,120 @@ Picture GalleryWarp(const Detail& d) {
 // A height picture: 16 levels at a stride of 16.
 uint8_t Height(double h) { return Ramp{0, 16, 16}.Plain(h); }
 
-// Lettering in relief: a raised, rounded face.
-double TextHeight(const TextShape& t, double px, double py, double r) {
-  const double sd = t.Sd(px, py);
-  if (sd > 0) return 0.2;
-  return 0.35 + 0.65 * std::sqrt(Clamp01(-sd / r));
+// A raised plateau with a bevel of about two pixels: the relief draws its edges as light and dark lines.
+// Simpler levels of detail drop the groove, then the bevel, then the stars.
+double Plateau(double sd, double low, double high, const Detail& d) {
+  const double bevel = d.level == 0 ? 2.0 : (d.level == 1 ? 1.0 : 0.0);
+  if (bevel == 0) return sd < 0 ? high : low;
+  return Mix(low, high, Clamp01(-sd / bevel));
 }
 
-void ReliefText(Picture& p, std::string_view text, int x0, int y0, int w, int h, double stroke) {
+constexpr double kGround = 0.1;
+
+void ReliefText(Picture& p, std::string_view text, int x0, int y0, int w, int h, double stroke, const Detail& d) {
   TextLayout l;
   l.scale = std::min((w - 2 * stroke - 4) / (text.size() * 5.0 - 1), (h - 2 * stroke - 4) / 6.0);
   l.stroke = stroke;
   l.x = x0 + w / 2.0 - TextWidth(text, l) / 2;
   l.y = y0 + h / 2.0 - 3 * l.scale;
   const TextShape t(text, l);
-  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1,
-        [&](int x, int y) -> int { return Height(TextHeight(t, x + 0.5, y + 0.5, stroke)); });
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
+    const double sd = t.Sd(x + 0.5, y + 0.5);
+    // The face carries a groove along the middle of each stroke, as if cut by a chisel.
+    const double face = d.level <= 2 && -sd > stroke - 1.2 ? 0.75 : 0.95;
+    return Height(Plateau(sd, kGround, face, d));
+  });
 }
 
-void ReliefSaucer(Picture& p, int x0, int y0, int w, int h) {
+// Small raised stars on the ground of a relief.
+int ReliefStar(int x, int y, uint32_t seed, const Detail& d) {
+  if (d.level >= 4) return Height(kGround);
+  return ValueNoise(x * 0.5, y * 0.5, seed) > 0.965 ? Height(0.7) : Height(kGround);
+}
+
+void ReliefSaucer(Picture& p, int x0, int y0, int w, int h, const Detail& d) {
   const Saucer s{x0 + w / 2.0, y0 + h * 0.55, w * 0.4, -0.1};
   Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
     const Shade sh = s.At(x + 0.5, y + 0.5);
     switch (sh.material) {
-      case Material::kNone: {
-        // Stars as small bumps.
-        const double n = ValueNoise(x * 0.9, y * 0.9, 17);
-        return Height(n > 0.93 ? 0.6 : 0.2);
-      }
+      case Material::kNone: return ReliefStar(x, y, 17, d);
       case Material::kLight: return Height(1.0);
-      case Material::kDome: return Height(0.75 + 0.25 * sh.level);
-      case Material::kRim: return Height(0.6);
-      case Material::kHull: return Height(0.5 + 0.3 * sh.level);
-      default: return Height(0.45);
+      case Material::kDome: return Height(sh.level > 0.9 ? 1.0 : 0.8);
+      case Material::kRim: return Height(0.55);
+      case Material::kHull: return Height(0.3 + 0.1 * std::floor(sh.level * 3));
+      default: return Height(0.35);
     }
   });
 }
 
-void ReliefPlanet(Picture& p, int x0, int y0, int w, int h) {
+void ReliefPlanet(Picture& p, int x0, int y0, int w, int h, const Detail& d) {
   const Planet pl{x0 + w / 2.0, y0 + h / 2.0, h * 0.3, 0, 0, 1, 0, 3, 2.0};
   Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
-    if (pl.Ring(px, py, true) >= 0) return Height(0.85);
+    if (pl.Ring(px, py, true) >= 0) return Height(0.9);
     const double dx = (px - pl.cx) / pl.r, dy = (py - pl.cy) / pl.r;
     const double k = dx * dx + dy * dy;
     if (k <= 1) {
-      const double band = std::sin(std::asin(std::clamp(dy, -1.0, 1.0)) * 6) > 0.3 ? 0.08 : 0;
-      return Height(0.3 + 0.6 * std::sqrt(1 - k) + band);
+      // Terraces: the sphere in four steps, each edge a contour line of the relief.
+      return Height(0.35 + 0.15 * std::floor(std::sqrt(1 - k) * 4));
     }
     if (pl.Ring(px, py, false) >= 0) return Height(0.6);
-    return Height(0.2);
+    return ReliefStar(x, y, 23, d);
   });
 }
 
-void ReliefHills(Picture& p, int x0, int y0, int w, int h, uint32_t seed) {
+void ReliefHills(Picture& p, int x0, int y0, int w, int h, uint32_t seed, const Detail& d) {
   Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
     const double u = (px - x0) / w;
-    const double far = y0 + h * (0.45 - 0.25 * std::abs(std::sin(u * 7 + seed)) - 0.05 * std::sin(u * 29));
-    const double nearl = y0 + h * (0.75 - 0.12 * std::sin(u * 4 + 2 * seed));
+    const double far = y0 + h * (0.5 - 0.28 * std::abs(std::sin(u * 7 + seed)) - 0.05 * std::sin(u * 29));
+    const double nearl = y0 + h * (0.78 - 0.1 * std::sin(u * 4 + 2 * seed));
     const double moon = SdCircle(px, py, x0 + w * 0.8, y0 + h * 0.2, h * 0.12);
-    if (py > nearl) return Height(0.7);
-    if (py > far) return Height(0.45);
-    if (moon < 0) return Height(0.6);
-    return Height(0.15);
+    if (py > nearl) return Height(0.85);
+    if (py > far) return Height(0.5);
+    if (moon < 0) return Height(0.8);
+    return ReliefStar(x, y, seed, d);
   });
 }
 
-Picture Relief11(const Detail&) {
-  Picture p(kW, kH, Height(0.2));
+Picture Relief11(const Detail& d) {
+  Picture p(kW, kH, Height(kGround));
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  ReliefText(p, "PARALLAX", 40, 4, 228, 91, 6);
+  ReliefText(p, "PARALLAX", 40, 4, 228, 91, 6, d);
   Paint(p, 0, 100, kW - 1, kH - 1, [](int, int) { return 0; });
   return p;
 }
 
-Picture Relief12(const Detail&) {
-  Picture p(kW, kH, Height(0.2));
+Picture Relief12(const Detail& d) {
+  Picture p(kW, kH, Height(kGround));
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  ReliefSaucer(p, 70, 10, 150, 79);
-  ReliefText(p, "ORCHID", 70, 110, 170, 79, 4.5);
+  ReliefSaucer(p, 70, 10, 150, 79, d);
+  ReliefText(p, "ORCHID", 70, 110, 170, 79, 4.5, d);
   return p;
 }
 
-Picture Relief13(const Detail&) {
-  Picture p(kW, kH, Height(0.2));
+Picture Relief13(const Detail& d) {
+  Picture p(kW, kH, Height(kGround));
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  ReliefPlanet(p, 70, 10, 150, 79);
-  ReliefText(p, "DAWN", 35, 110, 230, 79, 6);
+  ReliefPlanet(p, 70, 10, 150, 79, d);
+  ReliefText(p, "DAWN", 35, 110, 230, 79, 6, d);
   return p;
 }
 
-Picture Relief14(const Detail&) {
-  Picture p(kW, kH, Height(0.2));
+Picture Relief14(const Detail& d) {
+  Picture p(kW, kH, Height(kGround));
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  ReliefHills(p, 0, 0, kW, 100, 2);
-  ReliefText(p, "SIGHTING", 35, 110, 230, 79, 4.5);
+  ReliefHills(p, 0, 0, kW, 100, 2, d);
+  ReliefText(p, "SIGHTING", 35, 110, 230, 79, 4.5, d);
   return p;
 }
 
-Picture Relief15(const Detail&) {
-  Picture p(kW, kH, Height(0.2));
+Picture Relief15(const Detail& d) {
+  Picture p(kW, kH, Height(kGround));
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  ReliefHills(p, 0, 0, kW, 100, 5);
-  ReliefSaucer(p, 110, 2, 110, 50);
-  ReliefText(p, "PXO 1994", 20, 104, 280, 92, 6);
+  ReliefHills(p, 0, 0, kW, 100, 5, d);
+  ReliefSaucer(p, 40, 0, 110, 50, d);
+  ReliefText(p, "PXO 1994", 20, 104, 280, 92, 6, d);
   return p;
 }
 
