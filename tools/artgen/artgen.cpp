@@ -19,7 +19,7 @@ using artgen::Artwork;
 using artgen::Detail;
 using artgen::Picture;
 
-constexpr int kDrawLevels = 9;  // detail levels the pictures know (0..8)
+constexpr int kDrawLevels = 13;  // detail levels the pictures know (0..12)
 
 // Merges neighbouring pixels of a row whose values differ by at most tolerance: flatter areas, longer runs.
 void MergeRows(Picture& p, int tolerance) {

@@ -10,11 +10,7 @@ uint8_t Ramp::At(double t, int x, int y, const Detail& d) const {
   t = Clamp01(t);
   const int steps = std::min(count, d.Steps(count));
   double k = t * (steps - 1);
-  if (d.Dither()) {
-    k += Bayer(x, y) - 0.5;
-  } else if (d.HalfDither()) {
-    k += ((x + y) & 1) ? 0.2 : -0.2;
-  }
+  k += (Bayer(x, y) - 0.5) * d.DitherAmount();
   int ki = static_cast<int>(std::floor(k + 0.5));
   ki = std::clamp(ki, 0, steps - 1);
   const int offset = steps > 1 ? (ki * (count - 1) + (steps - 1) / 2) / (steps - 1) : 0;

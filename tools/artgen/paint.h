@@ -3,6 +3,7 @@
 // deterministic: no clock, no outside seed.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string_view>
@@ -12,15 +13,19 @@
 
 namespace artgen {
 
-// How much a picture may spend: the fit loop raises the level until the file fits its slot.
+// How much a picture may spend: the fit loop raises the level until the file fits its slot. Levels 0..5
+// dither ever more lightly (the dither's amplitude falls from a full step to a sixth), level 6 does not
+// dither, and each level above uses half as many shades of every ramp.
 struct Detail {
-  int level = 0;  // 0: full detail, ordered dither; 1: checker dither; 2: no dither; 3..: fewer shades
-  bool Dither() const { return level == 0; }
-  bool HalfDither() const { return level == 1; }
-  // How many of a ramp's entries may be used: all at the low levels, then every second, fourth...
+  static constexpr int kFlat = 6;
+  int level = 0;
+  double DitherAmount() const { return level >= kFlat ? 0.0 : 1.0 - level / static_cast<double>(kFlat); }
+  // The same or less detail, but never dithered (plus extra levels of fewer shades).
+  Detail Flat(int extra = 0) const { return Detail{std::max(level, kFlat) + extra}; }
+  // How many of a ramp's entries may be used.
   int Steps(int count) const {
-    const int shift = level <= 2 ? 0 : level - 2;
-    int steps = count >> shift;
+    const int shift = level <= kFlat ? 0 : level - kFlat;
+    int steps = count >> std::min(shift, 16);
     return steps < 2 ? 2 : steps;
   }
 };

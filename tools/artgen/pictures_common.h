@@ -33,10 +33,45 @@ void PaintAll(Picture& p, F f) {
   Paint(p, 0, 0, p.width - 1, p.height - 1, f);
 }
 
-// Scattered stars on pixels that still hold the background value bg.
-void Stars(Picture& p, uint32_t seed, int count, const Ramp& ramp, uint8_t bg, int y_max, const Detail& d);
+// Scattered stars in the rows above y_max, on pixels whose value lies in bg_first..bg_last (the sky).
+void Stars(Picture& p, uint32_t seed, int count, const Ramp& ramp, int bg_first, int bg_last, int y_max,
+           const Detail& d);
 
 // A grey value for brightness 0..1 in a picture read as value / 4 (64 levels at a stride of 4).
 inline Ramp Grey64() { return Ramp{0, 64, 4}; }
+
+}  // namespace artgen
+
+namespace artgen {
+
+// Shaded lettering as the pictures draw it: a face whose tone runs down the letters (one tone per row,
+// cheap in runs), lit edges, a thin outline and, with detail to spare, a drop shadow. The detail level
+// decides which of these a picture can afford: the bevel light needs level 2 or less, a one-pixel edge
+// light level 6 or less, the shadow level 1 or less.
+enum class LetterPart { kNone, kFace, kOutline, kShadow };
+
+struct LetterPixel {
+  LetterPart part = LetterPart::kNone;
+  double v = 0;      // 0 at the top of the face, 1 at its foot
+  double light = 0;  // -1..1 from the edge light
+};
+
+inline LetterPixel Lettering(const TextShape& t, double px, double py, double top, double height,
+                             const Detail& d, double outline = 1.2) {
+  const double sd = t.Sd(px, py);
+  if (sd > outline) {
+    if (d.level <= 1 && t.Sd(px - 3, py - 3) < 0) return {LetterPart::kShadow, 0, 0};
+    return {};
+  }
+  if (sd > 0) return {LetterPart::kOutline, 0, 0};
+  LetterPixel p{LetterPart::kFace, Clamp01((py - top) / height), 0};
+  if (d.level <= 2 && -sd < 2.2) {
+    p.light = t.Light(px, py);
+  } else if (d.level <= Detail::kFlat && -sd < 1.0) {
+    const double l = t.Light(px, py);
+    p.light = l > 0.3 ? 1 : (l < -0.3 ? -1 : 0);
+  }
+  return p;
+}
 
 }  // namespace artgen

@@ -31,15 +31,16 @@ TextShape Centred(std::string_view text, double cx, double y, double scale, doub
 }
 
 int Chrome(const TextShape& t, const DawnRamps& r, double top, double height, int x, int y, const Detail& d) {
-  const double px = x + 0.5, py = y + 0.5;
-  const double sd = t.Sd(px, py);
-  if (sd > 1.2) return -1;
-  if (sd > 0) return r.metal.Plain(0.05);
-  const double v = Clamp01((py - top) / height);
+  const LetterPixel l = Lettering(t, x + 0.5, y + 0.5, top, height, d);
+  switch (l.part) {
+    case LetterPart::kNone: return -1;
+    case LetterPart::kShadow: return r.near_hills.first;
+    case LetterPart::kOutline: return r.metal.Plain(0.05);
+    case LetterPart::kFace: break;
+  }
   // Chrome: bright sky above the middle line, dark ground below it, lit edges.
-  double tone = v < 0.5 ? 0.95 - 0.5 * v : 0.25 + 0.5 * (v - 0.5);
-  if (-sd < 1.8) tone += 0.3 * t.Light(px, py);
-  return r.metal.At(tone, x, y, d);
+  const double tone = (l.v < 0.5 ? 0.95 - 0.5 * l.v : 0.25 + 0.5 * (l.v - 0.5)) + 0.3 * l.light;
+  return r.metal.Plain(tone);
 }
 
 // Part1 image 1: the group's name on a dark sky with a thin horizon glow.
@@ -49,17 +50,16 @@ Picture SlideTitle(const Detail& d) {
   SlidePalette(p.palette, r);
   const TextShape group = Centred("PARALLAX", 160, 62, 6.5, 3.2, 0.15);
   const TextShape orchid = Centred("ORCHID", 160, 112, 4.5, 2.4, 0.15);
-  const Detail flat{std::max(d.level, 2)};
   PaintAll(p, [&](int x, int y) -> int {
-    int v = Chrome(group, r, 62, 39, x, y, flat);
+    int v = Chrome(group, r, 62, 39, x, y, d);
     if (v >= 0) return v;
-    v = Chrome(orchid, r, 112, 27, x, y, flat);
+    v = Chrome(orchid, r, 112, 27, x, y, d);
     if (v >= 0) return v;
     const double glow = std::abs(y + 0.5 - 160) ;
     if (glow < 1.5) return r.sun.Plain(0.6 - std::abs(x - 160) / 400.0);
     return -1;
   });
-  Stars(p, 3, 90, r.stars, 0, kH, d);
+  Stars(p, 3, 90, r.stars, 0, 0, kH, d);
   return p;
 }
 
@@ -69,10 +69,10 @@ Picture SlideSunrise(const Detail& d) {
   Picture p(kW, kH, 0);
   SlidePalette(p.palette, r);
   const TextShape dawn = Centred("DAWN SIGHTING", 160, 30, 4.0, 2.0, 0.12);
-  const Detail flat{std::max(d.level, 2)};
+  const Detail flat = d.Flat();
   PaintAll(p, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
-    int v = Chrome(dawn, r, 30, 24, x, y, flat);
+    int v = Chrome(dawn, r, 30, 24, x, y, d);
     if (v >= 0) return v;
     const double horizon = 150;
     if (py > horizon) {
@@ -116,7 +116,7 @@ Picture SlideCopperTitle(const Detail& d) {
     if (sun < 1) return r.sun.At(1 - sun * 0.6, x, y, d);
     return r.sky.At(0.1 + 0.85 * py / 140, x, y, d);
   });
-  Stars(p, 9, 80, r.stars, r.sky.At(0.1, 0, 0, Detail{4}), 50, d);
+  Stars(p, 9, 80, r.stars, r.sky.first, r.sky.first + 10, 50, d);
   return p;
 }
 
@@ -139,7 +139,7 @@ Picture SlideCopperBeam(const Detail& d) {
     if (cl > 0.4) return r.cloud.At(0.2 + 2 * (cl - 0.4), x, y, d);
     return r.sky.At(0.05 + 0.7 * py / 140, x, y, d);
   });
-  Stars(p, 13, 120, r.stars, 0, 100, d);
+  Stars(p, 13, 120, r.stars, r.sky.first, r.sky.first + 10, 100, d);
   return p;
 }
 
@@ -150,7 +150,7 @@ Picture SlidePlanet(const Detail& d) {
   SlidePalette(p.palette, r);
   const Planet world{150, 110, 62, -0.7, -0.5, 0.5, 0.7, 4, 1.9};
   const Planet moon{262, 160, 22, -0.9, -0.3, 0.3, 0, 2};
-  const Detail flat{std::max(d.level, 1)};
+  const Detail& flat = d;
   PaintAll(p, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
     const double m = moon.Surface(px, py);
@@ -163,7 +163,7 @@ Picture SlidePlanet(const Detail& d) {
     if (g > 0.05) return r.planet.At(0.4 + 0.5 * g, x, y, flat);
     return -1;
   });
-  Stars(p, 23, 220, r.stars, 0, kH, d);
+  Stars(p, 23, 220, r.stars, 0, 0, kH, d);
   return p;
 }
 
@@ -190,7 +190,7 @@ Picture UfoScene(const Detail& d) {
     if (py > far) return r.near_hills.At(0.5 - 0.4 * (py - far) / 30, x, y, d);
     return r.sky.At(0.02 + 0.5 * py / 150, x, y, d);
   });
-  Stars(p, 99, 260, r.stars, r.sky.At(0.02, 0, 0, Detail{4}), 120, d);
+  Stars(p, 99, 260, r.stars, r.sky.first, r.sky.first + 10, 120, d);
   return p;
 }
 

@@ -6,18 +6,20 @@
 
 namespace artgen {
 
-void Stars(Picture& p, uint32_t seed, int count, const Ramp& ramp, uint8_t bg, int y_max, const Detail& d) {
+void Stars(Picture& p, uint32_t seed, int count, const Ramp& ramp, int bg_first, int bg_last, int y_max,
+           const Detail& d) {
   Rng rng(seed);
-  const int n = d.level >= 4 ? count / 2 : count;
+  const int n = d.level > Detail::kFlat ? count / 2 : count;
+  auto sky = [&](int x, int y) { return p.At(x, y) >= bg_first && p.At(x, y) <= bg_last; };
   for (int i = 0; i < n; ++i) {
     const int x = rng.Below(p.width), y = rng.Below(std::max(1, y_max));
     const double b = rng.Unit();
-    if (p.At(x, y) != bg) continue;
+    if (!sky(x, y)) continue;
     p.At(x, y) = ramp.Plain(0.3 + 0.7 * b * b);
     if (b > 0.93 && x > 0 && x + 1 < p.width && y > 0 && y + 1 < p.height) {
       // A bright star gets a small cross.
       for (auto [dx, dy] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}}) {
-        if (p.At(x + dx, y + dy) == bg) p.At(x + dx, y + dy) = ramp.Plain(0.35);
+        if (sky(x + dx, y + dy)) p.At(x + dx, y + dy) = ramp.Plain(0.35);
       }
     }
   }
@@ -63,21 +65,18 @@ Picture TitleLogo(const Detail& d) {
   const Saucer craft{cx + 4, 17, 30, -0.08};
 
   auto letter = [&](const TextShape& t, double top, double height, int x, int y) -> int {
-    const double sd = t.Sd(x + 0.5, y + 0.5);
-    if (sd > 1.6) {
-      // Drop shadow to the lower right, drawn in the darkest lettering colour.
-      if (t.Sd(x + 0.5 - 3, y + 0.5 - 3) < 0) return face.first;
-      return -1;
+    const LetterPixel l = Lettering(t, x + 0.5, y + 0.5, top, height, d);
+    switch (l.part) {
+      case LetterPart::kNone: return -1;
+      case LetterPart::kShadow: return face.first;
+      case LetterPart::kOutline: return chrome.Plain(0.2);
+      case LetterPart::kFace: break;
     }
-    if (sd > 0) return chrome.Plain(0.2);  // outline
-    const double v = Clamp01((y - top) / height);
-    double tone = 0.95 - 0.75 * v;  // gold at the top, red at the foot
-    const double depth = -sd;
-    if (depth < 2.2) tone += 0.25 * t.Light(x + 0.5, y + 0.5);
-    // A bright line across the middle: the sunrise reflected in the letters.
-    const double band = std::abs(v - 0.42);
+    // Gold at the top, red at the foot, and a bright line across: the sunrise reflected in the letters.
+    double tone = 0.95 - 0.75 * l.v + 0.25 * l.light;
+    const double band = std::abs(l.v - 0.42);
     if (band < 0.06) tone = std::max(tone, 0.98 - band * 4);
-    return face.At(tone, x, y, d);
+    return face.Plain(tone);
   };
 
   Paint(p, 36, 0, 291, 159, [&](int x, int y) -> int {
@@ -95,7 +94,7 @@ Picture TitleLogo(const Detail& d) {
     v = letter(sighting, 102 - 3, 38, x, y);
     if (v >= 0) return v;
     const double sd = group.Sd(x + 0.5, y + 0.5);
-    if (sd <= 0) return chrome.At(0.95 - 0.5 * Clamp01((y - 144.0) / 13.0), x, y, d);
+    if (sd <= 0) return chrome.Plain(0.95 - 0.5 * Clamp01((y - 144.0) / 13.0));
     if (sd < 1.0) return chrome.Plain(0.15);
     return -1;
   });
@@ -140,7 +139,7 @@ Picture GreetingsFont(const Detail& d) {
       double t = 1.0 - (y - gy) / 31.0;
       t = 0.15 + 0.8 * t;
       if (-sd < 1.2) t += 0.15 * shape.Light(x + 0.5, y + 0.5);
-      return body.At(t, x, y, Detail{std::max(d.level, 2)});
+      return body.At(t, x, y, d.Flat());
     });
   }
   return p;
@@ -176,7 +175,7 @@ Picture PlanetRise(const Detail& d) {
     if (fl < 26) return r.sun.At(1 - fl / 26 * 0.8, x, y, d);
     return -1;
   });
-  Stars(p, 31, 260, Ramp{240, 16}, 0, kH, d);
+  Stars(p, 31, 260, Ramp{240, 16}, 0, 0, kH, d);
   // A few of the brightest stars in pure white (colour 255).
   Rng rng(5);
   for (int i = 0; i < 25; ++i) {
@@ -193,7 +192,7 @@ Picture SunriseSimple(const Detail& d) {
   const DawnRamps r;
   Picture p(kW, kH, 0);
   DawnPalette(p.palette, r);
-  const Detail flat{std::max(d.level, 2) + 1};
+  const Detail flat = d.Flat(1);
   PaintAll(p, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
     const double far = HillLine(px / kW, 142, 14, 4);
@@ -236,7 +235,7 @@ Picture TilePattern(const Detail& d, int variant) {
     const double t = 0.08 + 0.6 * ly / kCellH + 0.06 * ((cx + 2 * cy + variant) % 4);
     return r.sky.At(t, x, y, d);
   });
-  Stars(p, 77 + static_cast<uint32_t>(variant), 140, r.stars, 0, kH, d);
+  Stars(p, 77 + static_cast<uint32_t>(variant), 140, r.stars, r.sky.first, r.sky.first + 8, kH, d);
   return p;
 }
 
@@ -262,7 +261,7 @@ Picture Panorama(const Detail& d) {
     if (py < 100 && cloud > 0.62) return r.cloud.At((cloud - 0.62) / 0.3 + 0.1 * py / 100, x, y, d);
     return r.sky.At(0.05 + 0.9 * py / 130, x, y, d);
   });
-  Stars(p, 19, 120, r.stars, 0, 60, d);
+  Stars(p, 19, 120, r.stars, r.sky.first, r.sky.first + 10, 60, d);
   return p;
 }
 
@@ -359,7 +358,7 @@ Picture SlidingPanelsC(const Detail& d) {
   Paint(p, 171, 0, 290, 169, [&](int x, int y) -> int {
     return GreyAt(GreyScene(x + 0.5, y + 0.5, 171, 0, 120, 170, 8, false), x, y, d);
   });
-  Stars(p, 45, 90, Ramp{160, 24, 4}, 0, 170, d);
+  Stars(p, 45, 90, Ramp{160, 24, 4}, 0, 40, 170, d);
   return p;
 }
 
@@ -484,7 +483,7 @@ Picture GalleryLake(const Detail& d) {
     if (band < 0.25) return g.water.At(0.25, x, y, d);
     return v;
   });
-  Stars(p, 61, 120, g.grey, 0, 100, d);
+  Stars(p, 61, 120, g.grey, g.water.first, g.water.first + 8, 100, d);
   return p;
 }
 
@@ -499,7 +498,7 @@ Picture GalleryWarp(const Detail& d) {
   l.x = 160 - TextWidth("PARALLAX", l) / 2;
   l.y = 128;
   const TextShape title("PARALLAX", l);
-  const Detail flat{std::max(d.level, 3)};
+  const Detail flat = d.Flat(1);
   PaintAll(p, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
     const double sd = title.Sd(px, py);
@@ -523,7 +522,7 @@ uint8_t Height(double h) { return Ramp{0, 16, 16}.Plain(h); }
 // A raised plateau with a bevel of about two pixels: the relief draws its edges as light and dark lines.
 // Simpler levels of detail drop the groove, then the bevel, then the stars.
 double Plateau(double sd, double low, double high, const Detail& d) {
-  const double bevel = d.level == 0 ? 2.0 : (d.level == 1 ? 1.0 : 0.0);
+  const double bevel = d.level == 0 ? 2.0 : (d.level <= 2 ? 1.0 : 0.0);
   if (bevel == 0) return sd < 0 ? high : low;
   return Mix(low, high, Clamp01(-sd / bevel));
 }
@@ -540,14 +539,14 @@ void ReliefText(Picture& p, std::string_view text, int x0, int y0, int w, int h,
   Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
     const double sd = t.Sd(x + 0.5, y + 0.5);
     // The face carries a groove along the middle of each stroke, as if cut by a chisel.
-    const double face = d.level <= 2 && -sd > stroke - 1.2 ? 0.75 : 0.95;
+    const double face = d.level <= 4 && -sd > stroke - 1.2 ? 0.75 : 0.95;
     return Height(Plateau(sd, kGround, face, d));
   });
 }
 
 // Small raised stars on the ground of a relief.
 int ReliefStar(int x, int y, uint32_t seed, const Detail& d) {
-  if (d.level >= 4) return Height(kGround);
+  if (d.level >= 8) return Height(kGround);
   return ValueNoise(x * 0.5, y * 0.5, seed) > 0.965 ? Height(0.7) : Height(kGround);
 }
 
@@ -675,7 +674,7 @@ Picture JellyPicture(const Detail& d) {
   Paint(p, 0, 0, 149, 169, [&](int x, int y) -> int {
     return GreyAt(GreyScene(x + 0.5, y + 0.5, 0, 0, 150, 170, 12, true), x, y, d);
   });
-  Stars(p, 71, 60, Ramp{160, 24, 4}, GreyAt(20, 0, 0, Detail{4}), 90, d);
+  Stars(p, 71, 60, Ramp{160, 24, 4}, 0, 60, 90, d);
   // Caption rows 180..198; the show puts column c at screen column 75 + c, so column 80 sits under the
   // middle of the picture.
   TextLayout l;
@@ -686,8 +685,8 @@ Picture JellyPicture(const Detail& d) {
   const TextShape caption("DAWN SIGHTING", l);
   Paint(p, 0, 180, 244, 198, [&](int x, int y) -> int {
     const double sd = caption.Sd(x + 0.5, y + 0.5);
-    if (sd < 0) return GreyAt(static_cast<int>(255 - 90 * (y - 182) / 15.0), x, y, Detail{2});
-    if (sd < 1.2) return GreyAt(60, x, y, Detail{2});
+    if (sd < 0) return GreyAt(static_cast<int>(255 - 90 * (y - 182) / 15.0), x, y, Detail{Detail::kFlat});
+    if (sd < 1.2) return GreyAt(60, x, y, Detail{Detail::kFlat});
     return 0;
   });
   return p;
