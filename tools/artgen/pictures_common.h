@@ -37,6 +37,24 @@ void PaintAll(Picture& p, F f) {
 void Stars(Picture& p, uint32_t seed, int count, const Ramp& ramp, int bg_first, int bg_last, int y_max,
            const Detail& d);
 
+// A fir tree standing on (x, base), h tall: three tiers of branches. True inside its silhouette.
+inline bool FirTree(double px, double py, double x, double base, double h) {
+  const double top = base - h;
+  if (py < top || py > base) return false;
+  if (py > base - h * 0.12) return std::abs(px - x) < h * 0.04;  // the trunk
+  const double tier = h * 0.3;
+  const double local = std::fmod(py - top, tier) / tier;
+  const double half = h * 0.22 * (0.35 + 0.65 * (py - top) / h) * (0.45 + 0.55 * local);
+  return std::abs(px - x) < half;
+}
+
+// The brightest of several cloud banks at a point, or a negative value.
+inline double Clouds(std::initializer_list<CloudBank> banks, double x, double y) {
+  double best = -1;
+  for (const CloudBank& b : banks) best = std::max(best, b.At(x, y));
+  return best;
+}
+
 // A grey value for brightness 0..1 in a picture read as value / 4 (64 levels at a stride of 4).
 inline Ramp Grey64() { return Ramp{0, 64, 4}; }
 

@@ -135,8 +135,8 @@ Picture SlideCopperBeam(const Detail& d) {
     const double nearl = HillLine(px / kW + 0.6, 172, 12, 37);
     if (py > nearl) return r.ground.At(0.1 + 0.4 * (py - nearl) / 30, x, y, d);
     if (py > far) return r.far_hills.At(0.55 - 0.4 * (py - far) / 30, x, y, d);
-    const double cl = Fbm(px / 50, py / 14, 7, 4) - py / 260;
-    if (cl > 0.4) return r.cloud.At(0.2 + 2 * (cl - 0.4), x, y, d);
+    const double cl = Clouds({{50, 36, 46, 14, 7, 11}, {270, 30, 50, 15, 7, 12}, {180, 100, 26, 8, 4, 13}}, px, py);
+    if (cl >= 0) return r.cloud.At(0.1 + 0.9 * cl, x, y, d);
     return r.sky.At(0.05 + 0.7 * py / 140, x, y, d);
   });
   Stars(p, 13, 120, r.stars, r.sky.first, r.sky.first + 10, 100, d);
@@ -182,6 +182,19 @@ Picture UfoScene(const Detail& d) {
     if (s.material != Material::kNone && s.material != Material::kBeam) return SaucerColor(s, r, x, y, d);
     const double far = HillLine(px / kW + 0.3, 146, 16, 51);
     const double nearl = HillLine(px / kW + 0.9, 176, 14, 53);
+    // A farmhouse on the near hill, one window lit, and firs around it.
+    const double hx = 62, hb = HillLine(62.0 / kW + 0.9, 176, 14, 53) + 2;
+    if (std::abs(px - hx) < 14 && py > hb - 16 && py < hb) {
+      if (std::abs(px - hx + 5) < 2.5 && std::abs(py - (hb - 8)) < 2.5) return r.glow.Plain(0.8);
+      if (std::abs(px - hx - 6) < 2 && py > hb - 7) return r.near_hills.Plain(0.05);  // the door
+      return r.near_hills.Plain(px < hx - 6 ? 0.45 : 0.3);
+    }
+    if (py > hb - 16 - (14 - std::abs(px - hx)) * 0.6 && py <= hb - 16 && std::abs(px - hx) < 16)
+      return r.far_hills.Plain(0.25);  // the roof
+    for (const auto& [tx, th] : {std::pair{30.0, 34.0}, {90.0, 26.0}, {104.0, 38.0}, {262.0, 30.0}, {284.0, 44.0}, {300.0, 28.0}}) {
+      const double tb = HillLine(tx / kW + 0.9, 176, 14, 53) + 3;
+      if (FirTree(px, py, tx, tb, th)) return r.near_hills.Plain(0.0);
+    }
     if (py > nearl) {
       const double lit = s.material == Material::kBeam ? 0.35 : 0;
       return r.ground.At(0.05 + 0.2 * (py - nearl) / 30 + lit, x, y, d);

@@ -152,27 +152,33 @@ Picture PlanetRise(const Detail& d) {
   Picture p(kW, kH, 0);
   DawnPalette(p.palette, r);
   SetColor(p.palette, 255, 63, 63, 63);
-  const Planet world{200, 300, 190, -0.2, -0.9, 0.35, 0.5, 7};
-  const Planet moon{62, 58, 26, -0.9, -0.1, 0.4, 0.0, 3};
-  const Saucer craft{118, 92, 34, -0.12};
+  // The sun is about to rise behind the planet's upper limb: a thin lit crescent, a golden atmosphere.
+  const Planet world{190, 330, 220, 0.25, -0.55, -0.8, 0.45, 7};
+  const Planet moon{58, 52, 24, 0.6, -0.5, 0.3, 0.0, 3};
+  const Saucer craft{102, 84, 36, -0.14};
+  const double sx = 232, sy = 108;  // where the sun will appear
   PaintAll(p, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
     const Shade s = craft.At(px, py);
     if (s.material != Material::kNone) return SaucerColor(s, r, x, y, d);
     const double m = moon.Surface(px, py);
-    if (m >= 0) return m < 0.04 ? 0 : r.far_hills.At(0.15 + 0.85 * m, x, y, d);
+    if (m >= 0) return r.far_hills.At(0.08 + 0.9 * m, x, y, d);
     const double w = world.Surface(px, py);
     if (w >= 0) {
-      // The planet's dawn side: the lit limb in sky colours, the night side in the planet ramp.
-      if (w > 0.55) return r.sky.At(0.45 + 0.55 * (w - 0.55) / 0.45, x, y, d);
-      return r.planet.At(w / 0.55 * 0.8, x, y, d);
+      const double limb = (std::hypot(px - world.cx, py - world.cy) - world.r) / 10 + 1;  // 1 at the edge
+      const double side = Clamp01(1 - std::abs(px - sx) / 260);
+      const double lit = Clamp01(w * 3 + (limb - 0.4) * side);
+      if (lit > 0.08) return r.sky.At(0.45 + 0.55 * lit, x, y, d);
+      // The night side: cloud bands in the planet ramp, faint.
+      const double band = Fbm(px / 60, py / 9, 5, 3);
+      return r.planet.At(0.12 + 0.35 * band * (1 - Clamp01((py - 110) / 90)), x, y, d);
     }
-    const double g = world.Glow(px, py);
-    if (g > 0.02) return r.sun.At(g, x, y, d);
-    // A sunrise flare over the limb.
-    const double sx = 250, sy = 108;
-    const double fl = std::hypot(px - sx, (py - sy) * 2.5);
-    if (fl < 26) return r.sun.At(1 - fl / 26 * 0.8, x, y, d);
+    const double out = std::hypot(px - world.cx, py - world.cy) - world.r;
+    const double g = std::exp(-out / 5) * Clamp01(1.1 - std::abs(px - sx) / 220);
+    const double flare = std::exp(-std::pow(std::hypot(px - sx, (py - sy) * 2.2) / 26, 2));
+    const double ray = std::exp(-std::pow((py - sy) / 1.2, 2)) * std::exp(-std::abs(px - sx) / 55);
+    const double light = std::max({g, flare, ray});
+    if (light > 0.04) return r.sun.At(light, x, y, d);
     return -1;
   });
   Stars(p, 31, 260, Ramp{240, 16}, 0, 0, kH, d);
@@ -257,8 +263,8 @@ Picture Panorama(const Detail& d) {
     if (py > mid) return r.near_hills.At(0.35 + 0.4 * (py - mid) / 40, x, y, d);
     if (s.material == Material::kBeam) return r.beam.At(s.level, x, y, d);
     if (py > far) return r.far_hills.At(0.8 - 0.5 * (py - far) / 40, x, y, d);
-    const double cloud = Fbm(px / 40, py / 12, 11, 4);
-    if (py < 100 && cloud > 0.62) return r.cloud.At((cloud - 0.62) / 0.3 + 0.1 * py / 100, x, y, d);
+    const double cloud = Clouds({{200, 52, 40, 12, 6, 2}, {262, 90, 28, 9, 5, 4}, {50, 86, 34, 9, 5, 6}}, px, py);
+    if (cloud >= 0) return r.cloud.At(0.15 + 0.85 * cloud, x, y, d);
     return r.sky.At(0.05 + 0.9 * py / 130, x, y, d);
   });
   Stars(p, 19, 120, r.stars, r.sky.first, r.sky.first + 10, 60, d);
@@ -445,8 +451,10 @@ Picture GalleryHills(const Detail& d) {
     if (s.material == Material::kBeam) return g.beam.At(s.level, x, y, d);
     if (py > h2) return g.hills.At(0.35 + 0.45 * (py - h2) / 40 - 0.1 * Fbm(px / 9, py / 5, 3, 2), x, y, d);
     if (py > h1) return g.hills.At(0.7 - 0.35 * (py - h1) / 30, x, y, d);
-    const double cl = Fbm(px / 38, py / 11, 41, 4) - (py / 160.0);
-    if (cl > 0.3) return g.cloud.At(0.3 + 1.8 * (cl - 0.3) - 0.25 * Clamp01((py - 20) / 80), x, y, d);
+    const double cl = Clouds({{60, 40, 50, 16, 7, 3}, {250, 26, 44, 13, 6, 5}, {150, 78, 30, 9, 5, 8},
+                              {300, 84, 26, 8, 4, 9}},
+                             px, py);
+    if (cl >= 0) return g.cloud.At(cl, x, y, d);
     return -1;
   });
   return p;
@@ -487,29 +495,49 @@ Picture GalleryLake(const Detail& d) {
   return p;
 }
 
-// Image 16: the opening picture of the gallery, waved by the warp: the sun in rings over the title.
+// Image 16: the opening picture of the gallery, waved by the warp: a striped sun going down into bands
+// of sky over the title. Horizontal bands are what the warp bends best, and what costs least.
 Picture GalleryWarp(const Detail& d) {
   const GalleryRamps g;
   Picture p(kW, kH, 0);
   GalleryPalette(p.palette, g);
-  TextLayout l;
-  l.scale = 6;
-  l.stroke = 3;
-  l.x = 160 - TextWidth("PARALLAX", l) / 2;
-  l.y = 128;
-  const TextShape title("PARALLAX", l);
-  const Detail flat = d.Flat(1);
+  const TextShape dawn = [] {
+    TextLayout l;
+    l.scale = 7.5;
+    l.stroke = 3.6;
+    l.slant = 0.15;
+    l.x = 160 - TextWidth("DAWN", l) / 2 - 0.15 * 22;
+    l.y = 120;
+    return TextShape("DAWN", l);
+  }();
+  constexpr double kHorizon = 112;
   PaintAll(p, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
-    const double sd = title.Sd(px, py);
-    if (sd < 0) return g.metal.At(0.95 - 0.6 * (py - 128) / 36 + 0.2 * title.Light(px, py), x, y, flat);
-    if (sd < 2) return g.metal.At(0.05, x, y, flat);
-    const double rr = std::hypot(px - 160, py - 70);
-    if (rr < 34) return g.glow.At(1 - rr / 34 * 0.5, x, y, flat);
-    const int ring = static_cast<int>(rr / 12);
-    if (py < 122) return (ring & 1) ? g.water.At(0.15 + 0.5 * (1 - rr / 200), x, y, flat)
-                                    : g.water.At(0.3 + 0.5 * (1 - rr / 200), x, y, flat);
-    return g.water.At(0.05, x, y, flat);
+    const LetterPixel l = Lettering(dawn, px, py, 120, 45, d);
+    switch (l.part) {
+      case LetterPart::kFace: {
+        const double tone = (l.v < 0.5 ? 0.95 - 0.6 * l.v : 0.2 + 0.6 * (l.v - 0.5)) + 0.3 * l.light;
+        return g.metal.Plain(tone);
+      }
+      case LetterPart::kOutline: return g.metal.Plain(0.02);
+      case LetterPart::kShadow: return 0;
+      case LetterPart::kNone: break;
+    }
+    if (py < kHorizon) {
+      const double rr = std::hypot(px - 160, py - kHorizon);
+      // The sun, cut by dark bars that widen towards the horizon.
+      if (rr < 58) {
+        const double up = kHorizon - py;
+        const double bar = std::fmod(up, 9.0);
+        if (up < 40 && bar < (40 - up) / 7) return g.water.Plain(0.12 + 0.3 * py / kHorizon);
+        return g.glow.Plain(0.55 + 0.45 * Clamp01(up / 58));
+      }
+      return g.water.Plain(0.05 + 0.5 * py / kHorizon);  // the sky: one tone per row
+    }
+    // The sea under the title: bands that brighten away from the horizon, the sun's path broken up.
+    const double down = py - kHorizon;
+    if (std::abs(px - 160) < 50 - down * 0.3 && std::fmod(down, 6.0) < 2.5) return g.glow.Plain(0.5 - down / 200);
+    return g.water.Plain(0.35 - 0.3 * down / 88 + (std::fmod(down, 8.0) < 1 ? 0.1 : 0));
   });
   return p;
 }

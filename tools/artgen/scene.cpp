@@ -30,6 +30,7 @@ Shade Saucer::At(double px, double py) const {
       l = 0.15 + 0.85 * l;
       const double spec = std::pow(Clamp01(1 - std::hypot(x + 0.45, y + 0.02) * 3.2), 2);
       if (y > 0.06) l *= 0.55;  // the rim's lower edge in its own shadow
+      if (std::abs(y - (0.03 + 0.05 * std::sqrt(std::max(0.0, 1 - x * x)))) < 0.012) l *= 0.7;  // a groove
       return {Material::kRim, Clamp01(l + spec * 0.6)};
     }
   }
@@ -40,8 +41,15 @@ Shade Saucer::At(double px, double py) const {
     if (k <= 1 && y < -0.16) {
       const double nz = std::sqrt(1 - k);
       double l = Clamp01(0.2 + 0.8 * (ex * -lx + ey * -ly + nz * lz) * 0.8);
+      // The pilot: a dark head with two large eyes, seen through the glass.
+      const double head = std::hypot((x - 0.08) / 0.1, (y + 0.25) / 0.115);
+      if (head < 1) {
+        const bool eye = std::hypot((std::abs(x - 0.08) - 0.042) / 0.032, (y + 0.26) / 0.024) < 1;
+        return {Material::kDome, eye ? 0.9 : 0.08 + 0.12 * (1 - head)};
+      }
       const double hl = std::hypot(x + 0.13, y + 0.35);
       if (hl < 0.07) l = 1.0;
+      else if (std::abs(y + 0.3 + x * 0.5) < 0.018 && x < -0.04) l = std::max(l, 0.85);  // a glint on the glass
       return {Material::kDome, l};
     }
   }
@@ -53,6 +61,9 @@ Shade Saucer::At(double px, double py) const {
       const double nz = std::sqrt(1 - k);
       double l = Clamp01(0.1 + 0.9 * (ex * -lx + ey * -ly * 0.7 + nz * lz));
       const double spec = std::pow(Clamp01(1 - std::hypot(x + 0.3, y + 0.12) * 4.0), 2);
+      // Panel seams every 30 degrees of the hull's turn.
+      const double turn = std::atan2(ex, nz) / (3.14159265 / 6);
+      if (std::abs(turn - std::round(turn)) < 0.06 + 0.05 * (1 - nz)) l *= 0.6;
       return {Material::kHull, Clamp01(l + 0.7 * spec)};
     }
   }
@@ -119,6 +130,27 @@ double Planet::Ring(double x, double y, bool front) const {
   if (is_front != front) return -1;
   const double t = (d - 1.3) / (ring - 1.3);
   return Clamp01(0.35 + 0.5 * std::sin(t * 17.0) * 0.5 + 0.4 * (1 - t) + (rx < 0 ? 0.15 : -0.1));
+}
+
+double CloudBank::At(double x, double y) const {
+  if (y > base || y < base - 3 * height || x < cx - width - height || x > cx + width + height) return -1;
+  double best = -1;
+  for (int i = 0; i < puffs; ++i) {
+    // Puffs along the bank, biggest in the middle, all resting on the flat base.
+    const double u = puffs > 1 ? static_cast<double>(i) / (puffs - 1) : 0.5;
+    const double wobble = ValueNoise(i * 1.7, 0.5, seed);
+    const double r = height * (0.45 + 0.75 * std::sin(u * 3.14159265) * (0.6 + 0.4 * wobble));
+    const double px = cx - width + 2 * width * u + (wobble - 0.5) * height * 0.5;
+    const double py = base - r * 0.55;
+    const double d = std::hypot(x - px, y - py) / r;
+    if (d < 1) {
+      // Lit from above and the left: bright crowns, shaded bellies.
+      const double nx = (x - px) / r, ny = (y - py) / r;
+      const double l = Clamp01(0.55 - 0.45 * ny - 0.2 * nx + 0.15 * (1 - d));
+      best = std::max(best, l * (0.75 + 0.25 * Clamp01((base - y) / height)));
+    }
+  }
+  return best;
 }
 
 void DawnPalette(Palette& p, const DawnRamps& r) {

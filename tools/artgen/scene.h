@@ -42,6 +42,15 @@ struct Planet {
   double Ring(double x, double y, bool front) const;
 };
 
+// A bank of cumulus: round puffs on a flat base, lit from above. At gives the brightness 0..1 of the
+// cloud at a point, or a negative value outside it.
+struct CloudBank {
+  double cx, base, width, height;  // centre column, base row, half width, puff height
+  int puffs = 7;
+  uint32_t seed = 1;
+  double At(double x, double y) const;
+};
+
 // The show's dawn palette: one set of ramps that most colour pictures share.
 struct DawnRamps {
   Ramp sky{2, 48};
