@@ -1,5 +1,6 @@
 // The pictures of sighting.pxo.
 #include <string>
+#include <tuple>
 
 #include "tools/artgen/pictures.h"
 #include "tools/artgen/pictures_common.h"
@@ -304,20 +305,29 @@ uint8_t GreyAt(int value, int x, int y, const Detail& d) {
 Picture SlidingPanelsA(const Detail& d) {
   Picture p(kW, kH, 0);
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  // Left strip (44, 6) 38 x 142: a radio mast under a crescent moon and stars.
-  Paint(p, 44, 6, 81, 147, [&](int x, int y) -> int {
+  // Left strip (44, 6) 38 x 142: a radio mast under a crescent moon. The panel slides a second copy over
+  // it from columns 0..181, so the strip is the middle of a wider night: more masts on a ridge.
+  auto mast = [&](double px, double py, double mx, double top, double spread, bool lattice) -> int {
+    const double half = 1.5 + (py - top) * spread;
+    if (py <= top || std::abs(px - mx) >= half) return -1;
+    if (!lattice) return GreyAt(45, 0, 0, Detail{Detail::kFlat});
+    const double l = std::fmod(py - top + std::abs(px - mx) * 2, 10.0);
+    if (std::abs(std::abs(px - mx) - half) < 1.2 || l < 1.4) return GreyAt(180, 0, 0, Detail{Detail::kFlat});
+    return GreyAt(30, 0, 0, Detail{Detail::kFlat});
+  };
+  Paint(p, 0, 6, 181, 147, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
-    const double mx = 63, top = 40;
     const double moon = SdCircle(px, py, 58, 20, 9), bite = SdCircle(px, py, 62, 17, 8);
     if (moon < 0 && bite > 0) return GreyAt(240, x, y, d);
-    const double half = 1.5 + (py - top) * 0.09;
-    if (py > top && std::abs(px - mx) < half) {
-      const double lattice = std::fmod(py - top + std::abs(px - mx) * 2, 10.0);
-      if (std::abs(std::abs(px - mx) - half) < 1.2 || lattice < 1.4) return GreyAt(180, x, y, d);
-      return GreyAt(30, x, y, d);
+    const double ridge = 134 - 10 * std::sin(px / 23.0 + 1) - 4 * std::sin(px / 7.0);
+    if (py > ridge) return GreyAt(static_cast<int>(60 - 30 * (py - ridge) / 20), x, y, d.Flat());
+    for (const auto& [mx, top, spread, lattice] :
+         {std::tuple{63.0, 40.0, 0.09, true}, {14.0, 96.0, 0.05, false}, {128.0, 84.0, 0.06, false},
+          {163.0, 104.0, 0.05, false}}) {
+      const int v = mast(px, py, mx, top, spread, lattice);
+      if (v >= 0) return v;
+      if (std::hypot(px - mx, py - top + 2) < (lattice ? 2.5 : 1.6)) return 255;  // the beacon
     }
-    if (std::hypot(px - mx, py - top + 2) < 2.5) return 255;  // the beacon
-    if (py > 138) return GreyAt(70, x, y, d);
     return GreyAt(static_cast<int>(15 + 90 * (py - 6) / 142), x, y, d);
   });
   // Right: (164, 11) and (204, 11), each 40 x 170.

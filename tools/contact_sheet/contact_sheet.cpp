@@ -207,7 +207,7 @@ int main(int argc, char** argv) {
       case 4: suffix = " PAL 17"; c.palette = s[17].dac; break;
       case 5: suffix = " BLUE.RED"; c.rule = [](const Decoded& d, int x, int y) {
           const uint8_t v = d.At(x, y) / 4;
-          return x < 120 ? Rgb6{0, 0, v} : Rgb6{v, 0, 0}; };
+          return x < 164 ? Rgb6{0, 0, v} : Rgb6{v, 0, 0}; };
         break;
       case 6: case 7: case 19: suffix = " GREY"; c.palette = Grey(7); break;
       case 8: suffix = " GREYS 0.16";
