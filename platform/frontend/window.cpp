@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
@@ -27,6 +28,21 @@ double WallSeconds() {
 void SleepUntil(double wall) {
   using namespace std::chrono;
   std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(wall))));
+}
+
+// Whether the renderer's OpenGL is drawn by the processor (Mesa's llvmpipe, softpipe or swrast).
+bool SoftwareGl() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  if (!get || !SDL_GL_GetCurrentContext()) return false;
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  const unsigned char* name = get(kGlRenderer);
+  if (!name) return false;
+  const std::string renderer(reinterpret_cast<const char*>(name));
+  for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+    if (renderer.find(soft) != std::string::npos) return true;
+  }
+  return false;
 }
 
 constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
@@ -219,16 +235,31 @@ Window::Window(const Options& options, Machine& machine)
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) {
-    const std::string why = SDL_GetError();
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw OptionError("cannot open a window: " + why);
+  if (renderer_ && SoftwareGl()) {
+    // OpenGL done by the processor (a display without a graphics card, such as Xvfb) costs far more
+    // than scaling the picture ourselves into the window's own surface.
+    SDL_DestroyRenderer(renderer_);
+    renderer_ = nullptr;
   }
-  SDL_RendererInfo info{};
-  if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  // The picture is 4:3 whatever the window's shape: bars fill the rest.
-  SDL_RenderSetLogicalSize(renderer_, 640, 480);
+  if (renderer_) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // The picture is 4:3 whatever the window's shape: bars fill the rest.
+    SDL_RenderSetLogicalSize(renderer_, 640, 480);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  } else {
+    // The surface in the X server's shared memory, not one more OpenGL texture.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (!surface || surface->format->BytesPerPixel != 4) {
+      const std::string why = surface ? "the window's pixels are not 32-bit" : SDL_GetError();
+      SDL_DestroyWindow(window_);
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      throw OptionError("cannot open a window: " + why);
+    }
+  }
   SDL_DisplayMode mode{};
   if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_period_ = 1.0 / mode.refresh_rate;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -302,6 +333,11 @@ void Window::Pace() {
 
 void Window::Present(const vga::Frame& frame) {
   if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) return;
+  ++presented_;
+  if (!renderer_) {
+    PresentOnSurface(frame);
+    return;
+  }
   if (!texture_ || texture_w_ != frame.width || texture_h_ != frame.height) {
     if (texture_) SDL_DestroyTexture(texture_);
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
@@ -315,7 +351,53 @@ void Window::Present(const vga::Frame& frame) {
   const SDL_Rect picture{0, 0, 640, 480};
   SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
   SDL_RenderPresent(renderer_);
-  ++presented_;
+}
+
+void Window::PresentOnSurface(const vga::Frame& frame) {
+  SDL_Surface* surface = SDL_GetWindowSurface(window_);
+  if (!surface || surface->format->BytesPerPixel != 4) return;
+  const SDL_PixelFormat* f = surface->format;
+  // The largest 4:3 rectangle in the middle of the window.
+  const int w = std::min(surface->w, surface->h * 4 / 3);
+  const int h = w * 3 / 4;
+  const int left = (surface->w - w) / 2, top = (surface->h - h) / 2;
+  if (surface->w != surface_w_ || surface->h != surface_h_ || frame.width != scale_src_w_ ||
+      frame.height != scale_src_h_) {
+    surface_w_ = surface->w;
+    surface_h_ = surface->h;
+    scale_src_w_ = frame.width;
+    scale_src_h_ = frame.height;
+    // Nearest neighbour: each window pixel takes the picture's pixel under its centre.
+    xs_.resize(static_cast<size_t>(w));
+    ys_.resize(static_cast<size_t>(h));
+    for (int x = 0; x < w; ++x) xs_[static_cast<size_t>(x)] = static_cast<int>((2LL * x + 1) * frame.width / (2LL * w));
+    for (int y = 0; y < h; ++y) ys_[static_cast<size_t>(y)] = static_cast<int>((2LL * y + 1) * frame.height / (2LL * h));
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
+  }
+  const bool plain = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+  if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+  auto* pixels = static_cast<uint8_t*>(surface->pixels);
+  for (int y = 0; y < h; ++y) {
+    const uint32_t* src = frame.rgb.data() + static_cast<size_t>(ys_[static_cast<size_t>(y)]) * frame.width;
+    auto* dst = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(top + y) * surface->pitch) + left;
+    if (y > 0 && ys_[static_cast<size_t>(y)] == ys_[static_cast<size_t>(y - 1)]) {
+      // The same picture line as the window line above: copy that.
+      std::memcpy(dst, reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(top + y - 1) * surface->pitch) + left,
+                  static_cast<size_t>(w) * 4);
+      continue;
+    }
+    if (plain) {
+      for (int x = 0; x < w; ++x) dst[x] = src[xs_[static_cast<size_t>(x)]];
+    } else {
+      for (int x = 0; x < w; ++x) {
+        const uint32_t c = src[xs_[static_cast<size_t>(x)]];
+        dst[x] = SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
+      }
+    }
+  }
+  if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+  const SDL_Rect picture{left, top, w, h};
+  SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
 }
 
 void Window::HandleEvents(bool finished) {
@@ -324,10 +406,12 @@ void Window::HandleEvents(bool finished) {
     switch (e.type) {
       case SDL_QUIT:
         ReleaseKeys();
+        closed_ = true;
         throw RunStopped{"window closed"};
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
           ReleaseKeys();
+          closed_ = true;
           throw RunStopped{"window closed"};
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !finished) ReleaseKeys();
@@ -398,7 +482,8 @@ void Window::Finish(int) {
   ReleaseKeys();
   machine_.mixer().RunUntil(machine_.Now());
   audio_->Drain();
-  if (exit_at_end_ || !shown_) return;
+  // A closed window (or an interrupt signal, which SDL turns into a close) ends everything at once.
+  if (exit_at_end_ || closed_ || !shown_) return;
   if (last_.mode == vga::DisplayMode::kText) {
     try {
       ShowPromptOnTheMachine();

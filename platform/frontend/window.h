@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/devices/keyboard.h"
 #include "platform/frontend/options.h"
@@ -85,6 +86,7 @@ class Window : public Output {
   void HandleEvents(bool finished);
   void Pace();
   void Present(const vga::Frame& frame);
+  void PresentOnSurface(const vga::Frame& frame);
   void ToggleFullscreen();
   void Screenshot();
   void ReleaseKeys();
@@ -97,7 +99,11 @@ class Window : public Output {
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   int texture_w_ = 0, texture_h_ = 0;
+  // Without a renderer (OpenGL in software): the window's surface and the scaling tables for it.
+  int surface_w_ = 0, surface_h_ = 0, scale_src_w_ = 0, scale_src_h_ = 0;
+  std::vector<int> xs_, ys_;
   bool vsync_ = false;
+  bool closed_ = false;             // the window was closed: the run ends without the prompt
   std::unique_ptr<HostAudio> audio_;
 
   vga::Frame last_;                 // the latest frame
