@@ -298,6 +298,77 @@ int GreyScene(double px, double py, double x0, double y0, double w, double h, ui
   return static_cast<int>(20 + 150 * Clamp01(v / 0.75));
 }
 
+// A man on a hilltop at dawn, looking at the craft through a telescope on a tripod: 120 x 170, grey.
+int Observer(double px, double py) {
+  const Saucer craft{34, 34, 22, -0.25};
+  const Shade s = craft.At(px, py);
+  if (s.material != Material::kNone && s.material != Material::kBeam) {
+    return s.material == Material::kLight ? 255 : static_cast<int>(50 + 200 * s.level);
+  }
+  const double hill = 138 + 0.004 * (px - 80) * (px - 80) - 6 * std::sin(px / 17);
+  if (py > hill) return static_cast<int>(14 + 10 * Clamp01((py - hill) / 30));
+  constexpr int kFigure = 12;  // silhouettes against the bright sky
+  // The man: head, body, legs; one arm to the eyepiece.
+  const double fx = 86, feet = 138 + 0.004 * 36 - 6 * std::sin(86 / 17.0);
+  if (SdCircle(px, py, fx, feet - 38, 4.2) < 0) return kFigure;
+  if (SdBox(px, py, fx + 0.5, feet - 24, 4.5, 10) < 0) return kFigure;
+  if (SdSegment(px, py, fx - 2, feet - 14, fx - 4, feet, 2.0) < 0) return kFigure;
+  if (SdSegment(px, py, fx + 2.5, feet - 14, fx + 4, feet, 2.0) < 0) return kFigure;
+  if (SdSegment(px, py, fx - 3, feet - 31, fx - 13, feet - 36, 1.5) < 0) return kFigure;
+  // The telescope, aimed up at the craft, on its tripod.
+  const double ex = fx - 15, ey = feet - 37;
+  if (SdSegment(px, py, ex, ey, ex - 18, ey - 14, 2.2) < 0) return kFigure + 4;
+  for (double leg : {-7.0, 0.0, 6.0})
+    if (SdSegment(px, py, ex - 5, ey - 3, ex - 5 + leg, feet + 1, 0.9) < 0) return kFigure;
+  // The dawn: dark at the top, bright over the hill; a thin band of cloud.
+  if (std::abs(py - 104 - 3 * std::sin(px / 11)) < 2.2 && px > 20) return 150;
+  return static_cast<int>(20 + 215 * std::pow(Clamp01(py / 140), 1.6));
+}
+
+// The pilot's portrait for the jelly: a grey head with large dark eyes, 150 x 170, on a starry dark.
+int Alien(double px, double py) {
+  const double cx = 75, cy = 74;
+  // The head: an egg, wide at the brow and narrow at the chin.
+  const double ry = py < cy ? 60 : 74;
+  const double ny = (py - cy) / ry;
+  const double rx = py < cy ? 50 : 50 * (1 - 0.62 * ny * ny);
+  const double nx = (px - cx) / rx;
+  const double k = nx * nx + ny * ny;
+  // Shoulders and the collar of the suit.
+  const double shoulders = SdEllipse(px, py, cx, 186, 72, 40);
+  if (k < 1) {
+    for (int side : {-1, 1}) {
+      // Almond eyes tilted up at the outer corners, with a highlight.
+      const double ex = cx + side * 21, ey = cy + 14;
+      const double a = side * 0.42;
+      const double u = (px - ex) * std::cos(a) + (py - ey) * std::sin(a);
+      const double v = -(px - ex) * std::sin(a) + (py - ey) * std::cos(a);
+      const double e = std::hypot(u / 17, v / 8.5);
+      if (e < 1) {
+        if (std::hypot(u + 5, v + 3) < 2.6) return 235;
+        return static_cast<int>(6 + 18 * e * e);
+      }
+      if (e < 1.18) return 60;  // the lid
+    }
+    if (std::abs(py - (cy + 50)) < 1.2 && std::abs(px - cx) < 6) return 50;          // the mouth
+    if (std::abs(py - (cy + 36)) < 1.0 && std::abs(std::abs(px - cx) - 2.5) < 1.0) return 70;  // nostrils
+    const double nz = std::sqrt(1 - k);
+    const double l = Clamp01(0.25 + 0.75 * (-0.45 * nx - 0.4 * ny + 0.8 * nz));
+    return static_cast<int>(40 + 200 * l);
+  }
+  if (std::abs(px - cx) < 10 && py > cy + 60) {
+    return static_cast<int>(70 + 50 * Clamp01(1 - std::abs(px - cx + 3) / 10));  // the neck
+  }
+  if (shoulders < 0) {
+    const double collar = std::abs(SdEllipse(px, py, cx, 186, 34, 50));
+    if (collar < 2) return 170;
+    return static_cast<int>(30 + 40 * Clamp01((cx + 72 - px) / 144));
+  }
+  // A dim halo behind the head.
+  const double halo = std::hypot(px - cx, py - cy);
+  return static_cast<int>(8 + 40 * Clamp01(1 - halo / 110));
+}
+
 uint8_t GreyAt(int value, int x, int y, const Detail& d) {
   return Grey64().At(Clamp01(value / 255.0), x, y, d);
 }
@@ -370,9 +441,9 @@ Picture SlidingPanelsC(const Detail& d) {
     if (back >= 0) return GreyAt(static_cast<int>(50 + 120 * back), x, y, d);
     return GreyAt(static_cast<int>(8 + 60 * py / 120), x, y, d);
   });
-  // (171, 0) 120 x 170: the saucer seen from below, its lights on.
+  // (171, 0) 120 x 170: the observer on a hill, his telescope on the craft.
   Paint(p, 171, 0, 290, 169, [&](int x, int y) -> int {
-    return GreyAt(GreyScene(x + 0.5, y + 0.5, 171, 0, 120, 170, 8, false), x, y, d);
+    return GreyAt(Observer(x + 0.5 - 171, y + 0.5), x, y, d);
   });
   Stars(p, 45, 90, Ramp{160, 24, 4}, 0, 40, 170, d);
   return p;
@@ -709,18 +780,17 @@ Picture PlasmaPicture(const Detail&) {
 Picture JellyPicture(const Detail& d) {
   Picture p(kW, kH, 0);
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
-  Paint(p, 0, 0, 149, 169, [&](int x, int y) -> int {
-    return GreyAt(GreyScene(x + 0.5, y + 0.5, 0, 0, 150, 170, 12, true), x, y, d);
-  });
-  Stars(p, 71, 60, Ramp{160, 24, 4}, 0, 60, 90, d);
+  Paint(p, 0, 0, 149, 169, [&](int x, int y) -> int { return GreyAt(Alien(x + 0.5, y + 0.5), x, y, d); });
+  Stars(p, 71, 60, Ramp{120, 30, 4}, 8, 24, 170, d);
   // Caption rows 180..198; the show puts column c at screen column 75 + c, so column 80 sits under the
   // middle of the picture.
   TextLayout l;
-  l.scale = 2.2;
-  l.stroke = 1.2;
-  l.x = 80 - TextWidth("DAWN SIGHTING", l) / 2;
-  l.y = 182.5;
-  const TextShape caption("DAWN SIGHTING", l);
+  l.scale = 1.9;
+  l.stroke = 1.1;
+  l.stretch = 1.25;
+  l.x = 80 - TextWidth("WE COME IN PEACE", l) / 2;
+  l.y = 181.5;
+  const TextShape caption("WE COME IN PEACE", l);
   Paint(p, 0, 180, 244, 198, [&](int x, int y) -> int {
     const double sd = caption.Sd(x + 0.5, y + 0.5);
     if (sd < 0) return GreyAt(static_cast<int>(255 - 90 * (y - 182) / 15.0), x, y, Detail{Detail::kFlat});
@@ -740,7 +810,7 @@ std::vector<Artwork> SightingArt() {
       {"tile wall (rotozoom texture)", [](const Detail& d) { return TilePattern(d, 0); }},
       {"mast and sky columns (grey)", SlidingPanelsA},
       {"saucer over hills (grey)", SlidingPanelsB},
-      {"planet and saucer panels (grey)", SlidingPanelsC},
+      {"ringed planet / the observer (grey)", SlidingPanelsC},
       {"saucer sprite", WaveSprite},
       {"green hills, sky colour 7", GalleryHills},
       {"lake at night", GalleryLake},
@@ -752,7 +822,7 @@ std::vector<Artwork> SightingArt() {
       {"sun rings (warp)", GalleryWarp},
       {"sunrise (opening zoom)", SunriseSimple},
       {"plasma picture", PlasmaPicture},
-      {"jelly picture and caption", JellyPicture},
+      {"the pilot, WE COME IN PEACE (grey)", JellyPicture},
       {"dawn panorama (texture)", Panorama},
   };
 }
