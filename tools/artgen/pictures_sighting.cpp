@@ -763,12 +763,18 @@ Picture PlasmaPicture(const Detail&) {
     const double px = x + 0.5, py = y + 0.5;
     const double ring = std::abs(std::hypot(px - 70.5, py - 70) - 66);
     if (ring < 2.5) return 16;
-    if (letters.Sd(px, py) < 0) return 32;
+    // Every shape has an edge of its own value, so it shows wherever the plasma stands.
+    const double sd = letters.Sd(px, py);
+    if (sd < 0) return 32;
+    if (sd < 1.6) return 8;
     const Shade s = craft.At(px, py);
     switch (s.material) {
       case Material::kDome: return 48;
       case Material::kLight: return 16;
-      case Material::kNone: return 0;
+      case Material::kNone: {
+        const Shade around = craft.At(px - 1.2, py - 1.2);
+        return around.material != Material::kNone ? 8 : 0;
+      }
       default: return 32;
     }
   });
