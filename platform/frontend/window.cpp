@@ -538,3 +538,9 @@ void Window::ShowPromptOnThePicture() {
 }
 
 }  // namespace pc
+
+// Under the leak checker of the sanitizer build: the libraries behind the window (D-Bus, X11 and the
+// OpenGL drivers reached through SDL) keep allocations until the process ends by design.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\n";
+}
