@@ -133,6 +133,16 @@ Picture GreetingsFont(const Detail& d) {
     l.x = gx + 2.1;
     l.y = gy + 2.6;
     const TextShape shape(std::string(1, chars[static_cast<size_t>(g)]), l);
+    if (chars[static_cast<size_t>(g)] == '@') {
+      // The little saucer is drawn from the craft itself, not from strokes.
+      const Saucer craft{gx + 9.0, gy + 17.0, 8.8, 0.0};
+      Paint(p, gx, gy, gx + 17, gy + 30, [&](int x, int y) -> int {
+        const Shade s = craft.At(x + 0.5, y + 0.5);
+        if (s.material == Material::kNone) return -1;
+        return body.Plain(s.material == Material::kLight ? 1.0 : 0.3 + 0.7 * s.level);
+      });
+      continue;
+    }
     Paint(p, gx, gy, gx + 17, gy + 30, [&](int x, int y) -> int {
       const double sd = shape.Sd(x + 0.5, y + 0.5);
       if (sd > 0) return -1;
