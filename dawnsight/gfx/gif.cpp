@@ -196,13 +196,17 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
   GifRead(1);
   while (GifBuffer[0] == 0x21) {
     GifRead(1);  // label
+    uint8_t length;
     do {
       GifRead(1);
-      if (GifBuffer[0] != 0) GifRead(GifBuffer[0]);
-    } while (GifBuffer[0] != 0);
+      length = GifBuffer[0];
+      if (length != 0) GifRead(length);
+    } while (length != 0);
     GifRead(1);
   }
-  GifRead(10);
+  // The image descriptor, then its local colour table if it has one, then the minimum code size byte
+  // (read and ignored: 8 is assumed), in the order in which a GIF file holds them.
+  GifRead(9);
   const uint16_t width = static_cast<uint16_t>(GifBuffer[4] | (GifBuffer[5] << 8));
   const uint16_t height = static_cast<uint16_t>(GifBuffer[6] | (GifBuffer[7] << 8));
   const uint8_t flags = GifBuffer[8];
@@ -212,6 +216,7 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
     GifPaletteToScratch();
     SetDacFromScratch();
   }
+  GifRead(1);
   Decode(block, q);
   GifClose();
 
