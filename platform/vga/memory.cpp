@@ -22,6 +22,7 @@ std::optional<uint32_t> WindowAddress(uint32_t offset, uint8_t map) {
 void VideoMemory::Clear() {
   std::fill(planes_.begin(), planes_.end(), 0u);
   latches_ = 0;
+  ++stores_;
 }
 
 uint8_t VideoMemory::Read(uint32_t offset, const Sequencer& seq, const GraphicsController& gc) {
@@ -64,6 +65,7 @@ void VideoMemory::Write(uint32_t offset, uint8_t value, const Sequencer& seq, co
     if (planes & (1 << p)) keep &= ~(0xFFu << (8 * p));
   }
   const uint32_t data = gc.WriteData(value, latches_);
+  ++stores_;
   planes_[plane_offset] = (planes_[plane_offset] & keep) | (data & ~keep);
 }
 

@@ -14,6 +14,9 @@
 //   plane of the read map select (read mode 0) or the colour compare result (read mode 1).
 // Every read loads the four latches from the plane offset it reaches; writes go through the graphics
 // controller's data path (write modes 0..3, write mode 1 stores the latches).
+//
+// The block also counts the stores into its planes, so that a reader keeping something derived from
+// them (the renderer's fetched character row) can tell whether the planes may have changed since.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +35,7 @@ class VideoMemory {
 
   uint8_t Plane(int plane, uint16_t offset) const { return static_cast<uint8_t>(planes_[offset] >> (8 * plane)); }
   void SetPlane(int plane, uint16_t offset, uint8_t v) {
+    ++stores_;
     const unsigned shift = 8 * static_cast<unsigned>(plane);
     planes_[offset] = (planes_[offset] & ~(0xFFu << shift)) | (uint32_t{v} << shift);
   }
@@ -39,6 +43,8 @@ class VideoMemory {
   uint32_t Word(uint16_t offset) const { return planes_[offset]; }
   const uint32_t* Words() const { return planes_.data(); }
   uint32_t Latches() const { return latches_; }
+  // The number of stores into the planes so far (Clear, SetPlane and processor writes).
+  uint64_t Stores() const { return stores_; }
   void Clear();
 
   // Processor access at offset 0..1FFFFh from A0000h.
@@ -48,6 +54,7 @@ class VideoMemory {
  private:
   std::vector<uint32_t> planes_;
   uint32_t latches_ = 0;  // byte k = latch of plane k
+  uint64_t stores_ = 0;   // stores into the planes so far
 };
 
 }  // namespace pc::vga

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace pc::vga {
 namespace {
@@ -61,6 +62,7 @@ void Renderer::Advance(const Blocks& b, int y) {
 
 LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed) {
   Advance(b, y);
+  if (y == 0) valid_row_ = false;
   const LineKind kind = KindOf(b);
   if (!out) {
     have_last_ = false;
@@ -69,11 +71,16 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
   const bool unpanned = below_split_ && b.attr.PanningCompatibility();
   const uint8_t pan = unpanned ? 0 : b.attr.regs.pel_panning;
   switch (kind) {
-    case LineKind::kText:
-      RenderTextLine(b, row_ma_, row_scan_, unpanned ? 0 : TextShift(pan), ((frame >> 4) & 1) == 0,
-                     ((frame >> 3) & 1) == 0, out);
+    case LineKind::kText: {
+      const TextRowKey key = TextRowKeyOf(b, row_ma_, unpanned ? 0 : TextShift(pan), ((frame >> 4) & 1) == 0);
+      if (!valid_row_ || !(row_.key == key)) {
+        FetchTextRow(b, key, row_);
+        valid_row_ = true;
+      }
+      DrawTextLine(b, row_, row_scan_, ((frame >> 3) & 1) == 0, out);
       have_last_ = false;
       return kind;
+    }
     case LineKind::kBlank:
       std::fill(out, out + LineWidth(kind), 0u);
       have_last_ = false;
@@ -108,119 +115,163 @@ uint16_t AddressOf(uint16_t ma, unsigned wrap_bit) {
   return static_cast<uint16_t>((ma << 1) | ((ma >> wrap_bit) & 1));
 }
 
-struct TextLine {
-  const uint32_t* words;
-  uint32_t colors[16];
-  uint16_t font_a, font_b, cursor;
-  uint8_t scan;
-  unsigned wrap_bit;
-  uint8_t bg_mask;     // 07h with blink on, else 0Fh
-  uint8_t blink_hide;  // FFh in the blink off phase with blink on, else 0
-  uint32_t line_graphics;  // all ones with the line-graphics ninth dot on
-  bool underline_line, cursor_line;
-};
+// TextRowKey::addressing: 4 doubleword, 2 byte, else word mode (1: the address wraps at bit 15, 0: at 13).
+uint8_t AddressingOf(const Crtc& crtc) {
+  if (crtc.DoublewordMode()) return 4;
+  if (crtc.ByteMode()) return 2;
+  return (crtc.regs.mode_control & 0x20) ? 1 : 0;
+}
+
+// Calls f with the addressing mode of that code as a std::integral_constant, and the wrap bit.
+template <typename F>
+void WithAddressing(uint8_t addressing, F&& f) {
+  if (addressing & 4) {
+    f(std::integral_constant<Addressing, Addressing::kDoubleword>{}, 0u);
+  } else if (addressing & 2) {
+    f(std::integral_constant<Addressing, Addressing::kByte>{}, 0u);
+  } else {
+    f(std::integral_constant<Addressing, Addressing::kWord>{}, (addressing & 1) ? 15u : 13u);
+  }
+}
 
 template <Addressing kMode>
-void TextCells(const TextLine& t, uint16_t ma, int cells, uint32_t* __restrict p) {
-  // Locals, so that the stores into the line cannot be taken to change them.
-  const uint32_t* __restrict words = t.words;
-  uint32_t colors[16];
-  std::memcpy(colors, t.colors, sizeof colors);
-  const uint16_t font_a = t.font_a, font_b = t.font_b, cursor = t.cursor;
-  const uint8_t scan = t.scan, bg_mask = t.bg_mask, blink_hide = t.blink_hide;
-  const unsigned wrap_bit = t.wrap_bit;
-  const uint32_t line_graphics = t.line_graphics;
-  const bool underline_line = t.underline_line, cursor_line = t.cursor_line;
-  for (int i = 0; i < cells; ++i, p += 9) {
-    const uint16_t count = static_cast<uint16_t>(ma + i);
-    const uint32_t w = words[AddressOf<kMode>(count, wrap_bit)];
+void FetchCells(const uint32_t* words, const TextRowKey& key, unsigned wrap_bit, TextCell* cells) {
+  const uint8_t bg_mask = (key.attr_mode & 0x08) ? 0x07 : 0x0F;  // with blink on: background 0..7
+  const bool line_graphics = (key.attr_mode & 0x04) != 0;
+  const int count = key.shift ? 81 : 80;
+  for (int i = 0; i < count; ++i) {
+    const uint16_t ma = static_cast<uint16_t>(key.ma + i);
+    const uint32_t w = words[AddressOf<kMode>(ma, wrap_bit)];
     const uint8_t ch = static_cast<uint8_t>(w);
     const uint8_t at = static_cast<uint8_t>(w >> 8);
-    const uint16_t glyph_at = static_cast<uint16_t>(((at & 0x08) ? font_a : font_b) + ch * 32 + scan);
-    uint8_t glyph = static_cast<uint8_t>(words[glyph_at] >> 16);
-    // With blink on: background 0..7, and attribute bit 7 hides the character in the off phase.
-    const uint8_t bg = static_cast<uint8_t>((at >> 4) & bg_mask);
-    glyph &= static_cast<uint8_t>(~(blink_hide & -(at >> 7)));
-    if (underline_line && (at & 0x77) == 0x01) glyph = 0xFF;
-    if (cursor_line && count == cursor) glyph = 0xFF;
-    const uint32_t fg_rgb = colors[at & 0x0F], bg_rgb = colors[bg];
-    const uint32_t diff = fg_rgb ^ bg_rgb;
-    const uint32_t* mask = kDotMasks.dots[glyph];
-    for (int d = 0; d < 8; ++d) p[d] = bg_rgb ^ (diff & mask[d]);
-    // The ninth dot: the eighth repeated for the line-graphics characters C0h..DFh, else background.
-    const uint32_t ninth = line_graphics & -static_cast<uint32_t>((ch & 0xE0) == 0xC0) & mask[7];
-    p[8] = bg_rgb ^ (diff & ninth);
+    TextCell& c = cells[i];
+    c.glyph = static_cast<uint16_t>(((at & 0x08) ? key.font_a : key.font_b) + ch * 32);
+    c.fg = at & 0x0F;
+    c.bg = static_cast<uint8_t>((at >> 4) & bg_mask);
+    c.keep = key.blink_hide && (at & 0x80) ? 0x00 : 0xFF;  // attribute bit 7 hides it in the off phase
+    c.underline = (at & 0x77) == 0x01 ? 0xFF : 0x00;
+    c.cursor = ma == key.cursor ? 0xFF : 0x00;
+    c.ninth = line_graphics && (ch & 0xE0) == 0xC0;
   }
+}
+
+// The nine dots of a cell from its glyph line's dot masks.
+inline void PutCellDots(const uint32_t* __restrict mask, uint32_t fg_rgb, uint32_t bg_rgb, uint8_t ninth,
+                        uint32_t* __restrict p) {
+  const uint32_t diff = fg_rgb ^ bg_rgb;
+  for (int d = 0; d < 8; ++d) p[d] = bg_rgb ^ (diff & mask[d]);
+  // The ninth dot: the eighth repeated for the line-graphics characters C0h..DFh, else background.
+  p[8] = bg_rgb ^ (diff & mask[7] & -static_cast<uint32_t>(ninth));
 }
 
 }  // namespace
 
-void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, bool blink_visible,
-                    bool cursor_visible, uint32_t* out) {
-  TextLine t;
-  for (uint8_t c = 0; c < 16; ++c) t.colors[c] = b.dac.Color(b.attr.DacIndex(c));
-  t.words = b.memory.Words();
-  t.font_a = b.seq.FontOffsetA();
-  t.font_b = b.seq.FontOffsetB();
-  t.scan = row_scan & 0x1F;
-  t.wrap_bit = (b.crtc.regs.mode_control & 0x20) ? 15 : 13;
-  t.bg_mask = b.attr.Blink() ? 0x07 : 0x0F;
-  t.blink_hide = b.attr.Blink() && !blink_visible ? 0xFF : 0x00;
-  t.line_graphics = b.attr.LineGraphics() ? 0xFFFFFFFFu : 0u;
-  t.underline_line = t.scan == (b.crtc.regs.underline_location & 0x1F);
-  t.cursor = b.crtc.CursorLocation();
-  t.cursor_line = cursor_visible && !(b.crtc.regs.cursor_start & 0x20) && t.scan >= (b.crtc.regs.cursor_start & 0x1F) &&
-                  t.scan <= (b.crtc.regs.cursor_end & 0x1F);
+TextRowKey TextRowKeyOf(const Blocks& b, uint16_t ma, int shift, bool blink_visible) {
+  TextRowKey k;
+  k.memory_stores = b.memory.Stores();
+  k.ma = ma;
+  k.font_a = b.seq.FontOffsetA();
+  k.font_b = b.seq.FontOffsetB();
+  k.cursor = b.crtc.CursorLocation();
+  k.shift = static_cast<uint8_t>(shift);
+  k.addressing = AddressingOf(b.crtc);
+  k.attr_mode = b.attr.regs.mode_control & 0x0C;
+  k.blink_hide = b.attr.Blink() && !blink_visible;
+  return k;
+}
+
+void FetchTextRow(const Blocks& b, const TextRowKey& key, TextRow& row) {
+  row.key = key;
+  WithAddressing(key.addressing, [&](auto mode, unsigned wrap_bit) {
+    FetchCells<decltype(mode)::value>(b.memory.Words(), key, wrap_bit, row.cells);
+  });
+}
+
+void DrawTextLine(const Blocks& b, const TextRow& row, uint8_t row_scan, bool cursor_visible, uint32_t* out) {
+  uint32_t colors[16];
+  for (uint8_t c = 0; c < 16; ++c) colors[c] = b.dac.Color(b.attr.DacIndex(c));
+  const uint32_t* __restrict words = b.memory.Words();
+  const TextCell* __restrict cells = row.cells;
+  const uint8_t scan = row_scan & 0x1F;
+  const CrtcRegs& crtc = b.crtc.regs;
+  const uint8_t underline_line = scan == (crtc.underline_location & 0x1F) ? 0xFF : 0x00;
+  const bool cursor_on = cursor_visible && !(crtc.cursor_start & 0x20) && scan >= (crtc.cursor_start & 0x1F) &&
+                         scan <= (crtc.cursor_end & 0x1F);
+  const uint8_t cursor_line = cursor_on ? 0xFF : 0x00;
   // Unshifted, the 80 cells go straight out; shifted, 81 cells go through a line buffer.
+  const int shift = row.key.shift;
   uint32_t line[81 * 9];
-  uint32_t* target = shift ? line : out;
-  const int cells = shift ? 81 : 80;
-  if (b.crtc.DoublewordMode()) {
-    TextCells<Addressing::kDoubleword>(t, ma, cells, target);
-  } else if (b.crtc.ByteMode()) {
-    TextCells<Addressing::kByte>(t, ma, cells, target);
-  } else {
-    TextCells<Addressing::kWord>(t, ma, cells, target);
+  uint32_t* __restrict p = shift ? line : out;
+  const int count = shift ? 81 : 80;
+  for (int i = 0; i < count; ++i, p += 9) {
+    const TextCell c = cells[i];
+    // The glyph line: hidden by blink, all dots on the underline line and the cursor lines.
+    const uint8_t glyph = static_cast<uint8_t>(((words[static_cast<uint16_t>(c.glyph + scan)] >> 16) & c.keep) |
+                                               (c.underline & underline_line) | (c.cursor & cursor_line));
+    PutCellDots(kDotMasks.dots[glyph], colors[c.fg], colors[c.bg], c.ninth, p);
   }
   if (shift) std::memcpy(out, line + shift, sizeof(uint32_t) * 720);
 }
 
-void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
-  constexpr int kClocks = 81;
-  uint32_t line[kClocks * 8];
-  const uint32_t* words = b.memory.Words();
-  const uint32_t* rgb = b.dac.rgb;
-  const uint8_t mask = b.dac.regs.pixel_mask;
-  uint32_t* p = line;
-  for (int i = 0; i < kClocks; ++i, p += 8) {
-    const uint32_t w = words[b.crtc.Address(static_cast<uint16_t>(ma + i))];
-    const uint32_t c0 = rgb[(w & 0xFF) & mask], c1 = rgb[((w >> 8) & 0xFF) & mask];
-    const uint32_t c2 = rgb[((w >> 16) & 0xFF) & mask], c3 = rgb[(w >> 24) & mask];
-    p[0] = p[1] = c0;
-    p[2] = p[3] = c1;
-    p[4] = p[5] = c2;
-    p[6] = p[7] = c3;
+void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, bool blink_visible,
+                    bool cursor_visible, uint32_t* out) {
+  TextRow row;
+  FetchTextRow(b, TextRowKeyOf(b, ma, shift, blink_visible), row);
+  DrawTextLine(b, row, row_scan, cursor_visible, out);
+}
+
+namespace {
+
+// Unshifted, 80 character clocks go straight out; shifted, 81 go through a line buffer.
+template <typename F>
+void GraphicsClocks(int shift, uint32_t* out, F&& clocks) {
+  if (!shift) {
+    clocks(80, out);
+    return;
   }
+  uint32_t line[81 * 8];
+  clocks(81, line);
   std::memcpy(out, line + shift, sizeof(uint32_t) * 640);
 }
 
+}  // namespace
+
+void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
+  const uint32_t* words = b.memory.Words();
+  const uint32_t* rgb = b.dac.rgb;
+  const uint8_t mask = b.dac.regs.pixel_mask;
+  GraphicsClocks(shift, out, [&](int count, uint32_t* __restrict p) {
+    WithAddressing(AddressingOf(b.crtc), [&](auto mode, unsigned wrap_bit) {
+      for (int i = 0; i < count; ++i, p += 8) {
+        const uint32_t w = words[AddressOf<decltype(mode)::value>(static_cast<uint16_t>(ma + i), wrap_bit)];
+        const uint32_t c0 = rgb[(w & 0xFF) & mask], c1 = rgb[((w >> 8) & 0xFF) & mask];
+        const uint32_t c2 = rgb[((w >> 16) & 0xFF) & mask], c3 = rgb[(w >> 24) & mask];
+        p[0] = p[1] = c0;
+        p[2] = p[3] = c1;
+        p[4] = p[5] = c2;
+        p[6] = p[7] = c3;
+      }
+    });
+  });
+}
+
 void RenderGraphics16Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
-  constexpr int kClocks = 81;
   uint32_t colors[16];
   for (uint8_t c = 0; c < 16; ++c) colors[c] = b.dac.Color(b.attr.DacIndex(c));
-  uint32_t line[kClocks * 8];
   const uint32_t* words = b.memory.Words();
-  uint32_t* p = line;
-  for (int i = 0; i < kClocks; ++i, p += 8) {
-    const uint32_t w = words[b.crtc.Address(static_cast<uint16_t>(ma + i))];
-    for (int d = 0; d < 8; ++d) {
-      const unsigned bit = 7 - d;
-      const unsigned c = ((w >> bit) & 1) | ((w >> (bit + 8 - 1)) & 2) | ((w >> (bit + 16 - 2)) & 4) |
-                         ((w >> (bit + 24 - 3)) & 8);
-      p[d] = colors[c];
-    }
-  }
-  std::memcpy(out, line + shift, sizeof(uint32_t) * 640);
+  GraphicsClocks(shift, out, [&](int count, uint32_t* __restrict p) {
+    WithAddressing(AddressingOf(b.crtc), [&](auto mode, unsigned wrap_bit) {
+      for (int i = 0; i < count; ++i, p += 8) {
+        const uint32_t w = words[AddressOf<decltype(mode)::value>(static_cast<uint16_t>(ma + i), wrap_bit)];
+        for (int d = 0; d < 8; ++d) {
+          const unsigned bit = 7 - d;
+          const unsigned c = ((w >> bit) & 1) | ((w >> (bit + 8 - 1)) & 2) | ((w >> (bit + 16 - 2)) & 4) |
+                             ((w >> (bit + 24 - 3)) & 8);
+          p[d] = colors[c];
+        }
+      }
+    });
+  });
 }
 
 }  // namespace pc::vga

@@ -22,6 +22,13 @@
 // 16-colour graphics lines: eight one-dot pixels a character clock from the four bit planes, through
 // the palette registers, panned by the value (0..7) in dots. A screen switched off (sequencer 01h bit
 // 5) or blanked (attribute index bit 5 clear) gives black lines.
+//
+// Text rows: what the scan lines of a character row share (the cells fetched from planes 0 and 1 and
+// decoded by the registers) is kept from line to line while every input it came from stays the same:
+// the address count, the panning, the addressing mode, the font maps, blink and line graphics, the
+// blink phase, the cursor location and video memory. A change to one of them, or any store into the
+// planes wherever it falls, fetches the row afresh at the next line; so does every line 0. The glyph
+// lines (plane 2) and the colours are read at every line.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +51,35 @@ struct Blocks {
   AttributeController attr;
   Dac dac;
   VideoMemory memory;
+};
+
+// One cell of a fetched text row.
+struct TextCell {
+  uint16_t glyph = 0;     // plane offset of line 0 of the character's glyph (font map + 32 x character)
+  uint8_t fg = 0;         // foreground colour 0..15
+  uint8_t bg = 0;         // background colour 0..15 (0..7 with blink on)
+  uint8_t keep = 0;       // 00h when blink hides the character in this frame, else FFh
+  uint8_t underline = 0;  // FFh for an underline attribute ((attribute & 77h) == 01h), else 00h
+  uint8_t cursor = 0;     // FFh for the cell at the cursor location, else 00h
+  uint8_t ninth = 0;      // 1 when the ninth dot repeats the eighth (line graphics, C0h..DFh), else 0
+};
+
+// Everything a fetched text row depends on.
+struct TextRowKey {
+  uint64_t memory_stores = 0;  // VideoMemory::Stores() when fetched
+  uint16_t ma = 0;             // memory address count of the first cell
+  uint16_t font_a = 0, font_b = 0;  // plane-2 offsets of the fonts of attribute bit 3 set and clear
+  uint16_t cursor = 0;         // CRTC cursor location
+  uint8_t shift = 0;           // dots the line moves left (0..8); shifted, 81 cells are fetched
+  uint8_t addressing = 0;      // 4 doubleword, 2 byte, else word mode wrapping at bit 15 (1) or 13 (0)
+  uint8_t attr_mode = 0;       // attribute mode control bits 2 (line graphics) and 3 (blink)
+  bool blink_hide = false;     // blink on and in the phase that hides blinking characters
+  bool operator==(const TextRowKey&) const = default;
+};
+
+struct TextRow {
+  TextRowKey key;
+  TextCell cells[81];
 };
 
 enum class LineKind : uint8_t { kText, kGraphics256, kGraphics16, kBlank };
@@ -73,6 +109,10 @@ class Renderer {
   bool double_second_ = false; // double scan: the next line repeats this one
   bool below_split_ = false;   // the line compare line has passed in this frame
 
+  // The text row of the last text line produced (valid_row_ false: none in this frame).
+  bool valid_row_ = false;
+  TextRow row_;
+
   // The last graphics line produced, for copying when nothing changed.
   bool have_last_ = false;
   LineKind last_kind_ = LineKind::kBlank;
@@ -81,7 +121,11 @@ class Renderer {
   const uint32_t* last_out_ = nullptr;
 };
 
-// The line renderers themselves, from a memory address count, for a given shift in dots.
+// The line renderers themselves, from a memory address count, for a given shift in dots. A text line
+// is its row fetched (FetchTextRow, for the key of TextRowKeyOf) and then drawn (DrawTextLine).
+TextRowKey TextRowKeyOf(const Blocks& b, uint16_t ma, int shift, bool blink_visible);
+void FetchTextRow(const Blocks& b, const TextRowKey& key, TextRow& row);
+void DrawTextLine(const Blocks& b, const TextRow& row, uint8_t row_scan, bool cursor_visible, uint32_t* out);
 void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, bool blink_visible,
                     bool cursor_visible, uint32_t* out);
 void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out);

@@ -197,6 +197,60 @@ TEST(VgaText, BlinkAndCursor) {
   for (int k = 0; k < 16; ++k) ASSERT_EQ(At(card.NextFullFrame(), 18, 13), TextColor(0));
 }
 
+// A change made during a scan line in the middle of a character row shows from the next line on: text
+// memory, the font, the colours, the attribute mode, the font maps, the cursor, the panning (which
+// brings in an 81st cell) and the addressing mode. The start address waits for the next frame.
+TEST(VgaText, ChangesWithinACharacterRowShowFromTheNextLine) {
+  constexpr int kRow = 2, kRowTop = 32, kChangeLine = kRowTop + 5;
+  const uint8_t empty[16] = {};
+  static constexpr uint8_t kSolid[16] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  struct Case {
+    const char* what;
+    int cell;           // the cell set, counted from the start of row kRow
+    uint8_t ch, attr;
+    int x;              // the dot looked at
+    void (*change)(Machine&);
+    uint32_t before, after;
+  };
+  const Case cases[] = {
+      {"attribute byte", 0, 0xDB, 0x0E, 0, [](Machine& m) { m.Poke(0xB800, kRow * 160 + 1, 0x0C); }, TextColor(14), TextColor(12)},
+      {"character byte", 0, ' ', 0x0E, 0, [](Machine& m) { m.Poke(0xB800, kRow * 160, 0xDB); }, TextColor(0), TextColor(14)},
+      {"glyph in plane 2", 0, 0x81, 0x0E, 0, [](Machine& m) { SetGlyph(m, 0x81, kSolid); }, TextColor(0), TextColor(14)},
+      {"palette register", 0, 0xDB, 0x0E, 0, [](Machine& m) { SetAttr(m, 0x0E, 0x01); }, TextColor(14), TextColor(1)},
+      {"DAC entry", 0, 0xDB, 0x0E, 0, [](Machine& m) { SetDac(m, 0x3E, 1, 2, 3); }, TextColor(14), Rgb(1, 2, 3)},
+      {"font map of attribute bit 3 set", 0, 0xDB, 0x0E, 0, [](Machine& m) { SetSeq(m, 0x03, 0x04); }, TextColor(14), TextColor(0)},
+      {"font map of attribute bit 3 clear", 0, 0xDB, 0x06, 0, [](Machine& m) { SetSeq(m, 0x03, 0x01); }, TextColor(6), TextColor(0)},
+      {"blink off", 0, ' ', 0xC0, 0, [](Machine& m) { SetAttr(m, 0x10, 0x04); }, TextColor(4), TextColor(12)},
+      {"line graphics off", 0, 0xDB, 0x0C, 8, [](Machine& m) { SetAttr(m, 0x10, 0x08); }, TextColor(12), TextColor(0)},
+      {"cursor location", 0, ' ', 0x07, 0, [](Machine& m) { SetCrtc(m, 0x0F, kRow * 80); }, TextColor(0), TextColor(7)},
+      {"pel panning", 80, 0xDB, 0x0E, 719, [](Machine& m) { SetAttr(m, 0x13, 0x07); }, TextColor(0), TextColor(14)},
+      {"byte mode", 0, 0xDB, 0x0E, 0, [](Machine& m) { SetCrtc(m, 0x17, 0xE3); }, TextColor(14), TextColor(0)},
+      {"start address", 0, 0xDB, 0x0E, 0, [](Machine& m) { SetCrtc(m, 0x0D, 0x50); }, TextColor(14), TextColor(14)},
+  };
+  for (const Case& c : cases) {
+    Card card;
+    Machine& m = card.machine;
+    SetTextMode(m);
+    SetGlyph(m, 0x81, empty);
+    SetCrtc(m, 0x0A, 0x00);  // cursor lines 0..15, at cell 0 of row 0
+    SetCrtc(m, 0x0B, 0x0F);
+    SetCrtc(m, 0x0E, 0x00);
+    SetCrtc(m, 0x0F, 0x00);
+    m.PokeW(0xB800, static_cast<uint16_t>((kRow * 80 + c.cell) * 2), static_cast<uint16_t>(c.ch | (c.attr << 8)));
+    // A frame in the cursor's on phase; the change is made during line kChangeLine.
+    int64_t frame = m.FrameNumber() + 1;
+    while ((frame >> 3) & 1) ++frame;
+    m.Spend(LineStart(frame * kLinesPerFrame + kChangeLine) - m.Now());
+    c.change(m);
+    const int last_changing = static_cast<int>(LineAt(m.Now()) - frame * kLinesPerFrame);
+    ASSERT_LT(last_changing, kRowTop + 15) << c.what;
+    const Frame f = card.WaitFrame(frame);
+    for (int y = kRowTop; y <= kChangeLine; ++y) ASSERT_EQ(At(f, c.x, y), c.before) << c.what << ", line " << y;
+    for (int y = last_changing + 1; y < kRowTop + 16; ++y) ASSERT_EQ(At(f, c.x, y), c.after) << c.what << ", line " << y;
+  }
+}
+
 TEST(VgaText, ModeChangeWithinAFrame) {
   Card card;
   Machine& m = card.machine;
