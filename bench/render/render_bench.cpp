@@ -62,7 +62,10 @@ void Mode03(Blocks& b) {
 }
 
 // changed_every_line: each line is drawn afresh (as under per-line palette changes).
-void Frame(benchmark::State& state, void (*setup)(Blocks&), int width, bool changed_every_line) {
+// store_every_line: a store into video memory before every line (a text row is then fetched anew at
+// every line).
+void Frame(benchmark::State& state, void (*setup)(Blocks&), int width, bool changed_every_line,
+           bool store_every_line = false) {
   Blocks b;
   setup(b);
   Renderer r;
@@ -70,7 +73,10 @@ void Frame(benchmark::State& state, void (*setup)(Blocks&), int width, bool chan
   std::vector<uint32_t> pixels(static_cast<size_t>(width) * 400);
   int64_t frame = 0;
   for (auto _ : state) {
-    for (int y = 0; y < 400; ++y) r.Line(b, y, frame, pixels.data() + static_cast<size_t>(y) * width, changed_every_line || y == 0);
+    for (int y = 0; y < 400; ++y) {
+      if (store_every_line) b.memory.Write(0x18000, b.memory.Plane(0, 0), b.seq, b.gc);
+      r.Line(b, y, frame, pixels.data() + static_cast<size_t>(y) * width, changed_every_line || y == 0);
+    }
     ++frame;
     benchmark::DoNotOptimize(pixels.data());
     benchmark::ClobberMemory();
@@ -81,9 +87,11 @@ void Frame(benchmark::State& state, void (*setup)(Blocks&), int width, bool chan
 void BM_Mode13hFrame(benchmark::State& s) { Frame(s, Mode13h, 640, false); }
 void BM_Mode13hFrameEveryLineChanged(benchmark::State& s) { Frame(s, Mode13h, 640, true); }
 void BM_TextFrame(benchmark::State& s) { Frame(s, Mode03, 720, true); }
+void BM_TextFrameStoreEveryLine(benchmark::State& s) { Frame(s, Mode03, 720, true, true); }
 BENCHMARK(BM_Mode13hFrame);
 BENCHMARK(BM_Mode13hFrameEveryLineChanged);
 BENCHMARK(BM_TextFrame);
+BENCHMARK(BM_TextFrameStoreEveryLine);
 
 }  // namespace
 }  // namespace pc::vga
