@@ -62,7 +62,7 @@ std::optional<std::vector<uint8_t>> EncodeRowsExact(const Picture& picture, size
   // +1: a literal becomes a run of one.
   for (Token& t : tokens) {
     if (extra == 0) break;
-    if (t.literal && (extra >= 2 || extra == 1)) {
+    if (t.literal) {
       t.literal = false;
       --extra;
     }

@@ -835,7 +835,7 @@ std::vector<Artwork> SightingArt() {
       {"relief planet / DAWN", Relief13},
       {"relief hills / SIGHTING", Relief14},
       {"relief hills and saucer / PXO 1994", Relief15},
-      {"sun rings (warp)", GalleryWarp},
+      {"striped sun over DAWN (warp)", GalleryWarp},
       {"sunrise (opening zoom)", SunriseSimple},
       {"plasma picture", PlasmaPicture},
       {"the pilot, WE COME IN PEACE (grey)", JellyPicture},
