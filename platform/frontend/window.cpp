@@ -48,9 +48,9 @@ bool SoftwareGl() {
 constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
 
 // The sound queue: started with this much silence, kept between the low and high marks.
-constexpr double kQueueStart = 0.030;
-constexpr double kQueueLow = 0.020;
-constexpr double kQueueHigh = 0.060;
+constexpr double kQueueStart = 0.040;
+constexpr double kQueueLow = 0.025;
+constexpr double kQueueHigh = 0.055;
 // How far behind wall time the machine may fall before the pacing gives up catching up.
 constexpr double kMaxLag = 0.100;
 

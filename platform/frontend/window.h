@@ -14,9 +14,10 @@
 // shown (10 a second at 60 Hz); no frame is shown twice. The presentation waits for the display's
 // vertical sync where the renderer offers it, and the refresh times follow the moments it returns.
 //
-// Sound: the mixer's samples go to the host's sound device (48 kHz stereo) through SDL's queue, kept
-// at about 30 ms: the pacing leans a millisecond at a time against the device's clock when the queue
-// leaves 20..60 ms. A host without a sound device runs silently with one warning.
+// Sound: the mixer's samples go to the host's sound device (48 kHz stereo) through SDL's queue, started
+// with 40 ms of silence and kept between 25 and 55 ms (plus the device's own 512-sample buffer, about
+// 50 ms from the machine to the speaker): the pacing leans a millisecond at a time against the device's
+// clock when the queue leaves that range. A host without a sound device runs silently with one warning.
 //
 // Keys: key presses become key events of the machine's keyboard (set-1 codes at port 60h and the
 // BIOS buffer), again at each repeat of a held key, and releases on release. Alt+Enter and F12 are the
