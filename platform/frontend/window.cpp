@@ -509,12 +509,16 @@ void Window::ShowPromptOnTheMachine() {
       done = true;
     }
   });
+  // However this ends, the frames stop coming here (the handler refers to this call's state).
+  struct Unhook {
+    vga::Vga& vga;
+    ~Unhook() { vga.SetFrameHandler({}); }
+  } unhook{machine_.vga()};
   machine_.SetHostOutput({});
   machine_.SetStopTime(std::nullopt);
   machine_.bios().console().Teletype("\r\n" + prompt_);
   const Picos frame = PeriodStart(0, 1, kLinesPerFrame, kScanLinesPerSecond);
   while (!done) machine_.Spend(frame);
-  machine_.vga().SetFrameHandler({});
 }
 
 void Window::ShowPromptOnThePicture() {
