@@ -50,6 +50,14 @@ TEST_F(VgaLayerTest, SetGraphModeKinds) {
   EXPECT_EQ(m().vga().CurrentMode(), pc::vga::DisplayMode::kUnchained);
 }
 
+TEST_F(VgaLayerTest, ScreenOffAndOn) {
+  gfx().vga.SetMode13h();
+  gfx().vga.ScreenOff();
+  EXPECT_EQ(m().vga().CurrentMode(), pc::vga::DisplayMode::kOff);
+  gfx().vga.ScreenOn();
+  EXPECT_EQ(m().vga().CurrentMode(), pc::vga::DisplayMode::kMode13h);
+}
+
 TEST_F(VgaLayerTest, ClearPageCoversTheLinearScreenInFourCalls) {
   gfx().vga.SetMode13h();
   m().Poke(kVideoMem, 64000, 0x55);
