@@ -131,10 +131,11 @@ void Palette::SetFirePalette() {
 }
 
 void Palette::CycleGlowBand() {
-  const uint8_t* glow = machine.Ram(kWorkB) + kGlowTable;
+  const uint8_t* work_b = machine.Ram(kWorkB);
   for (int j = 0; j <= 18; ++j) {
-    const uint16_t at = static_cast<uint16_t>(GlowOffset + 3 * j);
-    SetDacColor(static_cast<uint8_t>(84 - j), glow[at], glow[at + 1], glow[at + 2]);
+    const uint16_t at = static_cast<uint16_t>(kGlowTable + GlowOffset + 3 * j);
+    SetDacColor(static_cast<uint8_t>(84 - j), work_b[at], work_b[static_cast<uint16_t>(at + 1)],
+                work_b[static_cast<uint16_t>(at + 2)]);
     machine.Cycles(cost::kPortLoopPerColour);
   }
   machine.ChargeRamBytes(19 * 3);
