@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -21,24 +23,9 @@ using ::testing::Not;
 
 const fs::path kDawnsight = fs::path(DIST_DIR) / "dawnsight";
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using testsupport::Lines;
+using testsupport::ReadFile;
+using testsupport::Result;
 
 // Whether want appears in have in this order (other lines may stand between).
 bool InOrder(const std::vector<std::string>& have, const std::vector<std::string>& want) {
@@ -49,44 +36,17 @@ bool InOrder(const std::vector<std::string>& have, const std::vector<std::string
   return i == want.size();
 }
 
-class Dawnsight : public ::testing::Test {
+class Dawnsight : public testsupport::ProcessTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("dawnsight-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
+  Dawnsight() : ProcessTest("dawnsight") {}
 
   Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
-    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) _exit(126);
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
-      ::unsetenv("ULTRASND");
-      if (!ultrasnd.empty()) ::setenv("ULTRASND", ultrasnd.c_str(), 1);
-      std::vector<char*> argv{const_cast<char*>(kDawnsight.c_str())};
-      std::vector<std::string> all = {"--headless"};
-      all.insert(all.end(), args.begin(), args.end());
-      for (std::string& a : all) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      ::execv(kDawnsight.c_str(), argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
+    std::vector<std::string> all = {"--headless"};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<std::string> env;
+    if (!ultrasnd.empty()) env.push_back("ULTRASND=" + ultrasnd);
+    return RunProgram(kDawnsight, all, env);
   }
-
-  fs::path dir_;
 };
 
 const std::vector<std::string> kStartScreen = {

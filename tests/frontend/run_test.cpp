@@ -14,30 +14,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/process_run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Result {
-  int code = -1;
-  std::string out, err;
-};
-
-std::string ReadFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string l; std::getline(in, l);) lines.push_back(l);
-  return lines;
-}
+using testsupport::Lines;
+using testsupport::ReadFile;
+using testsupport::Result;
 
 struct Png {
   int width = 0, height = 0;
@@ -66,45 +53,15 @@ Png ReadPng(const fs::path& p) {
   return result;
 }
 
-class Cli : public ::testing::Test {
+class Cli : public testsupport::ProcessTest {
  protected:
-  void SetUp() override {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::temp_directory_path() / ("frontend-" + std::to_string(::getpid()) + "-" + info->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    if (!HasFailure()) fs::remove_all(dir_);
-  }
+  Cli() : ProcessTest("frontend") {}
 
   // Runs the test program in the test's directory with the environment variables given (others unset
   // of ULTRASND and BLASTER).
   Result Run(const std::vector<std::string>& args, const std::vector<std::string>& env = {}) {
-    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) _exit(126);
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
-      ::unsetenv("ULTRASND");
-      ::unsetenv("BLASTER");
-      for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
-      std::vector<char*> argv{const_cast<char*>(TESTCARD_PATH)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      ::execv(TESTCARD_PATH, argv.data());
-      _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
+    return RunProgram(TESTCARD_PATH, args, env);
   }
-
-  fs::path dir_;
 };
 
 // The test card's pictures: eight bars of 80 pixels in colours 0..7 (colour 0's blue changes every frame).
