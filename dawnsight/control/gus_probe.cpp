@@ -4,27 +4,12 @@
 #include <string>
 
 #include "dawnsight/demo.h"
+#include "platform/devices/ultrasound_map.h"
 
 namespace dawnsight {
 namespace {
 
-constexpr uint16_t kIrqStatus = 0x006;
-constexpr uint16_t kVoiceSelect = 0x102;
-constexpr uint16_t kRegisterSelect = 0x103;
-constexpr uint16_t kDataLow = 0x104;
-constexpr uint16_t kDataHigh = 0x105;
-constexpr uint16_t kMemoryData = 0x107;
-
-constexpr uint8_t kVoiceControl = 0x00;
-constexpr uint8_t kRampControl = 0x0D;
-constexpr uint8_t kActiveVoices = 0x0E;
-constexpr uint8_t kDmaControl = 0x41;
-constexpr uint8_t kAddressLow = 0x43;
-constexpr uint8_t kAddressHigh = 0x44;
-constexpr uint8_t kTimerControl = 0x45;
-constexpr uint8_t kSamplingControl = 0x49;
-constexpr uint8_t kReset = 0x4C;
-constexpr uint8_t kIrqSource = 0x8F;
+using namespace pc::gus;
 
 constexpr size_t kUltrasndLength = 20;
 

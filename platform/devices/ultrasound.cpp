@@ -2,34 +2,16 @@
 
 #include <algorithm>
 
+#include "platform/devices/ultrasound_map.h"
+
 namespace pc {
 namespace {
+
+using namespace gus;
 
 constexpr uint32_t kBankBytes = 256 * 1024;
 constexpr uint32_t kDecodedAddressMask = 0xFFFFF;  // 20 address lines: 1 MB
 constexpr uint8_t kFloatingBus = 0xFF;
-
-// Port offsets from the base.
-constexpr uint16_t kMixControl = 0x000;
-constexpr uint16_t kIrqStatus = 0x006;
-constexpr uint16_t kVoiceSelect = 0x102;
-constexpr uint16_t kRegisterSelect = 0x103;
-constexpr uint16_t kDataLow = 0x104;
-constexpr uint16_t kDataHigh = 0x105;
-constexpr uint16_t kMemoryData = 0x107;
-
-// Register numbers.
-constexpr uint8_t kVoiceControl = 0x00;
-constexpr uint8_t kRampControl = 0x0D;
-constexpr uint8_t kActiveVoices = 0x0E;
-constexpr uint8_t kDmaControl = 0x41;
-constexpr uint8_t kAddressLow = 0x43;
-constexpr uint8_t kAddressHigh = 0x44;
-constexpr uint8_t kTimerControl = 0x45;
-constexpr uint8_t kSamplingControl = 0x49;
-constexpr uint8_t kReset = 0x4C;
-constexpr uint8_t kReadForm = 0x80;        // 80h + n reads per-voice register n
-constexpr uint8_t kIrqSource = 0x8F;
 
 // Registers written as 16 bits: the voice's frequency, loop addresses, volume and current address, and
 // the DMA and sample memory addresses.
