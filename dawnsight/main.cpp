@@ -4,14 +4,14 @@
 #include "platform/frontend/run.h"
 
 int main(int argc, char** argv) {
-  pc::ProgramSpec spec;
-  spec.name = "dawnsight";
-  spec.description = "Dawn Sighting: a hardware report, then VGA effect parts with MOD music";
-  spec.ultrasound_options = true;
-  spec.prompt = "C:\\DAWN>dawnsight";
-  spec.main = [](pc::Machine& machine) {
+  pc::ProgramInfo program;
+  program.name = "dawnsight";
+  program.description = "Dawn Sighting: a hardware report, then VGA effect parts with MOD music";
+  program.ultrasound_options = true;
+  program.prompt = "C:\\DAWN>dawnsight";
+  program.main = [](pc::Machine& machine) {
     dawnsight::Demo demo(machine);
     dawnsight::DemoMain(demo);
   };
-  return pc::RunProgram(argc, argv, spec);
+  return pc::RunProgram(argc, argv, program);
 }

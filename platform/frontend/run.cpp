@@ -40,12 +40,12 @@ std::string ReadWholeFile(const std::string& option, const std::filesystem::path
   return s.str();
 }
 
-Options ParseCommandLine(int argc, char** argv, const ProgramSpec& spec) {
+Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   Options o;
-  o.program = spec.name;
-  o.prompt = spec.prompt;
+  o.program = program.name;
+  o.prompt = program.prompt;
 
-  CLI::App app(spec.description, spec.name);
+  CLI::App app(program.description, program.name);
   app.option_defaults()->always_capture_default(false);
   std::string until, frame_log, frames_png, keys, trace, cpu = "80486", gus, wav, record;
   std::vector<std::string> screenshots;
@@ -68,12 +68,12 @@ Options ParseCommandLine(int argc, char** argv, const ProgramSpec& spec) {
   app.add_flag("--no-vga", no_vga, "A machine without a VGA");
   app.add_flag("--mouse", o.mouse, "A machine with a mouse driver");
   CLI::Option* gus_option = nullptr;
-  if (spec.ultrasound_options) {
+  if (program.ultrasound_options) {
     gus_option = app.add_option("--gus", gus, "The UltraSound's port (hex) and memory in KB (default 240:1024)")
                      ->type_name("PORT[:KB]");
     app.add_flag("--no-gus", no_gus, "A machine without an UltraSound")->excludes(gus_option);
   }
-  if (spec.adlib_options) app.add_flag("--no-adlib", no_adlib, "A machine without an AdLib card");
+  if (program.adlib_options) app.add_flag("--no-adlib", no_adlib, "A machine without an AdLib card");
   app.add_flag("--quiet", o.quiet, "No copy of the console text on standard output");
   app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen (Alt+Enter toggles)");
   app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16).description(""));
@@ -158,11 +158,11 @@ void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(
 
 }  // namespace
 
-int RunProgram(int argc, char** argv, const ProgramSpec& spec) {
-  const char* name = spec.name.c_str();
+int RunProgram(int argc, char** argv, const ProgramInfo& program) {
+  const char* name = program.name.c_str();
   Options options;
   try {
-    options = ParseCommandLine(argc, argv, spec);
+    options = ParseCommandLine(argc, argv, program);
     options.window = !options.headless && WindowWanted(options);
   } catch (const HelpShown& h) {
     return h.code;
@@ -216,7 +216,7 @@ int RunProgram(int argc, char** argv, const ProgramSpec& spec) {
   };
   try {
     apply_keys(0);
-    spec.main(machine);
+    program.main(machine);
     ended_by_itself = true;
   } catch (const ProcessExit& e) {
     code = e.code;

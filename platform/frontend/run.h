@@ -14,7 +14,7 @@
 
 namespace pc {
 
-struct ProgramSpec {
+struct ProgramInfo {
   std::string name;                       // "dawnsight"
   std::string description;                // one line for --help
   bool ultrasound_options = false;        // --gus PORT[:KB], --no-gus
@@ -23,6 +23,6 @@ struct ProgramSpec {
   std::function<void(Machine&)> main;     // the program; ends by Machine::Exit or by returning (exit code 0)
 };
 
-int RunProgram(int argc, char** argv, const ProgramSpec& spec);
+int RunProgram(int argc, char** argv, const ProgramInfo& program);
 
 }  // namespace pc

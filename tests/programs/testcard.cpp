@@ -129,12 +129,12 @@ void TestCard(pc::Machine& m) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  pc::ProgramSpec spec;
-  spec.name = "testcard";
-  spec.description = "testcard: a test program for the virtual PC's runner";
-  spec.ultrasound_options = true;
-  spec.adlib_options = true;
-  spec.prompt = "C:\\TEST>";
-  spec.main = TestCard;
-  return pc::RunProgram(argc, argv, spec);
+  pc::ProgramInfo program;
+  program.name = "testcard";
+  program.description = "testcard: a test program for the virtual PC's runner";
+  program.ultrasound_options = true;
+  program.adlib_options = true;
+  program.prompt = "C:\\TEST>";
+  program.main = TestCard;
+  return pc::RunProgram(argc, argv, program);
 }

@@ -28,10 +28,10 @@ Shade Saucer::At(double px, double py) const {
       const double nz = std::sqrt(1 - k);
       double l = Clamp01(0.25 + 0.75 * (-ex * lx * 0.9 + -ey * ly * 0.5 + nz * lz));
       l = 0.15 + 0.85 * l;
-      const double spec = std::pow(Clamp01(1 - std::hypot(x + 0.45, y + 0.02) * 3.2), 2);
+      const double specular = std::pow(Clamp01(1 - std::hypot(x + 0.45, y + 0.02) * 3.2), 2);
       if (y > 0.06) l *= 0.55;  // the rim's lower edge in its own shadow
       if (std::abs(y - (0.03 + 0.05 * std::sqrt(std::max(0.0, 1 - x * x)))) < 0.012) l *= 0.7;  // a groove
-      return {Material::kRim, Clamp01(l + spec * 0.6)};
+      return {Material::kRim, Clamp01(l + specular * 0.6)};
     }
   }
   // Dome: glass above the upper hull.
@@ -60,11 +60,11 @@ Shade Saucer::At(double px, double py) const {
     if (k <= 1 && y < 0.02) {
       const double nz = std::sqrt(1 - k);
       double l = Clamp01(0.1 + 0.9 * (ex * -lx + ey * -ly * 0.7 + nz * lz));
-      const double spec = std::pow(Clamp01(1 - std::hypot(x + 0.3, y + 0.12) * 4.0), 2);
+      const double specular = std::pow(Clamp01(1 - std::hypot(x + 0.3, y + 0.12) * 4.0), 2);
       // Panel seams every 30 degrees of the hull's turn.
       const double turn = std::atan2(ex, nz) / (3.14159265 / 6);
       if (std::abs(turn - std::round(turn)) < 0.06 + 0.05 * (1 - nz)) l *= 0.6;
-      return {Material::kHull, Clamp01(l + 0.7 * spec)};
+      return {Material::kHull, Clamp01(l + 0.7 * specular)};
     }
   }
   // Lower hull, in shade, with a glowing ring under it.
