@@ -30,7 +30,7 @@ uint16_t DosFile::Read(uint8_t* into, uint16_t count) {
 }
 
 void DosFile::ReadExact(uint8_t* into, uint16_t count) {
-  if (Read(into, count) != count) Fail(kReadError);
+  if (Read(into, count) != count) Fail(pc::Dos::kReadFault);
 }
 
 void DosFile::Seek(uint32_t position) {

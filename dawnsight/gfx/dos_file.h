@@ -14,8 +14,6 @@ namespace dawnsight {
 
 class DosFile {
  public:
-  static constexpr int kReadError = 100;
-
   // Opens name for reading (INT 21h AX = 3D00h); location names the failing place in an error report.
   DosFile(pc::Machine& machine, std::string_view name, std::string location);
   DosFile(const DosFile&) = delete;

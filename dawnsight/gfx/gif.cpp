@@ -14,7 +14,6 @@ constexpr uint16_t kEndCode = 257;
 constexpr uint16_t kFirstFree = 258;
 constexpr uint16_t kTableSize = 4096;
 constexpr uint32_t kWorkBlockBytes = 64000;
-constexpr int kReadError = 100;
 
 }  // namespace
 
@@ -40,7 +39,7 @@ void GifLoader::GifRead(uint16_t count) {
   r.buffer = GifBuffer.data();
   machine.Int(0x21, r);
   if (r.carry) Fail(r.ax);
-  if (r.ax != count) Fail(kReadError);
+  if (r.ax != count) Fail(pc::Dos::kReadFault);
   machine.ChargeRamBytes(count);
 }
 

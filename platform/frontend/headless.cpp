@@ -94,12 +94,7 @@ void Screenshots::OnFrame(const vga::Frame& frame) {
     have_last_ = false;
     return;
   }
-  last_.number = frame.number;
-  last_.time = frame.time;
-  last_.mode = frame.mode;
-  last_.width = frame.width;
-  last_.height = frame.height;
-  last_.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+  last_ = frame;  // copy assignment reuses the pixel buffer's storage
   have_last_ = true;
 }
 

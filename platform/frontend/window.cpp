@@ -277,12 +277,7 @@ Window::~Window() {
 }
 
 void Window::OnFrame(const vga::Frame& frame) {
-  last_.number = frame.number;
-  last_.time = frame.time;
-  last_.mode = frame.mode;
-  last_.width = frame.width;
-  last_.height = frame.height;
-  last_.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+  last_ = frame;  // copy assignment reuses the pixel buffer's storage
   shown_ = &last_;
   machine_.mixer().RunUntil(frame.time);
 }
