@@ -14,7 +14,7 @@ namespace {
 // A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
     {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
-    {&SkipFlags::SkipBurningLogo, "BurningLogo", nullptr},
+    {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
     {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
     {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
     {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
