@@ -15,8 +15,8 @@ namespace {
 constexpr std::array<PartEntry, 11> kPartSequence{{
     {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
     {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
-    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
-    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
+    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", &RotozoomWindow},
+    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", &SlidingPanels},
     {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
     {&SkipFlags::SkipPicturePlasma, "PicturePlasma", nullptr},
     {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", nullptr},
