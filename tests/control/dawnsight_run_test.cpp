@@ -40,6 +40,14 @@ class Dawnsight : public testsupport::ProcessTest {
  protected:
   Dawnsight() : ProcessTest("dawnsight") {}
 
+  // The program runs beside the data files of the release directory, as from its disk.
+  void SetUp() override {
+    ProcessTest::SetUp();
+    for (const char* name : {"sighting.pxo", "part1.pxo", "ufo.pcx", "sighting.mod"}) {
+      if (fs::exists(fs::path(DIST_DIR) / name)) fs::copy_file(fs::path(DIST_DIR) / name, dir_ / name);
+    }
+  }
+
   Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
     std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), args.begin(), args.end());
