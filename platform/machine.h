@@ -74,6 +74,8 @@ struct MachineFault {
 
 class Machine {
  public:
+  // Builds the machine as the program finds it when it starts, at virtual time 0: the BIOS has set text
+  // mode 3 and shown the prompt line; the power-on work takes no virtual time.
   explicit Machine(const MachineConfig& config);
   ~Machine();
   Machine(const Machine&) = delete;
@@ -193,6 +195,7 @@ class Machine {
   bool interrupt_flag_ = true;
   bool servicing_ = false;
   bool delivering_ = false;
+  bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
 
   // Poll detection for Input Status 1. A read that finds the same value as the two reads just before it,
   // with nothing else in between, belongs to a loop that is still waiting for a change (a loop that exits
