@@ -20,15 +20,19 @@ void ViewerMain(Viewer& v) {
   SetupTextScreen(v);
   StartMusic(v, v.InfoData + kSongOffset);
   if (v.tracking.SameDrive == 0) {
+    v.machine.Trace("IntroLogo");
     IntroLogo(v);
+    v.machine.Trace("IntroScroller");
     IntroScroller(v);
   }
+  v.machine.Trace("EnterViewer");
   EnterViewer(v);
   ViewerLoop(v);
   StopMusic(v);
   pc::Regs r;
   r.ax = 0x0003;
   v.machine.Int(0x10, r);
+  v.machine.Trace("EndScreen");
   EndScreen(v);
   EndProcess(v, kNormalExitCode);
 }
