@@ -116,7 +116,6 @@ void HscKit::Start(pc::Regs& r) {
   if (!song) return;
   const size_t length = SongLength(song);
   if (length > hsc::SongBytes(hsc::kMaxPatterns)) return;  // a pattern the player has no room for
-  machine_.Trace("HSC kit: start");
   // Loading initialises the chip and sets every channel's instrument, through the ports.
   SongProvider provider(song, length);
   if (!player_->load(kSongName, provider)) {
@@ -142,7 +141,6 @@ void HscKit::Start(pc::Regs& r) {
 
 void HscKit::Stop() {
   if (!playing_) return;
-  machine_.Trace("HSC kit: stop");
   pc::Regs set;
   set.ax = 0x2500 | kUserTick;
   set.ds = old_tick_.seg;
