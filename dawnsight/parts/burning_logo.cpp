@@ -64,6 +64,7 @@ class Logo {
 
   void Run() {
     SetUp();
+    m.Trace("BurningLogo: flames");
     for (uint16_t f = 100; f <= 1100; ++f) {
       switch (f) {
         case 100: SparkCount = 2; break;

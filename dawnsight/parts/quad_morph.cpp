@@ -31,7 +31,6 @@ class Morph {
       vga.WaitFrames(1);
     }
 
-    m.Trace("QuadMorph: spin");
     CopySineTable2();
     int16_t x[4] = {-60, 60, 60, -60};
     int16_t y[4] = {-82, -82, 82, 82};
@@ -63,6 +62,7 @@ class Morph {
                        static_cast<int16_t>(px[2] + 160), static_cast<int16_t>(py[2] + 100), 10,
                        static_cast<int16_t>(px[3] + 160), static_cast<int16_t>(py[3] + 100), 10);
       ShowWorkBuffer();
+      if (frame == 0) m.Trace("QuadMorph: spin");  // the flat quad's first frame is on screen
 
       if (t < 256) {
         t = static_cast<uint16_t>(t + 2);

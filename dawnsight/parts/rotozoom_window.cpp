@@ -53,7 +53,7 @@ void RotozoomWindow(Demo& demo) {
     if (angle >= 255) angle = 0;
   }
 
-  m.Trace("RotozoomWindow: frame lines");
+  m.Trace("RotozoomWindow: vertical lines");
   // Column 18 moves up one pixel, column 300 down one pixel, once a frame.
   for (int frame = 0; frame < 200; ++frame) {
     m.Cycles(2 * 199 * cost::kPixelMove);
@@ -61,6 +61,7 @@ void RotozoomWindow(Demo& demo) {
     for (uint16_t r = 199; r >= 1; --r) screen.Put(At(300, r), screen.Get(At(300, static_cast<uint16_t>(r - 1))));
     vga.WaitVRetrace();
   }
+  m.Trace("RotozoomWindow: horizontal lines");
   // Row 20 moves left one pixel (the copy runs on as one 320-byte block into row 21), row 181 right.
   for (int frame = 0; frame < 319; ++frame) {
     m.Cycles((320 + 318) * cost::kPixelMove);

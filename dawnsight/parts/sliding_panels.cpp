@@ -36,9 +36,7 @@ class Panels {
 
   void Run() {
     OpeningRemnant();
-    m.Trace("SlidingPanels: composition");
     Composition();
-    m.Trace("SlidingPanels: closing");
     Closing();
   }
 
@@ -66,6 +64,7 @@ class Panels {
     palette.SetDacColor(95, 0, 0, 8);
     m.Cycles(cost::kCallOverhead + 64000 * cost::kRemnantPerPixel);
     for (uint16_t off = 0; off < kPictureBytes; ++off) screen.Put(off, screen.Get(off) == 1 ? 95 : 0);
+    m.Trace("SlidingPanels: remnant");
     for (uint8_t b = 8; b <= 30; ++b) {
       palette.SetDacColor(95, 0, 0, b);
       vga.WaitVRetrace();
@@ -105,6 +104,7 @@ class Panels {
   }
 
   void Composition() {
+    m.Trace("SlidingPanels: pictures");
     palette.SetDacColor(95, 0, 0, 31);
     pcx.LoadArchiveImage(1, 5, 0, 0, kWorkA, 0, 1);
     pcx.LoadArchiveImage(1, 6, 0, 0, kWorkB, 0, 1);
@@ -126,6 +126,7 @@ class Panels {
     blits.AverageToScreen(204, 11, 204, 11, kRightPanel, 20, 100, kWorkA);
     blits.SubSegment(kWorkA, 64);
 
+    m.Trace("SlidingPanels: panels");
     for (int level = 63; level >= 0; --level) {
       palette.FadeRangeStep(static_cast<uint8_t>(level), 128, 192);
       vga.WaitFrames(5);
@@ -145,6 +146,8 @@ class Panels {
     for (uint16_t k = 94; k <= 144; ++k) left_step(k);
     for (uint16_t k = 0; k <= 44; ++k) left_step(k);
 
+    m.Trace("SlidingPanels: second picture");
+
     for (uint8_t i = 0; i <= 63; ++i) palette.SetDacColor(static_cast<uint8_t>(128 + i), i, 0, 0);
     blits.AddSegment(kWorkA, 64);
 
@@ -158,6 +161,7 @@ class Panels {
     for (uint16_t i = 0; i <= 64; ++i) {
       blits.BlendToScreen(15, 0, 171, 0, 120, 170, static_cast<uint16_t>(64 - i), kCentrePanel, kWorkB);
     }
+    m.Trace("SlidingPanels: halves");
     // The right panel's halves trade places.
     for (uint16_t k = 204; k >= 164; --k) {
       blits.AverageToScreen(204, 11, k, 11, kRightPanel, 20, 100, kWorkA);
@@ -187,6 +191,7 @@ class Panels {
       palette.FadeWhiteStepKeep0(static_cast<uint8_t>(level), 1);
       vga.WaitFrames(1);
     }
+    m.Trace("SlidingPanels: white");
     palette.SetDacColor(255, 63, 63, 63);
     for (uint16_t y = 16; y <= 183; ++y) {
       m.Cycles(cost::kRowSetup + 60 * cost::kRepMovsbPerByte);

@@ -122,6 +122,21 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
   EXPECT_THAT(trace, HasSubstr("ReplayLoad sighting.mod"));
   EXPECT_THAT(trace, HasSubstr("shutdown: end screen"));
   EXPECT_THAT(trace, HasSubstr(" exit 0\n"));
+
+  // The effect parts after the start screen, in the order of the sequence, each between its own begin
+  // and end.
+  std::vector<std::string> events;
+  for (const std::string& line : Lines(trace)) {
+    const size_t a = line.find(' '), b = line.find(' ', a + 1);
+    if (b != std::string::npos) events.push_back(line.substr(b + 1));
+  }
+  std::vector<std::string> parts = {"start-up: graphics mode"};
+  for (const char* name : {"BurningLogo", "RotozoomWindow", "SlidingPanels", "QuadMorph", "PicturePlasma"}) {
+    parts.push_back(std::string("begin ") + name);
+    parts.push_back(std::string("end ") + name);
+  }
+  parts.push_back("shutdown: end screen");
+  EXPECT_TRUE(InOrder(events, parts)) << trace;
 }
 
 TEST_F(Dawnsight, MachinesAndSettings) {

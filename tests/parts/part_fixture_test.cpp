@@ -4,19 +4,27 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <algorithm>
+
 #include "runtime/halt.h"
 
 namespace dawnsight::testing {
 namespace {
 
-// Ten frames with colour 0 red, then blue for ever (or the end of the program after ten more).
-void RedThenBlue(Demo& demo, bool halt) {
+// Ten frames with colour 0 red, then ten blue; then blue for ever, or the end of the program.
+void RedThenBlue(Demo& demo) {
   demo.gfx.palette.SetDacColor(0, 63, 0, 0);
   demo.gfx.vga.WaitFrames(10);
   demo.gfx.palette.SetDacColor(0, 0, 0, 63);
   demo.gfx.vga.WaitFrames(10);
-  if (halt) runtime::Halt(demo.machine, 3);
+}
+void RedThenBlueForEver(Demo& demo) {
+  RedThenBlue(demo);
   for (;;) demo.gfx.vga.WaitVRetrace();
+}
+void RedThenBlueThenHalt(Demo& demo) {
+  RedThenBlue(demo);
+  runtime::Halt(demo.machine, 3);
 }
 
 TEST(PartFixtureTest, NamedFramesByNumberAndTimeFromThePartsStart) {
@@ -27,17 +35,17 @@ TEST(PartFixtureTest, NamedFramesByNumberAndTimeFromThePartsStart) {
   run.CaptureAt("red at 0.1 s", 0.1);   // frame 7 is on screen at 0.1 s
   run.CaptureAt("blue at 0.2 s", 0.2);  // frame 14
   run.CaptureFrame("never", 5000);
-  run.Run([](Demo& d) { RedThenBlue(d, false); }, 1.0);
+  run.Run(&RedThenBlueForEver, "RedThenBlue", 1.0);
   EXPECT_TRUE(run.Stopped());
   EXPECT_FALSE(run.ExitCode());
   EXPECT_NEAR(run.Seconds(), 1.0, 0.001);
   EXPECT_NEAR(static_cast<double>(run.Frames()), 70, 1);
   for (const char* red : {"red", "red at 0.1 s"}) {
-    EXPECT_EQ(run.Pixel(red, 0, 0), 0xFF0000u) << red;
-    EXPECT_EQ(run.CountColour(red, 0xFF0000), 640 * 400) << red;
+    EXPECT_EQ(run.Pixel320(red, 0, 0), 0xFF0000u) << red;
+    EXPECT_EQ(std::count(run.Frame(red).rgb.begin(), run.Frame(red).rgb.end(), 0xFF0000u), 640 * 400) << red;
   }
   for (const char* blue : {"blue", "blue at 0.2 s"}) EXPECT_EQ(run.Pixel320(blue, 319, 199), 0x0000FFu) << blue;
-  EXPECT_EQ(run.Mode("red"), pc::vga::DisplayMode::kMode13h);
+  EXPECT_EQ(run.Frame("red").mode, pc::vga::DisplayMode::kMode13h);
   EXPECT_NE(run.Hash("red"), run.Hash("blue"));
   EXPECT_NONFATAL_FAILURE(run.Frame("never"), "was not displayed");
 }
@@ -45,11 +53,12 @@ TEST(PartFixtureTest, NamedFramesByNumberAndTimeFromThePartsStart) {
 TEST(PartFixtureTest, APartThatEndsTheProgram) {
   PartRun run;
   run.CaptureAt("after the end", 5.0);  // the last frame stays on screen
-  run.Run([](Demo& d) { RedThenBlue(d, true); });
+  run.Run(&RedThenBlueThenHalt, "RedThenBlue");
   EXPECT_EQ(run.ExitCode(), 3);
   EXPECT_FALSE(run.Stopped());
-  EXPECT_TRUE(run.Traced("end of process 3"));
-  EXPECT_EQ(run.Pixel("after the end", 100, 100), 0x0000FFu);
+  EXPECT_GE(run.FrameOf("end of process 3"), run.FrameOf("begin RedThenBlue") + 20);
+  EXPECT_EQ(run.Pixel320("after the end", 100, 100), 0x0000FFu);
+  EXPECT_EQ(run.FrameOf("end RedThenBlue"), -1);
 }
 
 }  // namespace
