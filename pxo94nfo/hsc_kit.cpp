@@ -7,18 +7,13 @@
 
 #include <algorithm>
 
-#include "platform/devices/opl2.h"
+#include "platform/devices/opl_map.h"
 #include "pxo94nfo/hsc_layout.h"
 
 namespace pxo94nfo {
 namespace {
 
-constexpr uint16_t kOplAddress = 0x388;
-constexpr uint16_t kOplData = 0x389;
-constexpr int kReadsAfterAddress = 6;   // 3.3 us
-constexpr int kReadsAfterData = 35;     // 23 us
-constexpr uint8_t kKeyOn = 0x20;
-constexpr uint8_t kLastRegister = 0xF5;
+namespace opl = pc::opl;
 // The name the player is given: it takes only names that end in ".hsc".
 constexpr const char* kSongName = "song.hsc";
 
@@ -33,17 +28,18 @@ class HscKit::PortOpl : public Copl {
   void write(int reg, int val) override {
     const auto r = static_cast<uint8_t>(reg);
     const auto v = static_cast<uint8_t>(val);
-    machine_.Out(kOplAddress, r);
-    for (int i = 0; i < kReadsAfterAddress; ++i) machine_.In(kOplAddress);
-    machine_.Out(kOplData, v);
-    for (int i = 0; i < kReadsAfterData; ++i) machine_.In(kOplAddress);
-    if (r >= 0xB0 && r < 0xB0 + 9) {
-      const int ch = r - 0xB0;
-      const bool starts = (v & kKeyOn) && !(written_[r] & kKeyOn);
+    machine_.Out(opl::kAddressPort, r);
+    for (int i = 0; i < opl::kReadsAfterAddress; ++i) machine_.In(opl::kAddressPort);
+    machine_.Out(opl::kDataPort, v);
+    for (int i = 0; i < opl::kReadsAfterData; ++i) machine_.In(opl::kAddressPort);
+    if (r >= opl::kKeyBlockFnum && r < opl::kKeyBlockFnum + opl::kChannels) {
+      const int ch = r - opl::kKeyBlockFnum;
+      const bool starts = (v & opl::kKeyOn) && !(written_[r] & opl::kKeyOn);
       written_[r] = v;
       if (starts) {
-        const uint8_t op = pc::Opl2::kModulatorOffset[static_cast<size_t>(ch)];
-        kit_.KeyOn(ch, written_[0x43 + op] & 0x3F, written_[0x40 + op] & 0x3F);
+        const uint8_t op = opl::kModulatorOffset[static_cast<size_t>(ch)];
+        kit_.KeyOn(ch, written_[opl::kKslTotalLevel + opl::kCarrierOffset + op] & opl::kTotalLevelMask,
+                   written_[opl::kKslTotalLevel + op] & opl::kTotalLevelMask);
       }
       return;
     }
@@ -52,7 +48,7 @@ class HscKit::PortOpl : public Copl {
 
   // The chip's reset as a driver does it: every register from 01h to F5h set to 0.
   void init() override {
-    for (int reg = 0x01; reg <= kLastRegister; ++reg) write(reg, 0);
+    for (int reg = opl::kTest; reg <= opl::kLastRegister; ++reg) write(reg, 0);
   }
 
   uint8_t written(uint8_t reg) const { return written_[reg]; }
@@ -154,15 +150,16 @@ void HscKit::Stop() {
 // Every channel to its softest level with the fastest release, then key off: quiet within a few
 // milliseconds whatever the instruments were.
 void HscKit::Silence() {
-  for (int ch = 0; ch < 9; ++ch) {
-    const uint8_t op = pc::Opl2::kModulatorOffset[static_cast<size_t>(ch)];
-    opl_->write(0x40 + op, 0x3F);
-    opl_->write(0x43 + op, 0x3F);
-    opl_->write(0x80 + op, 0x0F);
-    opl_->write(0x83 + op, 0x0F);
-    opl_->write(0xB0 + ch, opl_->written(static_cast<uint8_t>(0xB0 + ch)) & ~kKeyOn);
+  for (int ch = 0; ch < opl::kChannels; ++ch) {
+    const uint8_t op = opl::kModulatorOffset[static_cast<size_t>(ch)];
+    for (uint8_t o : {op, static_cast<uint8_t>(op + opl::kCarrierOffset)}) {
+      opl_->write(opl::kKslTotalLevel + o, opl::kTotalLevelMask);
+      opl_->write(opl::kSustainRelease + o, 0x0F);
+    }
+    const uint8_t key = static_cast<uint8_t>(opl::kKeyBlockFnum + ch);
+    opl_->write(key, opl_->written(key) & ~opl::kKeyOn);
   }
-  opl_->write(0xBD, 0);
+  opl_->write(opl::kRhythm, 0);
 }
 
 void HscKit::Tick(pc::Regs& r) {

@@ -1,5 +1,6 @@
 #include "pxo94nfo/music.h"
 
+#include "platform/devices/opl_map.h"
 #include "pxo94nfo/text_screen.h"
 #include "pxo94nfo/viewer.h"
 
@@ -7,7 +8,7 @@ namespace pxo94nfo {
 
 namespace {
 
-constexpr uint16_t kOplStatus = 0x388;
+constexpr uint16_t kOplStatus = pc::opl::kAddressPort;  // read: the status register
 constexpr uint8_t kLowerHalfBlock = 0xDC;
 
 // The bar width of level L: 2 x ((L + 1) mod 32), less the channel's offset when it reaches it.
