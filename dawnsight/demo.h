@@ -11,6 +11,7 @@
 
 #include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
+#include "dawnsight/parts/jelly_and_waves.h"
 #include "dawnsight/parts/kernels.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
@@ -65,6 +66,10 @@ struct Demo {
   // The run-time library's pseudo-random generator behind the parts' Random(n): seeded at start-up from
   // the time of day.
   uint32_t RandomSeed = 0;
+
+  // State of the effect parts that lives beyond one procedure call.
+  WaveSpriteState wave;   // JellyAndWaves: the sprite's centre, directions and pages
+  uint8_t WarpPhase = 0;  // EmbossGallery: the phase of the sine warp, 0 at program start
 };
 
 // The run-time library's Random(n): a value 0..n-1 (0 when n is 0), advancing RandomSeed by the

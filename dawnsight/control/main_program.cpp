@@ -13,17 +13,17 @@ namespace {
 
 // A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
-    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
+    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", CopperSlideshow},
     {&SkipFlags::SkipBurningLogo, "BurningLogo", nullptr},
     {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
     {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
     {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
     {&SkipFlags::SkipPicturePlasma, "PicturePlasma", nullptr},
-    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", nullptr},
-    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", nullptr},
-    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", nullptr},
-    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", nullptr},
-    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", nullptr},
+    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", JellyAndWaves},
+    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", FullRotozoom},
+    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", UfoStarfield},
+    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", EmbossGallery},
+    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", PlasmaGreetings},
 }};
 
 }  // namespace
