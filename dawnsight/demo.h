@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
@@ -45,6 +46,8 @@ struct UltrasoundGlobals {
   uint8_t GusVoices = 0;         // active voices last set by GusReset
 };
 
+struct PartEntry;
+
 struct Demo {
   // The order of start-up: the music player's initialisation first, then the text console's.
   explicit Demo(pc::Machine& m) : machine(m), player(m), console(m), gfx(m), kernels(m, gfx) {}
@@ -70,6 +73,10 @@ struct Demo {
   // State of the effect parts that lives beyond one procedure call.
   WaveSpriteState wave;   // JellyAndWaves: the sprite's centre, directions and pages
   uint8_t WarpPhase = 0;  // EmbossGallery: the phase of the sine warp, 0 at program start
+
+  // Not of the program: parts a developer switched on from the host (DAWNSIGHT_PARTS), run whatever the
+  // skip flags say. Empty in the shipped show.
+  std::vector<const PartEntry*> SwitchedOn;
 };
 
 // The run-time library's Random(n): a value 0..n-1 (0 when n is 0), advancing RandomSeed by the
