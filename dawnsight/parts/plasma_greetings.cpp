@@ -159,6 +159,22 @@ void BlindsWipe(Demo& demo) {
   }
 }
 
+void RemapFrozenPlasma(Demo& demo) {
+  pc::Machine& m = demo.machine;
+  Buffer screen = demo.gfx.vga.Seg(kVideoMem);
+  for (uint16_t o = 0; o < kPictureBytes; ++o) {
+    const uint8_t v = screen.Get(o);
+    m.Cycles(cost::kPixelRemap);
+    uint8_t to = v;
+    if (v >= 65 && v <= 127) {
+      to = static_cast<uint8_t>(128 - v);
+    } else if (v >= 128 && v <= 192) {
+      to = static_cast<uint8_t>(385 - v);
+    }
+    screen.Put(o, to);
+  }
+}
+
 void GreetingsScroller(Demo& demo) {
   Palette& palette = demo.gfx.palette;
   VgaLayer& vga = demo.gfx.vga;
@@ -257,17 +273,7 @@ void PlasmaGreetings(Demo& demo) {
     screen.Fill(static_cast<uint16_t>(y * 320 + 74), 173, 0);
   }
   // 11. The frozen plasma moves into the ramps U1 and U4, freeing colours 65..192.
-  for (uint16_t o = 0; o < kPictureBytes; ++o) {
-    const uint8_t v = screen.Get(o);
-    m.Cycles(cost::kPixelRemap);
-    uint8_t to = v;
-    if (v >= 65 && v <= 127) {
-      to = static_cast<uint8_t>(128 - v);
-    } else if (v >= 128 && v <= 192) {
-      to = static_cast<uint8_t>(385 - v);
-    }
-    screen.Put(o, to);
-  }
+  RemapFrozenPlasma(demo);
   // 12. The font's colours.
   palette.SetRampPalette();
   // 13.

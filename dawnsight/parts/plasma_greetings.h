@@ -24,6 +24,9 @@ void GreetingsScroller(Demo& demo);
 void DrawScrollGlyph(Demo& demo, uint16_t g, int16_t x);
 // GlowTable := three 20-colour ramps: cyan up, cyan down, grey up.
 void FillGlowTable(Demo& demo);
+// Every screen pixel v: 65..127 -> 128 - v, 128..192 -> (385 - v) mod 256, others kept; the frozen plasma
+// moves into the ramps of colours 1..64 and 193..255.
+void RemapFrozenPlasma(Demo& demo);
 // WorkB to the screen in twenty bands of ten rows, one row of each band every 4 retraces.
 void BlindsWipe(Demo& demo);
 
