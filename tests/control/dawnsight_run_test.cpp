@@ -40,10 +40,19 @@ class Dawnsight : public testsupport::ProcessTest {
  protected:
   Dawnsight() : ProcessTest("dawnsight") {}
 
-  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
+  // The data files of the release directory beside the program's current directory, as on the disk.
+  void SetUp() override {
+    ProcessTest::SetUp();
+    for (const char* name : {"sighting.pxo", "part1.pxo", "ufo.pcx", "sighting.mod"}) {
+      const fs::path from = fs::path(DIST_DIR) / name;
+      if (fs::exists(from)) fs::copy_file(from, dir_ / name);
+    }
+  }
+
+  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "",
+             std::vector<std::string> env = {}) {
     std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<std::string> env;
     if (!ultrasnd.empty()) env.push_back("ULTRASND=" + ultrasnd);
     return RunProgram(kDawnsight, all, env);
   }
@@ -112,6 +121,23 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
   EXPECT_THAT(trace, HasSubstr("ReplayLoad sighting.mod"));
   EXPECT_THAT(trace, HasSubstr("shutdown: end screen"));
   EXPECT_THAT(trace, HasSubstr(" exit 0\n"));
+  // The parts of the shipped show, each from begin to end, in their order.
+  std::vector<std::string> events;
+  for (const std::string& line : Lines(trace)) {
+    std::istringstream in(line);
+    int64_t frame, ms;
+    std::string event;
+    in >> frame >> ms >> std::ws;
+    std::getline(in, event);
+    events.push_back(event);
+  }
+  EXPECT_TRUE(InOrder(events, {"start-up: autodetect", "begin JellyAndWaves", "end JellyAndWaves",
+                               "begin EmbossGallery", "end EmbossGallery", "begin PlasmaGreetings",
+                               "end PlasmaGreetings", "shutdown: end screen"}))
+      << trace;
+  for (const char* off : {"CopperSlideshow", "FullRotozoom", "UfoStarfield"}) {
+    EXPECT_THAT(trace, Not(HasSubstr(off)));
+  }
 }
 
 TEST_F(Dawnsight, MachinesAndSettings) {
@@ -150,7 +176,9 @@ TEST_F(Dawnsight, MachinesAndSettings) {
   for (const Case& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += a + " ";
-    const Result r = Run(c.args, c.ultrasnd);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--until", "8"});  // the start screen is over by then
+    const Result r = Run(args, c.ultrasnd);
     EXPECT_EQ(r.code, c.code) << label << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_TRUE(InOrder(lines, c.lines)) << label << "\n" << r.out;
@@ -162,6 +190,21 @@ TEST_F(Dawnsight, MachinesAndSettings) {
       EXPECT_EQ(lines.back(), " Σ Have a nice DOS...") << label;
     }
   }
+}
+
+// A developer switches on the parts the shipped flags leave out through DAWNSIGHT_PARTS; a name that
+// names no part stops the program before it starts.
+TEST_F(Dawnsight, PartsSwitchedOnFromTheEnvironment) {
+  Result r = Run({"--quiet", "--until", "6", "--trace", "trace.txt"}, "", {"DAWNSIGHT_PARTS=CopperSlideshow"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string trace = ReadFile(dir_ / "trace.txt");
+  EXPECT_THAT(trace, HasSubstr("start-up: switched on CopperSlideshow\n"));
+  EXPECT_THAT(trace, HasSubstr(" begin CopperSlideshow\n"));
+
+  r = Run({"--quiet"}, "", {"DAWNSIGHT_PARTS=CopperSlideshow,Copper"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("DAWNSIGHT_PARTS: unknown part \"Copper\""));
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace
