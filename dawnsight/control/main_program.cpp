@@ -14,17 +14,17 @@ namespace {
 
 // A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
-    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", CopperSlideshow},
-    {&SkipFlags::SkipBurningLogo, "BurningLogo", nullptr},
-    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
-    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
-    {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
-    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", nullptr},
-    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", JellyAndWaves},
-    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", FullRotozoom},
-    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", UfoStarfield},
-    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", EmbossGallery},
-    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", PlasmaGreetings},
+    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", &CopperSlideshow},
+    {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
+    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", &RotozoomWindow},
+    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", &SlidingPanels},
+    {&SkipFlags::SkipQuadMorph, "QuadMorph", &QuadMorph},
+    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", &PicturePlasma},
+    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", &JellyAndWaves},
+    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", &FullRotozoom},
+    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", &UfoStarfield},
+    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", &EmbossGallery},
+    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", &PlasmaGreetings},
 }};
 
 }  // namespace

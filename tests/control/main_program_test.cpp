@@ -121,9 +121,9 @@ TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
 }
 
 TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
-  pc::MachineConfig c;
-  c.current_directory = DIST_DIR;  // the parts read the archives the build wrote
-  TracedRun run(c);
+  pc::MachineConfig config;
+  config.current_directory = DIST_DIR;  // the parts load their pictures
+  TracedRun run(config);
   SetSkipFlags(run.demo->skip);
   RunParts(*run.demo);
   for (const PartEntry& part : PartSequence()) {
