@@ -12,10 +12,10 @@
 
 #include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
-#include "dawnsight/parts/jelly_and_waves.h"
 #include "dawnsight/parts/kernels.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
+#include "runtime/random.h"
 
 namespace dawnsight {
 
@@ -68,22 +68,14 @@ struct Demo {
 
   // The run-time library's pseudo-random generator behind the parts' Random(n): seeded at start-up from
   // the time of day.
-  uint32_t RandomSeed = 0;
+  runtime::RandomGenerator random;
 
-  // State of the effect parts that lives beyond one procedure call.
-  WaveSpriteState wave;   // JellyAndWaves: the sprite's centre, directions and pages
-  uint8_t WarpPhase = 0;  // EmbossGallery: the phase of the sine warp, 0 at program start
+  // EmbossGallery's warp phase: a program global, 0 at program start.
+  uint8_t WarpPhase = 0;
 
   // Not of the program: parts a developer switched on from the host (DAWNSIGHT_PARTS), run whatever the
   // skip flags say. Empty in the shipped show.
   std::vector<const PartEntry*> SwitchedOn;
 };
-
-// The run-time library's Random(n): a value 0..n-1 (0 when n is 0), advancing RandomSeed by the
-// generator seed := seed * 134775813 + 1 and scaling its high 16 bits.
-inline uint16_t Random(Demo& demo, uint16_t n) {
-  demo.RandomSeed = demo.RandomSeed * 134775813u + 1u;
-  return static_cast<uint16_t>(((demo.RandomSeed >> 16) * n) >> 16);
-}
 
 }  // namespace dawnsight

@@ -1,5 +1,7 @@
-// CopperSlideshow: four pictures of part1.pxo in the unchained mode, swung in and out by the start
-// address, cut by white flashes, with copper bars in colour 211 and a fade through white.
+// CopperSlideshow: the first part of the sequence, switched off in the shipped show. Pictures 1..4 of
+// part1.pxo in the unchained mode's pages, swung in and out by the start address, cut by flashes in
+// colour 255, with copper bars in colour 211 (their table in WorkB) and a fade through white. Ends on the
+// blank page 0, the other pages cleared.
 #include "dawnsight/parts/copper_slideshow.h"
 
 #include <cmath>
@@ -128,6 +130,7 @@ void SwingToPage0(Demo& demo) {
 }
 
 void CopperSlideshow(Demo& demo) {
+  pc::Machine& m = demo.machine;
   VgaLayer& vga = demo.gfx.vga;
   Palette& palette = demo.gfx.palette;
   PcxLoader& pcx = demo.gfx.pcx;
@@ -141,6 +144,7 @@ void CopperSlideshow(Demo& demo) {
   // 3. Image 1 to page 1, image 2 to page 3.
   pcx.LoadArchiveImage(11, 1, 0, 0, 1, 0, 0);
   pcx.LoadArchiveImage(11, 2, 0, 0, 3, 0, 0);
+  m.Trace("CopperSlideshow: swing in");
   // 4. Image 1 swings in from the blank page 2.
   vga.ScreenOn();
   SwingToPage1(demo);
@@ -162,6 +166,7 @@ void CopperSlideshow(Demo& demo) {
   vga.CopyPage(3, 2);
   vga.WaitVRetrace();
   vga.ShowPage(1);
+  m.Trace("CopperSlideshow: bars A");
   // 8.
   CopperBarsA(demo);
   // 9. Through white to image 4.
@@ -175,6 +180,7 @@ void CopperSlideshow(Demo& demo) {
     palette.FadeWhiteStep(static_cast<uint8_t>(i), 1);
     vga.WaitVRetrace();
   }
+  m.Trace("CopperSlideshow: bars B");
   // 10.
   CopperBarsB(demo);
   // 11. Image 4 onto page 1, blank pages around it.
@@ -183,6 +189,7 @@ void CopperSlideshow(Demo& demo) {
   vga.ClearPage(0, 0);
   vga.ClearPage(2, 0);
   vga.CopyPage(0, 2);
+  m.Trace("CopperSlideshow: swing out");
   // 12. Image 4 swings out and ends on the blank page 0.
   palette.SetDacColor(kBarColour, 0, 0, 0);
   SwingToPage0(demo);

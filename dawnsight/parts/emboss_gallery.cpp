@@ -1,5 +1,8 @@
-// EmbossGallery: a waving picture fades in, two pictures grow in block by block, then a gallery of blue
-// reliefs that flatten into a plain blue surface.
+// EmbossGallery: mode 13h, after JellyAndWaves. A picture (image 16 in WorkB) fades in under a sine warp,
+// image 9 and image 10 grow in block by block (through WorkB) with colour 7 turning blue between them,
+// then a gallery of blue reliefs: each picture of images 11..15 prepared in WorkB (upper half) and WorkA
+// (lower half) shows as a relief and flattens into plain colour 7, with a zoom into the screen before the
+// last, full-screen one. Ends with rows 0..197 in colour 7 = (0, 7, 49) for the next part.
 #include "dawnsight/parts/emboss_gallery.h"
 
 #include "dawnsight/demo.h"
@@ -127,6 +130,7 @@ void EmbossGallery(Demo& demo) {
   AllColours(palette, 0, 0, 0);
   vga.ScreenOn();
 
+  m.Trace("EmbossGallery: warp");
   // 2. The warp fades in, then waves on; unpaced.
   auto warp = [&] {
     blits.SineWarpToScreen(demo.WarpPhase, 2, 2, demo.WarpPhase, 2, 2, kWorkB);
@@ -139,6 +143,7 @@ void EmbossGallery(Demo& demo) {
   }
   for (uint16_t i = 0; i <= 60; ++i) warp();
 
+  m.Trace("EmbossGallery: reveal");
   // 3. Image 9 grows in block by block.
   {
     uint8_t* work_a = m.Ram(kWorkA);
@@ -170,6 +175,7 @@ void EmbossGallery(Demo& demo) {
   pcx.LoadArchiveImage(1, 10, 0, 0, kWorkB, 0, 1);
   BlockGrowReveal(demo);
 
+  m.Trace("EmbossGallery: reliefs");
   // 6. The relief palette: blues around colour 7.
   for (uint16_t i = 0; i <= 10; ++i) {
     palette.SetDacColor(static_cast<uint8_t>(2 + i), 0, static_cast<uint8_t>(i), static_cast<uint8_t>(4 * i + 23));
@@ -209,6 +215,7 @@ void EmbossGallery(Demo& demo) {
   Flatten(demo, 70, 10, 80, 40, 150, 79, kWorkB);
   Flatten(demo, 35, 10, 45, 95, 230, 79, kWorkA);
 
+  m.Trace("EmbossGallery: zoom");
   // 12. A zoom into the flat screen; unpaced.
   {
     Buffer screen = vga.Seg(kVideoMem);
@@ -219,6 +226,7 @@ void EmbossGallery(Demo& demo) {
   }
   blits.ZoomInSequence(23, 20, 450, kWorkB);
 
+  m.Trace("EmbossGallery: double relief");
   // 13. Image 15: a full-screen double relief, then flat blue for the next part.
   PrepareHalves(demo, 15);
   Relief(demo, 0, 0, 0, 0, 320, 100, kWorkB);

@@ -1,5 +1,6 @@
-// FullRotozoom: a picture spun over columns 0..254 of the whole screen by the clipped rotozoom,
-// unpaced. Switched off in the shipped show.
+// FullRotozoom: switched off in the shipped show; mode 13h, after JellyAndWaves. A picture (image 20 of
+// sighting.pxo, on the screen and as the texture in WorkB) spun and shrunk over columns 0..254 of the
+// whole screen by the clipped rotozoom, 151 unpaced frames. Ends on its last frame.
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
 

@@ -1,5 +1,7 @@
-// JellyAndWaves: a grey picture sharpens out of a mosaic, wobbles like jelly, then a rippling sprite
-// bounces with its reflection in the unchained mode.
+// JellyAndWaves: starts on the white screen PicturePlasma leaves (mode 13h). A grey picture (image 19 in
+// WorkB) sharpens out of a mosaic as the white fades, gets its caption strip and wobbles like jelly; then,
+// in the unchained mode, a rippling sprite cut from image 8 (in WorkA, under the wave tables) bounces
+// with its reflection, rises into view and sinks back. Ends in mode 13h on a black screen.
 #include "dawnsight/parts/jelly_and_waves.h"
 
 #include <cmath>
@@ -124,11 +126,11 @@ void WaveSpriteDraw(Demo& demo, uint16_t cx, uint16_t cy, uint16_t page, uint16_
   }
 }
 
-void WaveSpriteFrame(Demo& demo, uint16_t set, uint16_t ampX, uint16_t ampY, uint16_t stepX, uint16_t stepY,
+void WaveSpriteFrame(Demo& demo, WaveSpriteState& sprite, uint16_t set, uint16_t ampX, uint16_t ampY, uint16_t stepX, uint16_t stepY,
                      uint16_t turns) {
   pc::Machine& m = demo.machine;
   VgaLayer& vga = demo.gfx.vga;
-  WaveSpriteState& s = demo.wave;
+  WaveSpriteState& s = sprite;
   uint8_t* work_a = m.Ram(kWorkA);
   uint8_t* xt = work_a + kWaveTables + kWaveSetBytes * set;
   uint8_t* yt = xt + kWaveYTable;
@@ -228,6 +230,7 @@ void JellyAndWaves(Demo& demo) {
   const bool fast = demo.CpuType == 4;
 
   // 1. The jelly picture, in greys.
+  m.Trace("JellyAndWaves: white");
   demo.gfx.pcx.LoadArchiveImage(1, 19, 0, 0, kWorkB, 0, 1);
   for (uint16_t i = 1; i <= 255; ++i) {
     const uint8_t v = static_cast<uint8_t>(i / 4);
@@ -246,6 +249,7 @@ void JellyAndWaves(Demo& demo) {
   }
 
   // 3. The picture sharpens out of the mosaic while the white fades.
+  m.Trace("JellyAndWaves: mosaic");
   for (uint16_t i = 63; i >= 1; --i) {
     palette.FadeWhiteStep(static_cast<uint8_t>(i), 1);
     blits.MosaicToScreen(0, 0, 65, 0, 319, 199, static_cast<uint16_t>(i / 2 + 1), kWorkB);
@@ -270,6 +274,7 @@ void JellyAndWaves(Demo& demo) {
   }
   vga.WaitFrames(10);
 
+  m.Trace("JellyAndWaves: jelly");
   // 6. Jelly: the centre circles (75, 85), 4 degrees a frame from 240 degrees, as fast as the machine draws.
   const int16_t last = fast ? 320 : 160;
   for (int16_t i = 60; i <= last; ++i) {
@@ -280,6 +285,7 @@ void JellyAndWaves(Demo& demo) {
   }
 
   // 7. The unchained mode and the sprite picture.
+  m.Trace("JellyAndWaves: sprite");
   vga.SetGraphMode(1);
   vga.CopySineTable();
   vga.ScreenOn();
@@ -290,7 +296,7 @@ void JellyAndWaves(Demo& demo) {
   demo.gfx.pcx.LoadArchiveImage(1, 8, 0, 0, kWorkA, 0, 0);
 
   // 8.
-  demo.wave = WaveSpriteState{};
+  WaveSpriteState sprite;
   BuildWaveTables(demo);
   auto greys = [&] {
     for (uint16_t i = 0; i <= 16; ++i) {
@@ -302,7 +308,7 @@ void JellyAndWaves(Demo& demo) {
 
   // 9. Ripple and bounce: the amplitude grows, holds, and falls.
   auto frame = [&](uint16_t set, uint16_t ampX, uint16_t ampY, uint16_t stepX, uint16_t stepY) {
-    WaveSpriteFrame(demo, set, ampX, ampY, stepX, stepY, 7);
+    WaveSpriteFrame(demo, sprite, set, ampX, ampY, stepX, stepY, 7);
     if (fast) vga.WaitFrames(2);
   };
   for (uint16_t a = 1; a <= 40; ++a) frame(0, a, a, 3, 2);
@@ -311,15 +317,16 @@ void JellyAndWaves(Demo& demo) {
 
   // 10.
   greys();
-  demo.wave.CentreX = 150;
+  sprite.CentreX = 150;
+  m.Trace("JellyAndWaves: rise");
 
   // 11. Rise into view and sink back.
   for (int16_t k = 70; k >= 5; --k) {
-    demo.wave.CentreY = static_cast<int16_t>(4 * k);
+    sprite.CentreY = static_cast<int16_t>(4 * k);
     frame(2, 80, 80, 0, 0);
   }
   for (int16_t k = 5; k <= 70; ++k) {
-    demo.wave.CentreY = static_cast<int16_t>(4 * k);
+    sprite.CentreY = static_cast<int16_t>(4 * k);
     frame(2, 80, 80, 0, 0);
   }
 

@@ -18,7 +18,8 @@ inline constexpr uint16_t kWaveYTable = 255;      // the y table of a set, after
 inline constexpr uint16_t kWaveXFactors = 0xFC00; // WorkA: x factor i at +i
 inline constexpr uint16_t kWaveYFactors = 0xFCFF; // WorkA: y factor i at +i
 
-// The sprite of the second half: where it is, where it moves, which page is drawn and which shown.
+// The sprite of the second half: where it is, where it moves, which page is drawn and which shown. The
+// part makes one when the sprite starts.
 struct WaveSpriteState {
   int16_t CentreX = 150;  // sprite centre, screen column
   int16_t CentreY = 90;   // sprite centre, screen row
@@ -38,7 +39,7 @@ void WaveSpriteDraw(Demo& demo, uint16_t cx, uint16_t cy, uint16_t page, uint16_
                     uint16_t h, uint16_t srcSeg, uint16_t dstSeg);
 // One double-buffered frame of the sprite: the scaled factors, the tables turned, the bounce, the sprite
 // and its reflection drawn, the page shown.
-void WaveSpriteFrame(Demo& demo, uint16_t set, uint16_t ampX, uint16_t ampY, uint16_t stepX, uint16_t stepY,
+void WaveSpriteFrame(Demo& demo, WaveSpriteState& sprite, uint16_t set, uint16_t ampX, uint16_t ampY, uint16_t stepX, uint16_t stepY,
                      uint16_t turns);
 // Sets 0 and 2 of WaveTables.
 void BuildWaveTables(Demo& demo);

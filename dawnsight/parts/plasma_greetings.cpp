@@ -1,5 +1,7 @@
-// PlasmaGreetings: the last part. Blue, a plasma grows out of it, gains red and freezes outside a
-// shrinking window; the window carries the greetings scroller; blinds wipe to black.
+// PlasmaGreetings: the last part, in mode 13h after EmbossGallery's flat blue. The screen turns blue, a
+// plasma grows out of it through the palette, gains red and freezes outside a shrinking window; the
+// window is blanked and carries the greetings scroller in the font of image 2 (in WorkB, with GlowTable in
+// its tail), whose greys shimmer; the blinds wipe to black and all four pages are cleared.
 #include "dawnsight/parts/plasma_greetings.h"
 
 #include <array>
@@ -193,6 +195,7 @@ void GreetingsScroller(Demo& demo) {
   demo.machine.Cycles(kPictureBytes / 2 * cost::kRepMovswPerWord);
   demo.machine.ChargeRamBytes(kPictureBytes);
   vga.WaitFrames(240);
+  demo.machine.Trace("PlasmaGreetings: blinds");
   BlindsWipe(demo);
 }
 
@@ -214,6 +217,7 @@ void PlasmaGreetings(Demo& demo) {
     palette.SetDacColor(U4(j), r, g, b);
   };
 
+  m.Trace("PlasmaGreetings: blue");
   // 1. The background turns blue.
   for (uint16_t i = 0; i <= 49; ++i) {
     palette.SetDacColor(0, 0, static_cast<uint8_t>(i / 7), static_cast<uint8_t>(i));
@@ -241,6 +245,7 @@ void PlasmaGreetings(Demo& demo) {
   // 6.
   vga.SetPixelHeight(2);
 
+  m.Trace("PlasmaGreetings: plasma");
   // 7. The plasma's gradient grows out of the flat blue.
   for (int16_t i = 49; i >= 0; --i) {
     const uint8_t blue = static_cast<uint8_t>(i);
@@ -262,6 +267,7 @@ void PlasmaGreetings(Demo& demo) {
     }
     plasma(0, 0, 160, 100);
   }
+  m.Trace("PlasmaGreetings: window");
   // 9. The moving window shrinks towards the centre; outside it the plasma freezes.
   for (uint16_t k = 0; k <= 298; ++k) {
     plasma(static_cast<uint16_t>(2 * (k / 8)), static_cast<uint16_t>(8 * (k / 8)), static_cast<uint16_t>(160 - k / 4),
@@ -276,6 +282,7 @@ void PlasmaGreetings(Demo& demo) {
   RemapFrozenPlasma(demo);
   // 12. The font's colours.
   palette.SetRampPalette();
+  m.Trace("PlasmaGreetings: scroller");
   // 13.
   GreetingsScroller(demo);
   // 14.

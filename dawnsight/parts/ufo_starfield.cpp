@@ -1,5 +1,6 @@
-// UfoStarfield: "ufo.pcx" fades in, a white flash, then 2001 unpaced frames of a 1000-star field.
-// Switched off in the shipped show.
+// UfoStarfield: switched off in the shipped show; mode 13h. "ufo.pcx" loaded straight to the screen fades
+// in, a white flash, then 2001 unpaced frames of a 1000-star field (the star table at the start of WorkA).
+// Ends on the last starfield frame.
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
 
@@ -31,6 +32,7 @@ void UfoStarfield(Demo& demo) {
   all(63);
   vga.WaitFrames(5);
   all(0);
+  demo.machine.Trace("UfoStarfield: stars");
   // 7. The stars: dim far away, fading to black as they come close.
   for (uint16_t p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
   demo.kernels.StarfieldInit(1000);

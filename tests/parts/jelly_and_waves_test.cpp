@@ -11,6 +11,7 @@ namespace {
 
 class JellyTest : public PartTest {
  protected:
+  WaveSpriteState sprite;
   // The sprite page set up as WaveSpriteFrame leaves it for WaveSpriteDraw: unchained, 80-byte rows.
   void Unchained() {
     vga().SetUnchained();
@@ -113,7 +114,7 @@ TEST_F(JellyTest, FrameShowsTheSpriteWithItsReflectionOnRows152To191) {
   BuildWaveTables(demo());
   std::vector<Frame> frames;
   OnFrame([&](const Frame& f) { frames.push_back(f); });
-  for (int k = 0; k < 3; ++k) WaveSpriteFrame(demo(), 0, 40, 40, 3, 2, 7);
+  for (int k = 0; k < 3; ++k) WaveSpriteFrame(demo(), sprite, 0, 40, 40, 3, 2, 7);
   vga().WaitVRetrace();
   OnFrame(nullptr);
   ASSERT_GE(frames.size(), 4u);
@@ -136,8 +137,8 @@ TEST_F(JellyTest, FrameShowsTheSpriteWithItsReflectionOnRows152To191) {
   }
   EXPECT_GT(sprite_pixels, 5000);
   // The pages alternate: each frame is drawn into the page not on display.
-  EXPECT_EQ(demo().wave.DrawPage, 0);
-  EXPECT_EQ(demo().wave.ShownPage, 1);
+  EXPECT_EQ(sprite.DrawPage, 0);
+  EXPECT_EQ(sprite.ShownPage, 1);
 }
 
 TEST_F(JellyTest, BounceTurnsAtItsLimitsAndStepsBackInTheSameFrame) {
@@ -155,16 +156,16 @@ TEST_F(JellyTest, BounceTurnsAtItsLimitsAndStepsBackInTheSameFrame) {
       {20, 1, 10, 1, 20, 0, 10, 0},
   };
   for (const Case& c : cases) {
-    demo().wave = WaveSpriteState{};
-    demo().wave.CentreX = c.x;
-    demo().wave.DirX = c.dir_x;
-    demo().wave.CentreY = c.y;
-    demo().wave.DirY = c.dir_y;
-    WaveSpriteFrame(demo(), 0, 40, 40, 3, 2, 7);
-    EXPECT_EQ(demo().wave.CentreX, c.want_x) << c.x;
-    EXPECT_EQ(demo().wave.DirX, c.want_dir_x) << c.x;
-    EXPECT_EQ(demo().wave.CentreY, c.want_y) << c.y;
-    EXPECT_EQ(demo().wave.DirY, c.want_dir_y) << c.y;
+    sprite = WaveSpriteState{};
+    sprite.CentreX = c.x;
+    sprite.DirX = c.dir_x;
+    sprite.CentreY = c.y;
+    sprite.DirY = c.dir_y;
+    WaveSpriteFrame(demo(), sprite, 0, 40, 40, 3, 2, 7);
+    EXPECT_EQ(sprite.CentreX, c.want_x) << c.x;
+    EXPECT_EQ(sprite.DirX, c.want_dir_x) << c.x;
+    EXPECT_EQ(sprite.CentreY, c.want_y) << c.y;
+    EXPECT_EQ(sprite.DirY, c.want_dir_y) << c.y;
   }
 }
 
@@ -178,7 +179,7 @@ TEST_F(JellyTest, WaveTablesAndTheirTurning) {
   uint8_t before[151];
   std::copy_n(WorkA(), 151, before);
   Unchained();
-  WaveSpriteFrame(demo(), 0, 40, 40, 3, 2, 7);  // turns 7: eight positions
+  WaveSpriteFrame(demo(), sprite, 0, 40, 40, 3, 2, 7);  // turns 7: eight positions
   for (int j = 1; j <= 150; ++j) {
     const int from = (j - 1 - 8 + 150) % 150 + 1;
     ASSERT_EQ(WorkA()[j], before[from]) << j;
@@ -186,7 +187,7 @@ TEST_F(JellyTest, WaveTablesAndTheirTurning) {
   // The factors of that frame come from the tables before they turned, scaled by amp / 40.
   EXPECT_EQ(WorkA()[kWaveXFactors + 37], 121);
   const uint8_t x45 = WorkA()[45], y45 = WorkA()[255 + 45];
-  WaveSpriteFrame(demo(), 0, 20, 10, 3, 2, 7);
+  WaveSpriteFrame(demo(), sprite, 0, 20, 10, 3, 2, 7);
   EXPECT_EQ(WorkA()[kWaveXFactors + 45], x45 * 20 / 40);
   EXPECT_EQ(WorkA()[kWaveYFactors + 45], y45 * 10 / 40);
 }
