@@ -22,8 +22,11 @@ constexpr pc::Picos kFadePoll = 20 * pc::kPicosPerMicro;
 // The player reads module files of up to this size; anything longer is not a module it can play.
 constexpr size_t kMaxModuleBytes = 16u << 20;
 constexpr size_t kMaxNameLength = 254;
-// Per cent of stereo separation: the card's voices stand left and right of the middle, not hard apart.
-constexpr int kStereoSeparation = 70;
+constexpr int32_t kFullGain = 1 << 24;
+// Gain change per sample while gliding: one volume unit per kVolumeGlideSamples.
+constexpr int32_t kGlideStep = kFullGain / Replay::kMaxVolume / Replay::kVolumeGlideSamples;
+
+int16_t Scale(int16_t v, int64_t gain) { return static_cast<int16_t>((v * gain) >> 24); }
 
 xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
 
@@ -88,8 +91,11 @@ void Replay::ReplayStart() {
   machine_.Trace("ReplayStart");
   machine_.mixer().RunUntil(machine_.Now());
   if (xmp_start_player(Context(xmp_), static_cast<int>(pc::audio::kSampleRate), 0) != 0) return;
+  xmp_set_player(Context(xmp_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
   xmp_set_player(Context(xmp_), XMP_PLAYER_MIX, kStereoSeparation);
   rendering_ = true;
+  gain_ = volume_ * (kFullGain / kMaxVolume);
+  rise_ = 0;
   if (!in_mixer_) {
     machine_.mixer().AddSource(this);
     in_mixer_ = true;
@@ -116,6 +122,7 @@ void Replay::ReplayStop() {
   if (playing_) {
     UnhookTimer();
     machine_.mixer().RunUntil(machine_.Now());
+    KeepTail();
     xmp_end_player(Context(xmp_));
     rendering_ = false;
   }
@@ -125,15 +132,43 @@ void Replay::ReplayStop() {
 }
 
 void Replay::Render(pc::Picos, pc::Picos, std::span<int16_t> out) {
-  if (!rendering_ || out.empty()) {
+  if (!rendering_ ||
+      xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0) != 0) {
     std::fill(out.begin(), out.end(), int16_t{0});
-    return;
+  } else {
+    ApplyGain(out);
   }
-  if (xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0) != 0) {
-    std::fill(out.begin(), out.end(), int16_t{0});
-    return;
+  // What sounded when the player stopped dies away on top of whatever follows.
+  for (size_t i = 0; i < out.size() && tail_at_ < tail_.size(); ++i, ++tail_at_) {
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + tail_[tail_at_], -32768, 32767));
   }
-  for (int16_t& s : out) s = static_cast<int16_t>(s * volume_ / kMaxVolume);
+}
+
+// The master volume as a gain gliding towards it, and the rise at the start.
+void Replay::ApplyGain(std::span<int16_t> out) {
+  const int32_t target = volume_ * (kFullGain / kMaxVolume);
+  for (size_t i = 0; i + 1 < out.size(); i += 2) {
+    if (gain_ < target) gain_ = std::min(target, gain_ + kGlideStep);
+    if (gain_ > target) gain_ = std::max(target, gain_ - kGlideStep);
+    int64_t g = gain_;
+    if (rise_ < kEdgeSamples) g = g * ++rise_ / kEdgeSamples;
+    out[i] = Scale(out[i], g);
+    out[i + 1] = Scale(out[i + 1], g);
+  }
+}
+
+// The next 5 ms of the music, faded from the gain it has to 0: played after the stop instead of a cut.
+void Replay::KeepTail() {
+  std::vector<int16_t> next(2 * kEdgeSamples);
+  if (xmp_play_buffer(Context(xmp_), next.data(), static_cast<int>(next.size() * sizeof(int16_t)), 0) != 0) return;
+  ApplyGain(next);
+  tail_.assign(tail_.begin() + static_cast<long>(std::min(tail_at_, tail_.size())), tail_.end());
+  tail_at_ = 0;
+  tail_.resize(std::max(tail_.size(), next.size()), 0);
+  for (size_t i = 0; i < next.size(); ++i) {
+    const int64_t fade = kEdgeSamples - static_cast<int64_t>(i / 2);  // kEdgeSamples .. 1
+    tail_[i] = static_cast<int16_t>(std::clamp<int64_t>(tail_[i] + next[i] * fade / (kEdgeSamples + 1), -32768, 32767));
+  }
 }
 
 // --- The timer ---------------------------------------------------------------------------------------
