@@ -30,6 +30,32 @@ int16_t Scale(int16_t v, int64_t gain) { return static_cast<int16_t>((v * gain) 
 
 xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
 
+// The module's channels by its signature word, or 0 for a file that is not a module of the family.
+int SignatureChannels(const std::vector<uint8_t>& bytes) {
+  constexpr size_t kSignatureAt = 1080;
+  if (bytes.size() < kSignatureAt + 4) return 0;
+  const std::string word(bytes.begin() + kSignatureAt, bytes.begin() + kSignatureAt + 4);
+  if (word == "M.K." || word == "FLT4") return 4;
+  if (word == "6CHN") return 6;
+  if (word == "8CHN" || word == "OCTA") return 8;
+  return 0;
+}
+
+// Whether the file holds everything its header announces: the patterns up to the highest one in the order
+// table and every sample's data. The card's player reads a module by those lengths; a file that ends
+// early is one it cannot play.
+bool Complete(const std::vector<uint8_t>& bytes, int channels) {
+  constexpr size_t kSampleHeaders = 20, kSampleHeaderBytes = 30, kSamples = 31, kOrderAt = 952, kPatternsAt = 1084;
+  size_t patterns = 0;
+  for (size_t i = 0; i < 128; ++i) patterns = std::max<size_t>(patterns, bytes[kOrderAt + i] + 1u);
+  size_t need = kPatternsAt + patterns * 64 * static_cast<size_t>(channels) * 4;
+  for (size_t s = 0; s < kSamples; ++s) {
+    const size_t at = kSampleHeaders + s * kSampleHeaderBytes + 22;
+    need += 2 * (size_t{bytes[at]} << 8 | bytes[at + 1]);
+  }
+  return bytes.size() >= need;
+}
+
 }  // namespace
 
 Replay::Replay(pc::Machine& machine) : machine_(machine), xmp_(xmp_create_context()) {
@@ -72,6 +98,15 @@ void Replay::ReplayLoad(std::string_view file_name) {
   std::vector<uint8_t> bytes;
   if (!ReadFile(file_name, bytes)) {
     machine_.Trace(event + ": not read");
+    return;
+  }
+  const int channels = SignatureChannels(bytes);
+  if (channels == 0) {
+    machine_.Trace(event + ": not a module");
+    return;
+  }
+  if (!Complete(bytes, channels)) {
+    machine_.Trace(event + ": file ends early");
     return;
   }
   if (xmp_load_module_from_memory(Context(xmp_), bytes.data(), static_cast<long>(bytes.size())) != 0) {

@@ -4,7 +4,9 @@
 // The player reprograms the system timer to about 1000 Hz while it plays (divisor 1193, mode 3) and
 // counts its ticks in its own interrupt 8 handler, which passes a tick on to the handler it replaced at
 // the old 18.2 Hz rate so that the BIOS clock keeps time. The module is read through DOS from the current
-// directory, parsed by libxmp and rendered at 48 kHz into the machine's mixer, mixed the way the card
+// directory; the player takes only modules of the ProTracker family by their signature word ("M.K.",
+// "FLT4", "6CHN", "8CHN", "OCTA") whose file holds every pattern and sample its header announces. It is
+// parsed by libxmp and rendered at 48 kHz into the machine's mixer, mixed the way the card
 // plays a module: samples interpolated linearly between their points, the four channels placed left,
 // right, right, left but not hard apart (60% separation, bearable on headphones). The master volume
 // (0..64) is applied as a gain that glides one unit per 10 ms towards it, so a fade is a smooth ramp and
