@@ -14,11 +14,11 @@ namespace {
 // A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
     {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
-    {&SkipFlags::SkipBurningLogo, "BurningLogo", nullptr},
-    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
-    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
-    {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
-    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", nullptr},
+    {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
+    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", &RotozoomWindow},
+    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", &SlidingPanels},
+    {&SkipFlags::SkipQuadMorph, "QuadMorph", &QuadMorph},
+    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", &PicturePlasma},
     {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", nullptr},
     {&SkipFlags::SkipFullRotozoom, "FullRotozoom", nullptr},
     {&SkipFlags::SkipUfoStarfield, "UfoStarfield", nullptr},

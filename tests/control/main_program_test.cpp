@@ -121,7 +121,9 @@ TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
 }
 
 TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
-  TracedRun run;
+  pc::MachineConfig config;
+  config.current_directory = DIST_DIR;  // the parts load their pictures
+  TracedRun run(config);
   SetSkipFlags(run.demo->skip);
   RunParts(*run.demo);
   for (const PartEntry& part : PartSequence()) {
