@@ -6,6 +6,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/bios/bios.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/opl2.h"
 #include "platform/devices/pit.h"
 #include "platform/devices/ultrasound.h"
 #include "platform/dos/dos.h"
@@ -46,8 +47,13 @@ Machine::Machine(const MachineConfig& config)
   });
   keyboard_ = std::make_unique<KeyboardController>(*this);
   if (config_.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(*this, *config_.ultrasound);
+  if (config_.adlib) opl2_ = std::make_unique<Opl2>(*this);
+  // The BIOS and DOS set up the machine as the program finds it: text mode, the prompt on the screen. That
+  // happened before the program was started, so it takes no virtual time: the program starts at time 0,
+  // where every output (attached after the machine is built) sees the first frame and --until counts.
   bios_ = std::make_unique<Bios>(*this);
   dos_ = std::make_unique<Dos>(*this);
+  powered_on_ = true;
 }
 
 Machine::~Machine() = default;
@@ -78,6 +84,7 @@ void Machine::SetStopTime(std::optional<Picos> t) {
 
 void Machine::Spend(Picos t) {
   ++op_serial_;
+  if (!powered_on_) return;  // the BIOS's power-on work, before time 0
   const Picos target = now_ + t;
   while (next_deadline_ <= target) {
     now_ = std::max(now_, next_deadline_);
@@ -247,6 +254,10 @@ uint32_t Machine::FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length,
 template <typename Fast, typename Single>
 void Machine::RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each, bool fast_memory,
                       Fast fast, Single single) {
+  if (!powered_on_ && fast_spans_ && fast_memory) {
+    fast(0u, n);  // the BIOS's power-on work takes no time
+    return;
+  }
   uint32_t i = 0;
   while (i < n) {
     if (fast_spans_ && fast_memory && next_deadline_ > now_) {

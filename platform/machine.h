@@ -34,6 +34,7 @@ class Pit;
 class Pic;
 class KeyboardController;
 class Ultrasound;
+class Opl2;
 
 // The time of day the machine's clock shows when it is switched on.
 struct TimeOfDay {
@@ -50,7 +51,7 @@ struct MachineConfig {
   bool vga = true;                                   // false: a machine whose video BIOS has no VGA functions
   bool mouse = false;                                // a mouse driver on int 33h
   std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};
-  bool adlib = true;
+  bool adlib = true;                                 // an AdLib card (OPL2 at 388h)
   TimeOfDay time_of_day;
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment block
   std::filesystem::path current_directory = ".";      // the DOS current directory on the host
@@ -74,6 +75,8 @@ struct MachineFault {
 
 class Machine {
  public:
+  // Builds the machine as the program finds it when it starts, at virtual time 0: the BIOS has set text
+  // mode 3 and shown the prompt line; the power-on work takes no virtual time.
   explicit Machine(const MachineConfig& config);
   ~Machine();
   Machine(const Machine&) = delete;
@@ -171,6 +174,7 @@ class Machine {
   Pit& pit() { return *pit_; }
   KeyboardController& keyboard() { return *keyboard_; }
   Ultrasound* ultrasound() { return ultrasound_.get(); }
+  Opl2* opl2() { return opl2_.get(); }
   // The sound output: sources (the music players) add themselves, outputs take the mixed samples.
   audio::Mixer& mixer() { return *mixer_; }
 
@@ -229,6 +233,7 @@ class Machine {
   bool servicing_ = false;
   bool delivering_ = false;
   bool fast_spans_ = true;
+  bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
 
   // Poll detection for Input Status 1. A read that finds the same value as the two reads just before it,
   // with nothing else in between, belongs to a loop that is still waiting for a change (a loop that exits
@@ -255,6 +260,7 @@ class Machine {
   std::unique_ptr<vga::Vga> vga_;
   std::unique_ptr<KeyboardController> keyboard_;
   std::unique_ptr<Ultrasound> ultrasound_;
+  std::unique_ptr<Opl2> opl2_;
   std::unique_ptr<Bios> bios_;
   std::unique_ptr<Dos> dos_;
 };

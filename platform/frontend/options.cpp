@@ -32,14 +32,17 @@ Picos ParseSeconds(const std::string& option, const std::string& text) {
   double seconds = 0;
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, seconds);
-  // Virtual time counts picoseconds in 64 bits: a run can last about 106 days.
-  constexpr double kMaxSeconds = 9.0e6;
-  if (text.empty() || ec != std::errc{} || p != end || !std::isfinite(seconds) || seconds <= 0 ||
-      seconds > kMaxSeconds) {
-    throw OptionError(option + ": expected a number of seconds of virtual time greater than 0, got '" + text +
-                      "'");
+  const bool number = !text.empty() && ec == std::errc{} && p == end && std::isfinite(seconds);
+  // Virtual time counts picoseconds in 64 bits: a run can last about 106 days; 9,000,000 s is within it.
+  // The smallest step of the clock is a picosecond: a time that rounds to none is no time.
+  const Picos picos = number && seconds > 0 && seconds <= kMaxSeconds
+                          ? static_cast<Picos>(std::llround(seconds * static_cast<double>(kPicosPerSecond)))
+                          : 0;
+  if (picos <= 0) {
+    throw OptionError(option + ": expected a number of seconds of virtual time from 0.000000000001 (one " +
+                      "picosecond) to 9000000, got '" + text + "'");
   }
-  return static_cast<Picos>(std::llround(seconds * static_cast<double>(kPicosPerSecond)));
+  return picos;
 }
 
 UltrasoundConfig ParseGusOption(const std::string& text) {

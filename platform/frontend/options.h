@@ -75,7 +75,11 @@ struct Options {
 // memory in KB (256, 512, 768 or 1024; 1024 when left out). Throws OptionError naming --gus.
 UltrasoundConfig ParseGusOption(const std::string& text);
 
-// A number of seconds of virtual time (decimal, greater than 0). Throws OptionError naming the option.
+// The longest time a run may be given (--until, --screenshot-at), in seconds.
+inline constexpr double kMaxSeconds = 9.0e6;
+
+// A number of seconds of virtual time: decimal, at least one picosecond once rounded to the clock's
+// picoseconds, at most kMaxSeconds. Throws OptionError naming the option and the range.
 Picos ParseSeconds(const std::string& option, const std::string& text);
 
 // "SECONDS:FILE". Throws OptionError naming --screenshot-at.

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <sstream>
 #include <vector>
 
@@ -89,6 +90,16 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
     throw HelpShown{0};
   } catch (const CLI::ParseError& e) {
     throw OptionError(e.what());
+  }
+
+  // An option given with an empty value is a bad value, not a missing option.
+  const std::pair<const char*, const std::string*> values[] = {
+      {"--until", &until}, {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
+      {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
+      {"--record", &record}};
+  for (const auto& [option, value] : values) {
+    const CLI::Option* given = app.get_option_no_throw(option);
+    if (given && given->count() > 0 && value->empty()) throw OptionError(std::string(option) + ": the value is empty");
   }
 
   if (!until.empty()) {

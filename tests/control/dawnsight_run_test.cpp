@@ -40,6 +40,14 @@ class Dawnsight : public testsupport::ProcessTest {
  protected:
   Dawnsight() : ProcessTest("dawnsight") {}
 
+  // The program runs beside the data files of the release directory, as from its disk.
+  void SetUp() override {
+    ProcessTest::SetUp();
+    for (const char* name : {"sighting.pxo", "part1.pxo", "ufo.pcx", "sighting.mod"}) {
+      if (fs::exists(fs::path(DIST_DIR) / name)) fs::copy_file(fs::path(DIST_DIR) / name, dir_ / name);
+    }
+  }
+
   Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
     std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), args.begin(), args.end());
@@ -84,19 +92,21 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
     if (runs.empty() || runs.back().hash != hash) runs.push_back({hash, 0});
     ++runs.back().frames;
   }
-  // The spinner: its pictures 2..15 stand exactly 15 frames each, cycling through four characters.
-  size_t first = 0;
-  while (first + 14 <= runs.size() &&
-         !std::all_of(runs.begin() + static_cast<long>(first), runs.begin() + static_cast<long>(first) + 14,
-                      [](const Run& x) { return x.frames == 15; })) {
-    ++first;
-  }
-  ASSERT_LE(first + 14, runs.size()) << "no spinner found in the frame log";
-  for (size_t k = first; k + 4 < first + 14; ++k) EXPECT_EQ(runs[k].hash, runs[k + 4].hash);
+  // The spinner: its pictures 2..15 stand exactly 15 frames each, cycling through four characters (the
+  // first may stand 15 too, when it is on the screen from frame 0): the last 14 runs of a stretch of 15s.
+  size_t end = 0;
+  while (end < runs.size() && runs[end].frames != 15) ++end;
+  while (end < runs.size() && runs[end].frames == 15) ++end;
+  ASSERT_GE(end, 14u) << "no spinner found in the frame log";
+  const size_t first = end - 14;
+  ASSERT_TRUE(std::all_of(runs.begin() + static_cast<long>(first), runs.begin() + static_cast<long>(end),
+                          [](const Run& x) { return x.frames == 15; }))
+      << "no spinner found in the frame log";
+  for (size_t k = first; k + 4 < end; ++k) EXPECT_EQ(runs[k].hash, runs[k + 4].hash);
   EXPECT_NE(runs[first].hash, runs[first + 1].hash);
   // Picture 16, then the squash: 15 steps of 50 ms (the first writes the height the rows already have),
   // 14 heights the screen has not shown before, then the full height again until graphics.
-  const size_t last_picture = first + 14;
+  const size_t last_picture = end;
   ASSERT_LT(last_picture, runs.size());
   std::set<std::string> heights;
   int squash_frames = runs[last_picture].frames - 15;
@@ -112,6 +122,21 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
   EXPECT_THAT(trace, HasSubstr("ReplayLoad sighting.mod"));
   EXPECT_THAT(trace, HasSubstr("shutdown: end screen"));
   EXPECT_THAT(trace, HasSubstr(" exit 0\n"));
+
+  // The effect parts after the start screen, in the order of the sequence, each between its own begin
+  // and end.
+  std::vector<std::string> events;
+  for (const std::string& line : Lines(trace)) {
+    const size_t a = line.find(' '), b = line.find(' ', a + 1);
+    if (b != std::string::npos) events.push_back(line.substr(b + 1));
+  }
+  std::vector<std::string> parts = {"start-up: graphics mode"};
+  for (const char* name : {"BurningLogo", "RotozoomWindow", "SlidingPanels", "QuadMorph", "PicturePlasma"}) {
+    parts.push_back(std::string("begin ") + name);
+    parts.push_back(std::string("end ") + name);
+  }
+  parts.push_back("shutdown: end screen");
+  EXPECT_TRUE(InOrder(events, parts)) << trace;
 }
 
 TEST_F(Dawnsight, MachinesAndSettings) {

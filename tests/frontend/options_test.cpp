@@ -41,9 +41,18 @@ TEST(Seconds, ParsesDecimalSecondsToPicoseconds) {
   EXPECT_EQ(ParseSeconds("--until", "12"), 12 * kPicosPerSecond);
   EXPECT_EQ(ParseSeconds("--until", "0.5"), kPicosPerSecond / 2);
   EXPECT_EQ(ParseSeconds("--until", "1.000000000001"), kPicosPerSecond + 1);
-  for (const char* text : {"", "0", "-1", "abc", "1s", "nan", "inf", "1e300", " 1"}) {
+  EXPECT_EQ(ParseSeconds("--until", "9000000"), 9'000'000 * kPicosPerSecond);
+  EXPECT_EQ(ParseSeconds("--until", "0.8e-12"), 1);  // rounds to one picosecond
+  // Refused with the range in the message, also what lies past the end or rounds to no time at all.
+  for (const char* text : {"", "0", "-1", "abc", "1s", "nan", "inf", "1e300", " 1", "9000001", "1e-13", "0.4e-12"}) {
     SCOPED_TRACE(text);
-    EXPECT_THROW(ParseSeconds("--until", text), OptionError);
+    try {
+      ParseSeconds("--until", text);
+      ADD_FAILURE() << "accepted";
+    } catch (const OptionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("--until: expected a number of seconds of virtual time from 0.000000000001 "
+                                      "(one picosecond) to 9000000, got '" + std::string(text) + "'"));
+    }
   }
 }
 

@@ -261,7 +261,7 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
   std::ofstream(dir_ / "plain-file") << "x";
   struct Case {
     std::vector<std::string> args;
-    const char* message;
+    std::string message;
   };
   std::vector<Case> cases = {
       {{"--frobnicate"}, "--frobnicate"},
@@ -280,7 +280,14 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
       {{"--screenshot-at", "1:no/dir/s.png"}, "--screenshot-at: cannot write no/dir/s.png"},
       {{"--until", "1", "--screenshot-at", "2:s.png"}, "--screenshot-at"},
       {{"--scale", "0"}, "--scale"},
+      {{"--until", "9000001"}, "--until: expected a number of seconds of virtual time from 0.000000000001"},
+      {{"--until", "1e-13"}, "to 9000000, got '1e-13'"},
   };
+  // An empty value is a bad value, whatever the option.
+  for (const char* option : {"--wav", "--frame-log", "--trace", "--keys", "--frames-png", "--record", "--gus",
+                             "--until", "--cpu"}) {
+    cases.push_back({{option, ""}, std::string(option) + ": the value is empty"});
+  }
   if (::geteuid() != 0) {  // permissions do not stop root
     cases.push_back({{"--trace", "ro/t.txt"}, "--trace: cannot write ro/t.txt"});
     cases.push_back({{"--frames-png", "ro/png"}, "--frames-png"});
@@ -295,6 +302,29 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
     EXPECT_THAT(r.out, Not(HasSubstr("testcard starting")));
   }
   fs::permissions(dir_ / "ro", fs::perms::owner_all);
+}
+
+// The program starts at time 0 on every processor: the first frame any output sees is frame 0, and --until
+// stops at the time given, however short, even on the slowest machine.
+TEST_F(Cli, EveryProcessorStartsAtTimeZero) {
+  struct Case {
+    const char* cpu;
+    const char* until;
+    const char* stopped;
+  };
+  for (const Case& c : {Case{"8088", "0.01", "stopped at 0.010 s"}, Case{"80186", "0.02", "stopped at 0.020 s"},
+                        Case{"80486", "0.001", "stopped at 0.001 s"}, Case{"80486", "0.0024", "stopped at 0.002 s"},
+                        Case{"pentium", "0.05", "stopped at 0.050 s"}}) {
+    SCOPED_TRACE(std::string(c.cpu) + " " + c.until);
+    const Result r = Run({"--headless", "--cpu", c.cpu, "--until", c.until, "--frame-log", "f.txt"});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.stopped));
+    const Result frames = Run({"--headless", "--cpu", c.cpu, "--until", "0.1", "--frame-log", "f.txt"});
+    EXPECT_EQ(frames.code, 0) << frames.err;
+    const auto lines = Lines(ReadFile(dir_ / "f.txt"));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_THAT(lines[0], ::testing::StartsWith("0 13 ")) << "the first retrace starts 13.2 ms after power-on";
+  }
 }
 
 TEST_F(Cli, HelpListsTheOptions) {

@@ -1,0 +1,77 @@
+// A fresh machine and viewer for one test, with a data block of our own making, a view of text memory as
+// the display sees it, and the state of the VGA registers at each start of vertical retrace.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/machine.h"
+#include "platform/vga/vga.h"
+#include "pxo94nfo/viewer.h"
+
+namespace pxo94nfo::testing {
+
+// One cell of the virtual screen as the adapter holds it: character, attribute.
+inline uint16_t CellInMemory(pc::Machine& m, uint16_t row, uint16_t cell) {
+  const uint16_t off = static_cast<uint16_t>(row * 320 + 2 * cell);
+  const auto& mem = m.vga().blocks().memory;
+  return static_cast<uint16_t>(mem.Plane(0, off) | (mem.Plane(1, off) << 8));
+}
+
+// What a frame showed: the registers latched for it and a few rows of text memory.
+struct FrameState {
+  int64_t number = 0;
+  uint16_t start_address = 0;
+  uint8_t preset_row_scan = 0;
+  uint8_t panning = 0;
+  uint16_t line_compare = 0;
+  uint16_t row0[160] = {};
+  uint16_t row2[160] = {};
+};
+
+struct ViewerRun {
+  explicit ViewerRun(pc::MachineConfig config = {}, const uint8_t* info = nullptr) : machine(std::move(config)) {
+    machine.SetHostOutput([this](std::string_view utf8) { out += utf8; });
+    viewer = std::make_unique<Viewer>(machine, info);
+  }
+
+  // Records the state of every frame from now on.
+  void RecordFrames() {
+    machine.AddFrameListener([this](const pc::vga::Frame& f) {
+      const auto& b = machine.vga().blocks();
+      FrameState s;
+      s.number = f.number;
+      s.start_address = b.crtc.StartAddress();
+      s.preset_row_scan = b.crtc.regs.preset_row_scan;
+      s.panning = b.attr.regs.pel_panning;
+      s.line_compare = b.crtc.LineCompare();
+      for (uint16_t c = 0; c < 160; ++c) {
+        s.row0[c] = CellInMemory(machine, 0, c);
+        s.row2[c] = CellInMemory(machine, 2, c);
+      }
+      frames.push_back(s);
+    });
+  }
+
+  // Runs f; returns the exit code if it ended the process, -1 if it returned.
+  template <typename F>
+  int ExitCodeOf(F&& f) {
+    try {
+      f();
+    } catch (const pc::ProcessExit& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  pc::Machine machine;
+  std::string out;
+  std::unique_ptr<Viewer> viewer;
+  std::vector<FrameState> frames;
+};
+
+}  // namespace pxo94nfo::testing
