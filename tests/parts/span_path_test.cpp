@@ -35,7 +35,10 @@ TEST(PartsThroughSpans, SameFramesAndTimeAsTheBytePath) {
   const PartCase cases[] = {
       {"BurningLogo", &BurningLogo, 6.0},   {"RotozoomWindow", &RotozoomWindow, 6.0},
       {"SlidingPanels", &SlidingPanels, 6.0}, {"QuadMorph", &QuadMorph, 6.0},
-      {"PicturePlasma", &PicturePlasma, 6.0},
+      {"PicturePlasma", &PicturePlasma, 6.0}, {"JellyAndWaves", &JellyAndWaves, 6.0},
+      {"EmbossGallery", &EmbossGallery, 6.0}, {"PlasmaGreetings", &PlasmaGreetings, 6.0},
+      {"CopperSlideshow", &CopperSlideshow, 6.0}, {"FullRotozoom", &FullRotozoom, 6.0},
+      {"UfoStarfield", &UfoStarfield, 6.0},
   };
   for (const PartCase& c : cases) {
     SCOPED_TRACE(c.name);
