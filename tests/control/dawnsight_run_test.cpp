@@ -175,7 +175,11 @@ TEST_F(Dawnsight, MachinesAndSettings) {
   for (const Case& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += a + " ";
-    const Result r = Run(c.args, c.ultrasnd);
+    // These cases look at the start screen, which is over after 4.2 s; the default run above runs the
+    // whole show.
+    std::vector<std::string> args = c.args;
+    if (c.code == 0) args.insert(args.end(), {"--until", "5"});
+    const Result r = Run(args, c.ultrasnd);
     EXPECT_EQ(r.code, c.code) << label << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_TRUE(InOrder(lines, c.lines)) << label << "\n" << r.out;
