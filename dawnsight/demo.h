@@ -14,6 +14,7 @@
 #include "dawnsight/parts/kernels.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
+#include "runtime/random.h"
 
 namespace dawnsight {
 
@@ -64,14 +65,7 @@ struct Demo {
 
   // The run-time library's pseudo-random generator behind the parts' Random(n): seeded at start-up from
   // the time of day.
-  uint32_t RandomSeed = 0;
+  runtime::RandomGenerator random;
 };
-
-// The run-time library's Random(n): a value 0..n-1 (0 when n is 0), advancing RandomSeed by the
-// generator seed := seed * 134775813 + 1 and scaling its high 16 bits.
-inline uint16_t Random(Demo& demo, uint16_t n) {
-  demo.RandomSeed = demo.RandomSeed * 134775813u + 1u;
-  return static_cast<uint16_t>(((demo.RandomSeed >> 16) * n) >> 16);
-}
 
 }  // namespace dawnsight

@@ -7,6 +7,7 @@
 #include "dawnsight/control/start_screen.h"
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
+#include "runtime/halt.h"
 
 namespace dawnsight {
 namespace {
@@ -88,11 +89,8 @@ void StartShow(Demo& demo) {
   m.Trace("start-up: graphics mode");
   demo.gfx.vga.SetGraphMode(0);
 
-  pc::Regs time;
-  time.ax = 0x2C00;
-  m.Int(0x21, time);
-  demo.RandomSeed = (static_cast<uint32_t>(uint16_t{time.dx}) << 16) | uint16_t{time.cx};
-  m.Trace("start-up: random seed " + std::to_string(demo.RandomSeed));
+  demo.random.Randomize(m);
+  m.Trace("start-up: random seed " + std::to_string(demo.random.RandSeed));
 
   if (demo.gus.GusPresent == 1) {
     demo.MusicFileName = "sighting.mod";
@@ -131,7 +129,7 @@ void ShutDown(Demo& demo) {
     m.Trace("shutdown: end screen");
     ShowEndScreen(demo);
   }
-  EndProcess(demo, 0);
+  runtime::Halt(m, 0);
 }
 
 void DemoMain(Demo& demo) {

@@ -109,7 +109,7 @@ class Logo {
  private:
   uint16_t RandomBelow(uint16_t n) {
     m.Cycles(cost::kRandomCall);
-    return Random(demo, n);
+    return demo.random.Random(n);
   }
 
   void SetUp() {

@@ -103,8 +103,8 @@ TEST(StartShow, SeedsTheRandomGeneratorFromTheTimeOfDay) {
   run.demo->skip.SkipTextScreens = 1;
   StartShow(*run.demo);
   // CX = hour:minute is the low word, DX = second:hundredths the high word.
-  EXPECT_EQ(run.demo->RandomSeed >> 16 >> 8, 7u);
-  EXPECT_EQ(run.demo->RandomSeed & 0xFFFF, (13u << 8) | 45u);
+  EXPECT_EQ(run.demo->random.RandSeed >> 16 >> 8, 7u);
+  EXPECT_EQ(run.demo->random.RandSeed & 0xFFFF, (13u << 8) | 45u);
 }
 
 TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
