@@ -70,6 +70,7 @@ class Recorder : public Output, public audio::Sink {
   std::filesystem::path ffmpeg_;
   std::filesystem::path video_tmp_;
   std::filesystem::path audio_tmp_;
+  std::filesystem::path final_tmp_;  // FILE until it is complete
   std::optional<WavWriter> sound_;
   bool attached_ = false;
   bool finished_ = false;
