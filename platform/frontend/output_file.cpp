@@ -32,22 +32,22 @@ fs::path TemporaryNameBeside(const fs::path& path, const std::string& tag) {
   return dir / name;
 }
 
-OutputFile::OutputFile(const fs::path& path) : path_(path) {
+OutputFile::OutputFile(const fs::path& path, const fs::path& shown) : path_(path), shown_(shown.empty() ? path : shown) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw OutputError("cannot write " + path.string() + ": " + std::strerror(EISDIR));
+  if (fs::is_directory(path, ec)) throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(EISDIR));
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
     temporary_ = TemporaryNameBeside(path, "part");
     fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
-  if (fd < 0) throw OutputError("cannot write " + path.string() + ": " + std::strerror(errno));
+  if (fd < 0) throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(errno));
   file_ = ::fdopen(fd, "wb");
   if (!file_) {
     const int error = errno;
     ::close(fd);
     ::unlink(temporary_.c_str());
-    throw OutputError("cannot write " + path.string() + ": " + std::strerror(error));
+    throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(error));
   }
 }
 
@@ -63,7 +63,7 @@ void OutputFile::Abandon() {
 void OutputFile::Fail(const std::string& what, int error) {
   failed_ = true;
   Abandon();
-  throw OutputError(what + " " + path_.string() + ": " + std::strerror(error));
+  throw OutputError(what + " " + shown_.string() + ": " + std::strerror(error));
 }
 
 void OutputFile::Write(const void* data, size_t size) {
@@ -94,13 +94,13 @@ void OutputFile::Commit() {
   if (!written || !closed) {
     failed_ = true;
     ::unlink(temporary_.c_str());
-    throw OutputError("writing " + path_.string() + ": " + std::strerror(error ? error : EIO));
+    throw OutputError("writing " + shown_.string() + ": " + std::strerror(error ? error : EIO));
   }
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
     const int rename_error = errno;
     failed_ = true;
     ::unlink(temporary_.c_str());
-    throw OutputError("writing " + path_.string() + ": " + std::strerror(rename_error));
+    throw OutputError("writing " + shown_.string() + ": " + std::strerror(rename_error));
   }
 }
 

@@ -20,8 +20,9 @@ namespace pc {
 
 class OutputFile {
  public:
-  // Creates the temporary file beside path. Throws OutputError "cannot write <path>: <reason>".
-  explicit OutputFile(const std::filesystem::path& path);
+  // Creates the temporary file beside path. Throws OutputError "cannot write <path>: <reason>". Messages
+  // name the file shown (the file the user asked for, when this one is a step towards it), else path.
+  explicit OutputFile(const std::filesystem::path& path, const std::filesystem::path& shown = {});
   // Without Commit, the temporary file is removed and the final name keeps what it had.
   ~OutputFile();
   OutputFile(const OutputFile&) = delete;
@@ -45,6 +46,7 @@ class OutputFile {
   [[noreturn]] void Fail(const std::string& what, int error);
 
   std::filesystem::path path_;
+  std::filesystem::path shown_;
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;

@@ -124,7 +124,7 @@ Recorder::Recorder(const fs::path& path, Machine& machine) : machine_(machine), 
   audio_tmp_ = TemporaryNameBeside(path, "sound-part");
   final_tmp_ = TemporaryNameBeside(path, "part");
   try {
-    sound_.emplace(audio_tmp_);
+    sound_.emplace(audio_tmp_, path);
   } catch (const OutputError& e) {
     throw OptionError(std::string("--record: ") + e.what());
   }
@@ -276,7 +276,12 @@ void Recorder::OnFrame(const vga::Frame& frame) {
     changed_.notify_all();
     ++frames_;
   }
-  WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
+  try {
+    WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
+  } catch (const OutputError& e) {
+    failed_ = true;  // told once, here; Finish only cleans up
+    throw OutputError(std::string("--record: ") + e.what());
+  }
   Progress(false);
 }
 
@@ -301,6 +306,11 @@ void Recorder::Finish(int) {
   StopWriter();
   const bool video_ok = encoder_pid_ > 0 && WaitOk(encoder_pid_);
   encoder_pid_ = -1;
+  if (failed_) {
+    sound_.reset();
+    Cleanup();
+    return;
+  }
   try {
     if (started_) {
       WriteSoundUpTo(total);
@@ -309,9 +319,9 @@ void Recorder::Finish(int) {
       sound_->Write(silence);
     }
     sound_->Close();
-  } catch (const OutputError&) {
+  } catch (const OutputError& e) {
     Cleanup();
-    throw;
+    throw OutputError(std::string("--record: ") + e.what());
   }
   if (tty_) std::fputc('\n', stderr);
   if (broken_ || !video_ok || frames_ == 0) {

@@ -74,6 +74,7 @@ class Recorder : public Output, public audio::Sink {
   std::optional<WavWriter> sound_;
   bool attached_ = false;
   bool finished_ = false;
+  bool failed_ = false;  // a write of the sound failed and was reported
 
   // The encoder process and the frames on their way to it.
   int encoder_pid_ = -1;

@@ -356,7 +356,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   } catch (const MachineFault&) {
   } catch (const OutputError& e) {
     report(e.what());
-    if (code == 0) code = kExitFault;
+    code = kExitFault;
   }
 
   machine.SetStopTime(std::nullopt);
@@ -366,7 +366,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       o->Finish(code);
     } catch (const OutputError& e) {
       report(e.what());
-      if (code == 0) code = kExitFault;
+      code = kExitFault;  // an output is missing: that is what a script must learn
     }
   }
   std::fflush(stdout);

@@ -19,7 +19,7 @@ constexpr uint32_t kMaxData = 0xFFFFFFFFu - 36;
 
 }  // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path) : file_(path) { file_.Write(Header().data(), 44); }
+WavWriter::WavWriter(const std::filesystem::path& path, const std::filesystem::path& shown) : file_(path, shown) { file_.Write(Header().data(), 44); }
 
 std::array<uint8_t, 44> WavWriter::Header() const {
   const uint32_t data = data_bytes_ > kMaxData ? kMaxData : static_cast<uint32_t>(data_bytes_);

@@ -26,7 +26,8 @@ namespace pc {
 class WavWriter : public audio::Sink {
  public:
   // Creates the temporary file; throws OutputError when it cannot be created.
-  explicit WavWriter(const std::filesystem::path& path);
+  // Messages name the file shown, else path.
+  explicit WavWriter(const std::filesystem::path& path, const std::filesystem::path& shown = {});
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
