@@ -67,7 +67,10 @@ TEST(ScaleNearest, BothModesFillTheSameFourToThreePicture) {
 // displayed frame, and an AAC stream of the tone, both as long as the frames.
 TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-  const fs::path file = fs::path(testing::TempDir()) / "run.mp4";
+  const fs::path dir = fs::path(testing::TempDir()) / ("recorder-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const fs::path file = dir / "run.mp4";
   Machine machine{MachineConfig{}};
   audio::SineSource tone(440.0, 8000);
   machine.mixer().AddSource(&tone);
@@ -84,8 +87,8 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   }
   machine.mixer().RemoveSource(&tone);
   ASSERT_GT(frames, 130);
-  EXPECT_FALSE(fs::exists(file.string() + ".video-part"));
-  EXPECT_FALSE(fs::exists(file.string() + ".sound-part"));
+  // The parts it was made of are gone.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
 
   const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
                                     "stream=codec_type,codec_name,r_frame_rate,nb_read_frames,duration,sample_rate "
@@ -113,6 +116,7 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   int crossings = 0;
   for (size_t i = 4800; i < n - 4800; ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
   EXPECT_NEAR(crossings / (static_cast<double>(n - 9600) / 48000), 440.0, 3.0);
+  if (!HasFailure()) fs::remove_all(dir);
 }
 
 TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
