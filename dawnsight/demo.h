@@ -8,12 +8,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
 #include "dawnsight/parts/kernels.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
+#include "runtime/random.h"
 
 namespace dawnsight {
 
@@ -44,6 +46,8 @@ struct UltrasoundGlobals {
   uint8_t GusVoices = 0;         // active voices last set by GusReset
 };
 
+struct PartEntry;
+
 struct Demo {
   // The order of start-up: the music player's initialisation first, then the text console's.
   explicit Demo(pc::Machine& m) : machine(m), player(m), console(m), gfx(m), kernels(m, gfx) {}
@@ -64,14 +68,14 @@ struct Demo {
 
   // The run-time library's pseudo-random generator behind the parts' Random(n): seeded at start-up from
   // the time of day.
-  uint32_t RandomSeed = 0;
-};
+  runtime::RandomGenerator random;
 
-// The run-time library's Random(n): a value 0..n-1 (0 when n is 0), advancing RandomSeed by the
-// generator seed := seed * 134775813 + 1 and scaling its high 16 bits.
-inline uint16_t Random(Demo& demo, uint16_t n) {
-  demo.RandomSeed = demo.RandomSeed * 134775813u + 1u;
-  return static_cast<uint16_t>(((demo.RandomSeed >> 16) * n) >> 16);
-}
+  // EmbossGallery's warp phase: a program global, 0 at program start.
+  uint8_t WarpPhase = 0;
+
+  // Not of the program: parts a developer switched on from the host (DAWNSIGHT_PARTS), run whatever the
+  // skip flags say. Empty in the shipped show.
+  std::vector<const PartEntry*> SwitchedOn;
+};
 
 }  // namespace dawnsight

@@ -6,6 +6,7 @@
 #include "platform/audio/mixer.h"
 #include "platform/bios/bios.h"
 #include "platform/devices/keyboard.h"
+#include "platform/devices/opl2.h"
 #include "platform/devices/pit.h"
 #include "platform/devices/ultrasound.h"
 #include "platform/dos/dos.h"
@@ -46,6 +47,7 @@ Machine::Machine(const MachineConfig& config)
   });
   keyboard_ = std::make_unique<KeyboardController>(*this);
   if (config_.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(*this, *config_.ultrasound);
+  if (config_.adlib) opl2_ = std::make_unique<Opl2>(*this);
   // The BIOS and DOS set up the machine as the program finds it: text mode, the prompt on the screen. That
   // happened before the program was started, so it takes no virtual time: the program starts at time 0,
   // where every output (attached after the machine is built) sees the first frame and --until counts.

@@ -33,6 +33,7 @@ class Pit;
 class Pic;
 class KeyboardController;
 class Ultrasound;
+class Opl2;
 
 // The time of day the machine's clock shows when it is switched on.
 struct TimeOfDay {
@@ -49,7 +50,7 @@ struct MachineConfig {
   bool vga = true;                                   // false: a machine whose video BIOS has no VGA functions
   bool mouse = false;                                // a mouse driver on int 33h
   std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};
-  bool adlib = true;
+  bool adlib = true;                                 // an AdLib card (OPL2 at 388h)
   TimeOfDay time_of_day;
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment block
   std::filesystem::path current_directory = ".";      // the DOS current directory on the host
@@ -143,6 +144,7 @@ class Machine {
   Pit& pit() { return *pit_; }
   KeyboardController& keyboard() { return *keyboard_; }
   Ultrasound* ultrasound() { return ultrasound_.get(); }
+  Opl2* opl2() { return opl2_.get(); }
   // The sound output: sources (the music players) add themselves, outputs take the mixed samples.
   audio::Mixer& mixer() { return *mixer_; }
 
@@ -220,6 +222,7 @@ class Machine {
   std::unique_ptr<vga::Vga> vga_;
   std::unique_ptr<KeyboardController> keyboard_;
   std::unique_ptr<Ultrasound> ultrasound_;
+  std::unique_ptr<Opl2> opl2_;
   std::unique_ptr<Bios> bios_;
   std::unique_ptr<Dos> dos_;
 };

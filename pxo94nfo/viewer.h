@@ -17,6 +17,8 @@ namespace pxo94nfo {
 
 // The self-check and drive tracking.
 struct TrackingState {
+  uint32_t ExpectedSize = 0;             // size of the delivered executable plus 4 (put in after linking)
+  uint32_t SelfBufferSize = 0;           // most bytes read from the own file; larger than ExpectedSize
   uint8_t SameDrive = 0;                 // 1 when this copy is still on the drive it last ran from
   std::vector<uint8_t> SelfBuffer;       // receives the start of the own file (SelfBufferSize bytes)
   uint32_t BytesRead = 0;                // byte count of that read

@@ -1,5 +1,6 @@
 #include "dawnsight/control/main_program.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -7,28 +8,55 @@
 #include "dawnsight/control/start_screen.h"
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
+#include "runtime/halt.h"
 
 namespace dawnsight {
 namespace {
 
 // A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
-    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
-    {&SkipFlags::SkipBurningLogo, "BurningLogo", nullptr},
-    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", nullptr},
-    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", nullptr},
-    {&SkipFlags::SkipQuadMorph, "QuadMorph", nullptr},
-    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", nullptr},
-    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", nullptr},
-    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", nullptr},
-    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", nullptr},
-    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", nullptr},
-    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", nullptr},
+    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", &CopperSlideshow},
+    {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
+    {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", &RotozoomWindow},
+    {&SkipFlags::SkipSlidingPanels, "SlidingPanels", &SlidingPanels},
+    {&SkipFlags::SkipQuadMorph, "QuadMorph", &QuadMorph},
+    {&SkipFlags::SkipPicturePlasma, "PicturePlasma", &PicturePlasma},
+    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", &JellyAndWaves},
+    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", &FullRotozoom},
+    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", &UfoStarfield},
+    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", &EmbossGallery},
+    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", &PlasmaGreetings},
 }};
 
 }  // namespace
 
 std::span<const PartEntry> PartSequence() { return kPartSequence; }
+
+std::string ParsePartList(std::string_view list, std::vector<const PartEntry*>& parts) {
+  parts.clear();
+  size_t at = 0;
+  while (at <= list.size()) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    const std::string_view name = list.substr(at, comma - at);
+    at = comma + 1;
+    if (name.empty()) continue;
+    if (name == "all") {
+      for (const PartEntry& part : kPartSequence) parts.push_back(&part);
+      continue;
+    }
+    const PartEntry* found = nullptr;
+    for (const PartEntry& part : kPartSequence) {
+      if (name == part.name) found = &part;
+    }
+    if (found == nullptr) {
+      std::string known;
+      for (const PartEntry& part : kPartSequence) known += std::string(known.empty() ? "" : ", ") + part.name;
+      return "unknown part \"" + std::string(name) + "\" (the parts: " + known + ", or all)";
+    }
+    parts.push_back(found);
+  }
+  return "";
+}
 
 void SetSkipFlags(SkipFlags& skip) {
   skip.SkipTextScreens = 0;
@@ -70,6 +98,10 @@ void StartUp(Demo& demo) {
   pc::Machine& m = demo.machine;
   m.Trace("start-up: skip flags");
   SetSkipFlags(demo.skip);
+  for (const PartEntry* part : demo.SwitchedOn) {
+    demo.skip.*part->flag = 0;
+    m.Trace(std::string("start-up: switched on ") + part->name);
+  }
   StartShow(demo);
 }
 
@@ -88,11 +120,8 @@ void StartShow(Demo& demo) {
   m.Trace("start-up: graphics mode");
   demo.gfx.vga.SetGraphMode(0);
 
-  pc::Regs time;
-  time.ax = 0x2C00;
-  m.Int(0x21, time);
-  demo.RandomSeed = (static_cast<uint32_t>(uint16_t{time.dx}) << 16) | uint16_t{time.cx};
-  m.Trace("start-up: random seed " + std::to_string(demo.RandomSeed));
+  demo.random.Randomize(m);
+  m.Trace("start-up: random seed " + std::to_string(demo.random.RandSeed));
 
   if (demo.gus.GusPresent == 1) {
     demo.MusicFileName = "sighting.mod";
@@ -131,7 +160,7 @@ void ShutDown(Demo& demo) {
     m.Trace("shutdown: end screen");
     ShowEndScreen(demo);
   }
-  EndProcess(demo, 0);
+  runtime::Halt(m, 0);
 }
 
 void DemoMain(Demo& demo) {

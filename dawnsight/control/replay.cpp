@@ -22,10 +22,39 @@ constexpr pc::Picos kFadePoll = 20 * pc::kPicosPerMicro;
 // The player reads module files of up to this size; anything longer is not a module it can play.
 constexpr size_t kMaxModuleBytes = 16u << 20;
 constexpr size_t kMaxNameLength = 254;
-// Per cent of stereo separation: the card's voices stand left and right of the middle, not hard apart.
-constexpr int kStereoSeparation = 70;
+constexpr int32_t kFullGain = 1 << 24;
+// Gain change per sample while gliding: one volume unit per kVolumeGlideSamples.
+constexpr int32_t kGlideStep = kFullGain / Replay::kMaxVolume / Replay::kVolumeGlideSamples;
+
+int16_t Scale(int16_t v, int64_t gain) { return static_cast<int16_t>((v * gain) >> 24); }
 
 xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
+
+// The module's channels by its signature word, or 0 for a file that is not a module of the family.
+int SignatureChannels(const std::vector<uint8_t>& bytes) {
+  constexpr size_t kSignatureAt = 1080;
+  if (bytes.size() < kSignatureAt + 4) return 0;
+  const std::string word(bytes.begin() + kSignatureAt, bytes.begin() + kSignatureAt + 4);
+  if (word == "M.K." || word == "FLT4") return 4;
+  if (word == "6CHN") return 6;
+  if (word == "8CHN" || word == "OCTA") return 8;
+  return 0;
+}
+
+// Whether the file holds everything its header announces: the patterns up to the highest one in the order
+// table and every sample's data. The card's player reads a module by those lengths; a file that ends
+// early is one it cannot play.
+bool Complete(const std::vector<uint8_t>& bytes, int channels) {
+  constexpr size_t kSampleHeaders = 20, kSampleHeaderBytes = 30, kSamples = 31, kOrderAt = 952, kPatternsAt = 1084;
+  size_t patterns = 0;
+  for (size_t i = 0; i < 128; ++i) patterns = std::max<size_t>(patterns, bytes[kOrderAt + i] + 1u);
+  size_t need = kPatternsAt + patterns * 64 * static_cast<size_t>(channels) * 4;
+  for (size_t s = 0; s < kSamples; ++s) {
+    const size_t at = kSampleHeaders + s * kSampleHeaderBytes + 22;
+    need += 2 * (size_t{bytes[at]} << 8 | bytes[at + 1]);
+  }
+  return bytes.size() >= need;
+}
 
 }  // namespace
 
@@ -71,6 +100,15 @@ void Replay::ReplayLoad(std::string_view file_name) {
     machine_.Trace(event + ": not read");
     return;
   }
+  const int channels = SignatureChannels(bytes);
+  if (channels == 0) {
+    machine_.Trace(event + ": not a module");
+    return;
+  }
+  if (!Complete(bytes, channels)) {
+    machine_.Trace(event + ": file ends early");
+    return;
+  }
   if (xmp_load_module_from_memory(Context(xmp_), bytes.data(), static_cast<long>(bytes.size())) != 0) {
     machine_.Trace(event + ": not a module");
     return;
@@ -88,8 +126,11 @@ void Replay::ReplayStart() {
   machine_.Trace("ReplayStart");
   machine_.mixer().RunUntil(machine_.Now());
   if (xmp_start_player(Context(xmp_), static_cast<int>(pc::audio::kSampleRate), 0) != 0) return;
+  xmp_set_player(Context(xmp_), XMP_PLAYER_INTERP, XMP_INTERP_LINEAR);
   xmp_set_player(Context(xmp_), XMP_PLAYER_MIX, kStereoSeparation);
   rendering_ = true;
+  gain_ = volume_ * (kFullGain / kMaxVolume);
+  rise_ = 0;
   if (!in_mixer_) {
     machine_.mixer().AddSource(this);
     in_mixer_ = true;
@@ -116,6 +157,7 @@ void Replay::ReplayStop() {
   if (playing_) {
     UnhookTimer();
     machine_.mixer().RunUntil(machine_.Now());
+    KeepTail();
     xmp_end_player(Context(xmp_));
     rendering_ = false;
   }
@@ -125,15 +167,43 @@ void Replay::ReplayStop() {
 }
 
 void Replay::Render(pc::Picos, pc::Picos, std::span<int16_t> out) {
-  if (!rendering_ || out.empty()) {
+  if (!rendering_ ||
+      xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0) != 0) {
     std::fill(out.begin(), out.end(), int16_t{0});
-    return;
+  } else {
+    ApplyGain(out);
   }
-  if (xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0) != 0) {
-    std::fill(out.begin(), out.end(), int16_t{0});
-    return;
+  // What sounded when the player stopped dies away on top of whatever follows.
+  for (size_t i = 0; i < out.size() && tail_at_ < tail_.size(); ++i, ++tail_at_) {
+    out[i] = static_cast<int16_t>(std::clamp(out[i] + tail_[tail_at_], -32768, 32767));
   }
-  for (int16_t& s : out) s = static_cast<int16_t>(s * volume_ / kMaxVolume);
+}
+
+// The master volume as a gain gliding towards it, and the rise at the start.
+void Replay::ApplyGain(std::span<int16_t> out) {
+  const int32_t target = volume_ * (kFullGain / kMaxVolume);
+  for (size_t i = 0; i + 1 < out.size(); i += 2) {
+    if (gain_ < target) gain_ = std::min(target, gain_ + kGlideStep);
+    if (gain_ > target) gain_ = std::max(target, gain_ - kGlideStep);
+    int64_t g = gain_;
+    if (rise_ < kEdgeSamples) g = g * ++rise_ / kEdgeSamples;
+    out[i] = Scale(out[i], g);
+    out[i + 1] = Scale(out[i + 1], g);
+  }
+}
+
+// The next 5 ms of the music, faded from the gain it has to 0: played after the stop instead of a cut.
+void Replay::KeepTail() {
+  std::vector<int16_t> next(2 * kEdgeSamples);
+  if (xmp_play_buffer(Context(xmp_), next.data(), static_cast<int>(next.size() * sizeof(int16_t)), 0) != 0) return;
+  ApplyGain(next);
+  tail_.assign(tail_.begin() + static_cast<long>(std::min(tail_at_, tail_.size())), tail_.end());
+  tail_at_ = 0;
+  tail_.resize(std::max(tail_.size(), next.size()), 0);
+  for (size_t i = 0; i < next.size(); ++i) {
+    const int64_t fade = kEdgeSamples - static_cast<int64_t>(i / 2);  // kEdgeSamples .. 1
+    tail_[i] = static_cast<int16_t>(std::clamp<int64_t>(tail_[i] + next[i] * fade / (kEdgeSamples + 1), -32768, 32767));
+  }
 }
 
 // --- The timer ---------------------------------------------------------------------------------------

@@ -3,6 +3,8 @@
 #include "dawnsight/control/cpu_test.h"
 #include "dawnsight/control/gus_probe.h"
 #include "dawnsight/demo.h"
+#include "runtime/delay.h"
+#include "runtime/halt.h"
 
 namespace dawnsight {
 namespace {
@@ -15,18 +17,7 @@ void WriteMaximumScanLine(Demo& demo, uint8_t value) {
   demo.machine.Out16(kCrtcIndex, static_cast<uint16_t>((value << 8) | kMaximumScanLine));
 }
 
-// The run-time library's Delay: a calibrated busy wait of ms milliseconds.
-void Delay(Demo& demo, uint16_t ms) { demo.machine.Spend(pc::FromMillis(ms)); }
-
 }  // namespace
-
-void EndProcess(Demo& demo, uint8_t code) {
-  demo.machine.Trace("end of process " + std::to_string(code));
-  pc::Regs r;
-  r.ax = static_cast<uint16_t>(0x4C00 | code);
-  demo.machine.Int(0x21, r);
-  demo.machine.Exit(code);  // function 4Ch does not return
-}
 
 void PrepareTextScreen(Demo& demo, uint16_t keep) {
   pc::Machine& m = demo.machine;
@@ -51,12 +42,12 @@ void SweepCharHeight(Demo& demo, int16_t from, int16_t to, uint16_t delay_ms) {
   if (from < to) {
     for (int16_t v = from; v <= to; ++v) {
       WriteMaximumScanLine(demo, static_cast<uint8_t>(v));
-      Delay(demo, delay_ms);
+      runtime::Delay(demo.machine, delay_ms);
     }
   } else {
     for (int16_t v = from; v >= to; --v) {
       WriteMaximumScanLine(demo, static_cast<uint8_t>(v));
-      Delay(demo, delay_ms);
+      runtime::Delay(demo.machine, delay_ms);
     }
   }
 }
@@ -106,7 +97,7 @@ void ShowSpinner(Demo& demo) {
 void QuitToDos(Demo& demo) {
   demo.console.Write("\n\r \xE4 Have a nice DOS...");
   demo.console.Write("\r\n");
-  EndProcess(demo, kRefusalExitCode);
+  runtime::Halt(demo.machine, kRefusalExitCode);
 }
 
 }  // namespace dawnsight

@@ -19,7 +19,4 @@ void ShowSpinner(Demo& demo);
 // so the exit code is 1: a script that runs the demo sees that it did not run.
 [[noreturn]] void QuitToDos(Demo& demo);
 
-// Ends the process through DOS function 4Ch.
-[[noreturn]] void EndProcess(Demo& demo, uint8_t code);
-
 }  // namespace dawnsight

@@ -36,6 +36,25 @@ inline constexpr int64_t kQuadColumnSetup      = 45;  // two table reads, compar
 inline constexpr int64_t kQuadSpanPixel        = 3;   // MOV [DI],AH / ADD AX,DX / ADD DI,320
 inline constexpr int64_t kPlasmaPerWord        = 12;  // four sine look-ups with byte adds, two word stores
 inline constexpr int64_t kStarPerStar          = 70;  // two IDIVs (about 27 cycles each) and the tests
+// The effect parts' own loops.
+inline constexpr int64_t kRandomCall           = 45;  // Random(n): 32-bit LCG step in 16-bit code, MUL by n
+inline constexpr int64_t kFlameBlurPerByte     = 18;  // eight byte loads added into a word, SHR 3, store
+inline constexpr int64_t kFlameDrawPerByte     = 5;   // LODSB, OR AL,AL, JZ, ADD AL,100, store
+inline constexpr int64_t kFuelPerPair          = 8;   // word load from the screen, two compares, store
+inline constexpr int64_t kBurnDrawPerPair      = 4;   // LODSB, ADD AL,100, MOV AH,AL, STOSW
+inline constexpr int64_t kPixelMove            = 6;   // MOV AL,ES:[SI]; MOV ES:[DI],AL; pointer steps, LOOP
+inline constexpr int64_t kRemnantPerPixel      = 5;   // load, compare with 1, select 95 or 0, store
+inline constexpr int64_t kRotateAxis           = 60;  // four IMULs (13 cycles each), two adds, two SARs
+inline constexpr int64_t kProjectPoint         = 70;  // two IMULs and two 32-by-16 IDIVs
+inline constexpr int64_t kMorphCorner          = 80;  // two IMULs, two SARs with floor, two adds
+inline constexpr int64_t kPlasmaPicPerPixel    = 10;  // four sine look-ups with byte adds, picture SHL 2, test, store
+inline constexpr int64_t kJellyPerPixel        = 7;   // ADD, SHR 8, CMP, load from the picture row, STOSB
+inline constexpr int64_t kWaveFactor           = 60;  // two byte MULs and two DIVs by 40 per scaled table entry
+inline constexpr int64_t kTableRotateEntry     = 4;   // MOV byte, DEC, JNZ per entry of a rotated table
+inline constexpr int64_t kWaveSpriteBlock      = 80;  // DIV for kx (24), three 16-bit MULs (13 each), tests
+inline constexpr int64_t kGlyphCall            = 25;  // DrawScrollGlyph: call, position tests, return
+inline constexpr int64_t kPixelRemap           = 6;   // LODSB, two range compares, SUB, STOSB
+inline constexpr int64_t kReal48Sine           = 1500; // a sine in the run-time library's 6-byte real arithmetic
 // clang-format on
 
 }  // namespace dawnsight::cost

@@ -4,6 +4,7 @@
 
 #include "dawnsight/gfx/cost.h"
 #include "platform/dos/dos.h"
+#include "runtime/file.h"
 
 namespace dawnsight {
 
@@ -20,7 +21,7 @@ constexpr uint32_t kWorkBlockBytes = 64000;
 GifLoader::GifLoader(pc::Machine& machine, VgaLayer& vga, Palette& palette)
     : machine(machine), vga(vga), palette(palette), Prefix(kTableSize, 0), Suffix(kTableSize, 0) {}
 
-void GifLoader::Fail(int code) { machine.dos().RuntimeError(code, location_); }
+void GifLoader::Fail(int code) { runtime::RunError(machine, code, location_); }
 
 void GifLoader::GifOpen() {
   pc::Regs r;

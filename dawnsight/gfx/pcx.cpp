@@ -2,7 +2,7 @@
 
 #include "dawnsight/gfx/archive_directory.h"
 #include "dawnsight/gfx/cost.h"
-#include "dawnsight/gfx/dos_file.h"
+#include "runtime/file.h"
 
 namespace dawnsight {
 
@@ -30,7 +30,7 @@ void PcxLoader::PutPixel(uint16_t x, uint16_t col, uint16_t row, uint16_t target
   }
 }
 
-bool PcxLoader::DecodePixels(DosFile& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent) {
+bool PcxLoader::DecodePixels(runtime::File& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent) {
   const uint8_t* header = PcxBuffer.data();
   if (header[0] != kManufacturer || header[3] != 8) return false;
   const uint16_t width = static_cast<uint16_t>(Word(header + 8) - Word(header + 4) + 1);
@@ -78,7 +78,7 @@ bool PcxLoader::DecodePixels(DosFile& file, uint16_t x, uint16_t y, uint16_t tar
   return true;
 }
 
-void PcxLoader::ReadPaletteTrailer(DosFile& file, uint32_t position, bool install) {
+void PcxLoader::ReadPaletteTrailer(runtime::File& file, uint32_t position, bool install) {
   file.Seek(position);
   file.ReadExact(PcxBuffer.data(), kTrailerBytes);
   machine.ChargeRamBytes(kTrailerBytes);
@@ -93,7 +93,7 @@ void PcxLoader::LoadArchiveImage(uint16_t archive, uint16_t image, uint16_t x, u
   const Archive* a = ArchiveByCode(archive);
   if (a == nullptr || image < 1 || image > a->images.size()) return;
   const ArchiveEntry& entry = a->images[image - 1];
-  DosFile file(machine, a->file_name, std::string("LoadArchiveImage(") + a->file_name + ")");
+  runtime::File file(machine, a->file_name, std::string("LoadArchiveImage(") + a->file_name + ")");
   file.Seek(entry.offset);
   file.ReadExact(PcxBuffer.data(), kHeaderBytes);
   if (DecodePixels(file, x, y, target, transparent)) {
@@ -104,7 +104,7 @@ void PcxLoader::LoadArchiveImage(uint16_t archive, uint16_t image, uint16_t x, u
 
 void PcxLoader::LoadPcxFile(std::string_view name, uint16_t x, uint16_t y, uint16_t target,
                             uint8_t transparent) {
-  DosFile file(machine, name, "LoadPcxFile(" + std::string(name) + ")");
+  runtime::File file(machine, name, "LoadPcxFile(" + std::string(name) + ")");
   file.ReadExact(PcxBuffer.data(), kHeaderBytes);
   if (DecodePixels(file, x, y, target, transparent)) {
     const uint32_t size = file.Size();

@@ -20,9 +20,11 @@
 #include "dawnsight/gfx/vga.h"
 #include "platform/machine.h"
 
-namespace dawnsight {
+namespace runtime {
+class File;
+}
 
-class DosFile;
+namespace dawnsight {
 
 class PcxLoader {
  public:
@@ -49,10 +51,10 @@ class PcxLoader {
 
  private:
   // Header check and run-length decoding (the header is in PcxBuffer); false when the header is refused.
-  bool DecodePixels(DosFile& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent);
+  bool DecodePixels(runtime::File& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent);
   void PutPixel(uint16_t x, uint16_t col, uint16_t row, uint16_t target, uint8_t transparent, uint8_t v);
   // Reads the trailer at position; installs the palette when it is marked and install is true.
-  void ReadPaletteTrailer(DosFile& file, uint32_t position, bool install);
+  void ReadPaletteTrailer(runtime::File& file, uint32_t position, bool install);
 
   std::array<uint8_t, 2048> PcxBuffer{};  // file data: the header, the run-length blocks, the trailer
 };

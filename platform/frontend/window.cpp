@@ -1,6 +1,8 @@
 #include "platform/frontend/window.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <chrono>
@@ -63,6 +65,17 @@ constexpr uint32_t kPromptPaper = 0x000000;
 // The BIOS data area: cursor of page 0 at 0040:0050h (column) and 0040:0051h (row).
 constexpr uint16_t kBdaSegment = 0x40;
 constexpr uint16_t kCursorRow = 0x51;
+
+// Keeps every shared object loaded now mapped until the process ends (the libraries that SDL loads
+// for the window would otherwise be unloaded with it).
+void KeepLibrariesLoaded() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        if (info->dlpi_name && *info->dlpi_name) ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 }  // namespace
 
@@ -235,6 +248,8 @@ Window::Window(const Options& options, Machine& machine)
   }
   renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // SDL has loaded the X11 and OpenGL libraries; they stay (see the end of this file).
+  KeepLibrariesLoaded();
   if (renderer_ && SoftwareGl()) {
     // OpenGL done by the processor (a display without a graphics card, such as Xvfb) costs far more
     // than scaling the picture ourselves into the window's own surface.
@@ -538,8 +553,13 @@ void Window::ShowPromptOnThePicture() {
 
 }  // namespace pc
 
-// Under the leak checker of the sanitizer build: the libraries behind the window (D-Bus, X11 and the
-// OpenGL drivers reached through SDL) keep allocations until the process ends by design.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libdbus-1.so\nleak:libX11.so\nleak:libGLX_mesa.so\nleak:swrast_dri.so\nleak:libLLVM\n";
-}
+// Under the leak checker of the sanitizer build. The libraries behind the window (the X11 client
+// libraries, the OpenGL dispatch and its driver, D-Bus) are loaded by SDL at run time and unloaded again
+// when the window closes: what they still held would be reported as lost, from a library no longer
+// mapped, whose stack cannot be read. The window keeps them loaded instead (KeepLibrariesLoaded), so
+// their memory stays reachable, and stacks are unwound from the unwind tables rather than frame pointers,
+// which not every system library keeps, so a suppression by library name sees every frame.
+extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
+
+// D-Bus's client library loses a read buffer of the connection SDL opens when its video starts.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

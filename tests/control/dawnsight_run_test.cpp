@@ -40,10 +40,18 @@ class Dawnsight : public testsupport::ProcessTest {
  protected:
   Dawnsight() : ProcessTest("dawnsight") {}
 
-  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
+  // The program runs beside the data files of the release directory, as from its disk.
+  void SetUp() override {
+    ProcessTest::SetUp();
+    for (const char* name : {"sighting.pxo", "part1.pxo", "ufo.pcx", "sighting.mod"}) {
+      if (fs::exists(fs::path(DIST_DIR) / name)) fs::copy_file(fs::path(DIST_DIR) / name, dir_ / name);
+    }
+  }
+
+  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "",
+             std::vector<std::string> env = {}) {
     std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<std::string> env;
     if (!ultrasnd.empty()) env.push_back("ULTRASND=" + ultrasnd);
     return RunProgram(kDawnsight, all, env);
   }
@@ -114,6 +122,26 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
   EXPECT_THAT(trace, HasSubstr("ReplayLoad sighting.mod"));
   EXPECT_THAT(trace, HasSubstr("shutdown: end screen"));
   EXPECT_THAT(trace, HasSubstr(" exit 0\n"));
+
+  // The effect parts after the start screen, in the order of the sequence, each between its own begin
+  // and end.
+  std::vector<std::string> events;
+  for (const std::string& line : Lines(trace)) {
+    const size_t a = line.find(' '), b = line.find(' ', a + 1);
+    if (b != std::string::npos) events.push_back(line.substr(b + 1));
+  }
+  std::vector<std::string> parts = {"start-up: graphics mode"};
+  for (const char* name : {"BurningLogo", "RotozoomWindow", "SlidingPanels", "QuadMorph", "PicturePlasma",
+                           "JellyAndWaves", "EmbossGallery", "PlasmaGreetings"}) {
+    parts.push_back(std::string("begin ") + name);
+    parts.push_back(std::string("end ") + name);
+  }
+  parts.push_back("shutdown: end screen");
+  EXPECT_TRUE(InOrder(events, parts)) << trace;
+  // The parts the shipped flags switch off do not run.
+  for (const char* off : {"CopperSlideshow", "FullRotozoom", "UfoStarfield"}) {
+    EXPECT_THAT(trace, Not(HasSubstr(off)));
+  }
 }
 
 TEST_F(Dawnsight, MachinesAndSettings) {
@@ -152,7 +180,9 @@ TEST_F(Dawnsight, MachinesAndSettings) {
   for (const Case& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += a + " ";
-    const Result r = Run(c.args, c.ultrasnd);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--until", "8"});  // the start screen is over by then
+    const Result r = Run(args, c.ultrasnd);
     EXPECT_EQ(r.code, c.code) << label << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_TRUE(InOrder(lines, c.lines)) << label << "\n" << r.out;
@@ -164,6 +194,21 @@ TEST_F(Dawnsight, MachinesAndSettings) {
       EXPECT_EQ(lines.back(), " Σ Have a nice DOS...") << label;
     }
   }
+}
+
+// A developer switches on the parts the shipped flags leave out through DAWNSIGHT_PARTS; a name that
+// names no part stops the program before it starts.
+TEST_F(Dawnsight, PartsSwitchedOnFromTheEnvironment) {
+  Result r = Run({"--quiet", "--until", "6", "--trace", "trace.txt"}, "", {"DAWNSIGHT_PARTS=CopperSlideshow"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string trace = ReadFile(dir_ / "trace.txt");
+  EXPECT_THAT(trace, HasSubstr("start-up: switched on CopperSlideshow\n"));
+  EXPECT_THAT(trace, HasSubstr(" begin CopperSlideshow\n"));
+
+  r = Run({"--quiet"}, "", {"DAWNSIGHT_PARTS=CopperSlideshow,Copper"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("DAWNSIGHT_PARTS: unknown part \"Copper\""));
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -103,8 +103,8 @@ TEST(StartShow, SeedsTheRandomGeneratorFromTheTimeOfDay) {
   run.demo->skip.SkipTextScreens = 1;
   StartShow(*run.demo);
   // CX = hour:minute is the low word, DX = second:hundredths the high word.
-  EXPECT_EQ(run.demo->RandomSeed >> 16 >> 8, 7u);
-  EXPECT_EQ(run.demo->RandomSeed & 0xFFFF, (13u << 8) | 45u);
+  EXPECT_EQ(run.demo->random.RandSeed >> 16 >> 8, 7u);
+  EXPECT_EQ(run.demo->random.RandSeed & 0xFFFF, (13u << 8) | 45u);
 }
 
 TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
@@ -121,7 +121,9 @@ TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
 }
 
 TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
-  TracedRun run;
+  pc::MachineConfig config;
+  config.current_directory = DIST_DIR;  // the parts load their pictures
+  TracedRun run(config);
   SetSkipFlags(run.demo->skip);
   RunParts(*run.demo);
   for (const PartEntry& part : PartSequence()) {
@@ -135,6 +137,29 @@ TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
       EXPECT_THAT(run.trace, HasSubstr(std::string("end ") + part.name + "\n")) << part.name;
     }
   }
+}
+
+TEST(SwitchedOn, PartListNamesPartsOrAllAndRefusesUnknownNames) {
+  std::vector<const PartEntry*> parts;
+  EXPECT_EQ(ParsePartList("CopperSlideshow,UfoStarfield", parts), "");
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_STREQ(parts[0]->name, "CopperSlideshow");
+  EXPECT_STREQ(parts[1]->name, "UfoStarfield");
+  EXPECT_EQ(ParsePartList("all", parts), "");
+  EXPECT_EQ(parts.size(), PartSequence().size());
+  EXPECT_EQ(ParsePartList("", parts), "");
+  EXPECT_TRUE(parts.empty());
+  EXPECT_THAT(ParsePartList("FullRotozoom,Plasma", parts), HasSubstr("unknown part \"Plasma\""));
+
+  // StartUp clears the flags of the parts switched on, after the shipped flags are set.
+  TracedRun run;
+  ParsePartList("FullRotozoom,JellyAndWaves", run.demo->SwitchedOn);
+  run.demo->skip.SkipTextScreens = 1;
+  StartUp(*run.demo);
+  EXPECT_EQ(run.demo->skip.SkipFullRotozoom, 0);
+  EXPECT_EQ(run.demo->skip.SkipUfoStarfield, 1);
+  EXPECT_EQ(run.demo->skip.SkipCopperSlideshow, 1);
+  EXPECT_THAT(run.trace, HasSubstr("start-up: switched on FullRotozoom\n"));
 }
 
 TEST(ShowEndScreen, WritesTheBoxSquashedThenUnrollsIt) {

@@ -15,52 +15,22 @@
 #include <thread>
 
 #include "platform/vga/font.h"
+#include "tests/support/x_server.h"
 
 namespace pc {
 namespace {
 
 namespace fs = std::filesystem;
 
-// An X server of our own on a free display, for the whole suite.
+// Each test on an X server of its own.
 class WindowTest : public testing::Test {
  protected:
-  static void SetUpTestSuite() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-               "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    std::string number;
-    char c;
-    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    ::close(fds[0]);
-    if (number.empty()) {
-      if (pid > 0) ::waitpid(pid, nullptr, 0);
-      return;
-    }
-    server_ = pid;
-    display_ = ":" + number;
+  void SetUp() override {
+    ASSERT_TRUE(server_.ok()) << server_.error();
+    display_ = server_.display();
     ::setenv("DISPLAY", display_.c_str(), 1);
     ::unsetenv("WAYLAND_DISPLAY");
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-  }
-
-  static void TearDownTestSuite() {
-    if (server_ > 0) {
-      ::kill(server_, SIGTERM);
-      ::waitpid(server_, nullptr, 0);
-      server_ = -1;
-    }
-  }
-
-  void SetUp() override {
-    if (server_ <= 0) GTEST_SKIP() << "Xvfb could not be started (install the package xvfb)";
     options_.program = "wintest";
     options_.prompt = "C:\\TEST>";
     options_.window = true;
@@ -85,7 +55,7 @@ class WindowTest : public testing::Test {
   }
 
   static constexpr size_t kScreenW = 1280, kScreenH = 1024;
-  static inline pid_t server_ = -1;
+  testsupport::XServer server_{static_cast<int>(kScreenW), static_cast<int>(kScreenH)};
   static inline std::string display_;
   Options options_;
 };

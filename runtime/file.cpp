@@ -1,10 +1,15 @@
-#include "dawnsight/gfx/dos_file.h"
+#include "runtime/file.h"
 
 #include "platform/dos/dos.h"
 
-namespace dawnsight {
+namespace runtime {
 
-DosFile::DosFile(pc::Machine& machine, std::string_view name, std::string location)
+void RunError(pc::Machine& machine, int code, std::string_view location) {
+  machine.dos().RuntimeError(code, location);
+}
+
+
+File::File(pc::Machine& machine, std::string_view name, std::string location)
     : machine_(machine), location_(std::move(location)) {
   std::string asciiz(name);
   asciiz.push_back('\0');
@@ -16,9 +21,9 @@ DosFile::DosFile(pc::Machine& machine, std::string_view name, std::string locati
   handle_ = r.ax;
 }
 
-void DosFile::Fail(int code) { machine_.dos().RuntimeError(code, location_); }
+void File::Fail(int code) { RunError(machine_, code, location_); }
 
-uint16_t DosFile::Read(uint8_t* into, uint16_t count) {
+uint16_t File::Read(uint8_t* into, uint16_t count) {
   pc::Regs r;
   r.ax = 0x3F00;
   r.bx = handle_;
@@ -29,11 +34,11 @@ uint16_t DosFile::Read(uint8_t* into, uint16_t count) {
   return r.ax;
 }
 
-void DosFile::ReadExact(uint8_t* into, uint16_t count) {
+void File::ReadExact(uint8_t* into, uint16_t count) {
   if (Read(into, count) != count) Fail(pc::Dos::kReadFault);
 }
 
-void DosFile::Seek(uint32_t position) {
+void File::Seek(uint32_t position) {
   pc::Regs r;
   r.ax = 0x4200;
   r.bx = handle_;
@@ -43,7 +48,7 @@ void DosFile::Seek(uint32_t position) {
   if (r.carry) Fail(r.ax);
 }
 
-uint32_t DosFile::Size() {
+uint32_t File::Size() {
   pc::Regs r;
   r.ax = 0x4201;  // where we are
   r.bx = handle_;
@@ -60,7 +65,7 @@ uint32_t DosFile::Size() {
   return size;
 }
 
-void DosFile::Close() {
+void File::Close() {
   pc::Regs r;
   r.ax = 0x3E00;
   r.bx = handle_;
@@ -68,4 +73,4 @@ void DosFile::Close() {
   if (r.carry) Fail(r.ax);
 }
 
-}  // namespace dawnsight
+}  // namespace runtime

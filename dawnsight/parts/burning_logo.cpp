@@ -1,0 +1,256 @@
+// BurningLogo: the opening part of the show.
+//
+// A picture on a plain background (image 1) fades in between two columns of flames at the screen's
+// edges; the flames grow and die down; the picture drops and bounces on a split screen, then burns away
+// upwards in flames; last, image 3 is shown as a mosaic that sharpens, holds and coarsens again while the
+// background turns dark blue. Linear mode; WorkB holds the picture and then the flame fields. Ends by its
+// frame counts.
+#include <cmath>
+#include <cstring>
+
+#include "dawnsight/demo.h"
+#include "dawnsight/gfx/cost.h"
+#include "dawnsight/parts/parts.h"
+#include "dawnsight/parts/real48.h"
+
+namespace dawnsight {
+
+namespace {
+
+constexpr uint8_t kBackground = 34;          // palette index around the picture
+constexpr uint8_t kFireBase = 100;           // intensity v shows as colour v + 100
+constexpr uint16_t kFireBuffer = 0x0000;     // WorkB: 32 x 128 side flames, 32-byte rows
+constexpr uint16_t kFireScratch = 0x2000;    // WorkB: the side flames' blur scratch
+constexpr uint16_t kFireBytes = 4096;
+constexpr uint16_t kFireSparkRow = 0x0FE6;   // row 127, column 6
+constexpr uint16_t kFuelMap = 0x0000;        // WorkB: 128 x 200 burning picture, 128-byte rows
+constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
+constexpr uint16_t kFuelBytes = 25600;
+constexpr uint8_t kFuel = 45;
+
+uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
+
+void SetStartAddress(pc::Machine& m, uint16_t start) {
+  m.Out16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
+  m.Out16(0x3D4, static_cast<uint16_t>(0x0D | ((start & 0x00FF) << 8)));
+}
+
+// The eight-neighbour blur of a field with rows of pitch bytes: for y = 1..rows-1, x = 1..pitch-1,
+// scratch[y*pitch + x] := (sum of the eight neighbours in the flat layout) div 8; then the scratch is
+// copied back over the field. Scratch row 0 and column 0 are never written.
+void BlurField(pc::Machine& m, uint8_t* work_b, uint16_t field, uint16_t scratch, uint16_t pitch, uint16_t rows) {
+  const int16_t p = static_cast<int16_t>(pitch);
+  const int16_t neighbours[8] = {static_cast<int16_t>(-p - 1), static_cast<int16_t>(-p), static_cast<int16_t>(-p + 1),
+                                 -1, 1, static_cast<int16_t>(p - 1), p, static_cast<int16_t>(p + 1)};
+  for (uint16_t y = 1; y < rows; ++y) {
+    for (uint16_t x = 1; x < pitch; ++x) {
+      const uint16_t at = static_cast<uint16_t>(y * pitch + x);
+      uint16_t sum = 0;
+      for (int16_t n : neighbours) sum = static_cast<uint16_t>(sum + work_b[Off(field + at + n)]);
+      work_b[Off(scratch + at)] = static_cast<uint8_t>(sum >> 3);
+    }
+  }
+  const uint32_t bytes = static_cast<uint32_t>(pitch) * rows;
+  std::memmove(work_b + field, work_b + scratch, bytes);
+  m.Cycles(static_cast<int64_t>(rows - 1) * (pitch - 1) * cost::kFlameBlurPerByte +
+           static_cast<int64_t>(bytes / 2) * cost::kRepMovswPerWord);
+  m.ChargeRamBytes(static_cast<int64_t>(rows - 1) * (pitch - 1) * 2 + 2 * static_cast<int64_t>(bytes));
+}
+
+class Logo {
+ public:
+  explicit Logo(Demo& demo)
+      : demo(demo), m(demo.machine), vga(demo.gfx.vga), palette(demo.gfx.palette), work_b(m.Ram(kWorkB)) {}
+
+  void Run() {
+    SetUp();
+    m.Trace("BurningLogo: flames");
+    for (uint16_t f = 100; f <= 1100; ++f) {
+      switch (f) {
+        case 100: SparkCount = 2; break;
+        case 200: SparkCount = 3; break;
+        case 300: SparkCount = 4; break;
+        case 400: SparkCount = 5; break;
+        case 500: SparkCount = 7; break;
+        case 600: SparkCount = 9; break;
+        case 700: SparkCount = 11; break;
+        case 800: SparkCount = 13; break;
+        case 900: SparkCount = 15; break;
+        case 1025: SparkCount = 0; break;
+        default: break;
+      }
+      if (f >= 200 && f <= 704) palette.FadeRangeStep(static_cast<uint8_t>(63 - (f - 200) / 8), 0, 100);
+      SideFlamesStep();
+      vga.WaitVRetrace();
+    }
+    m.Trace("BurningLogo: bounce");
+    ClearFlameAreas();
+    std::memset(work_b, 0, 16384);
+    m.ChargeRamBytes(16384);
+    BounceDown(40);
+    BounceUp(30);
+    BounceDown(30);
+    BounceUp(20);
+    BounceDown(20);
+    BounceUp(10);
+    BounceDown(10);
+    vga.WaitFrames(60);
+    std::memset(work_b, 0, 65536);
+    m.Cycles(32768 * cost::kRepMovswPerWord);
+    m.ChargeRamBytes(65536);
+    m.Trace("BurningLogo: burn");
+    PictureToFuel();
+    for (int i = 0; i < 73; ++i) BurnStep();
+    for (uint16_t page = 0; page < 4; ++page) vga.ClearPage(page, 0);
+    m.Trace("BurningLogo: mosaic");
+    MosaicFinale();
+  }
+
+ private:
+  uint16_t RandomBelow(uint16_t n) {
+    m.Cycles(cost::kRandomCall);
+    return demo.random.Random(n);
+  }
+
+  void SetUp() {
+    vga.SetGraphMode(0);
+    vga.ScreenOff();
+    demo.gfx.pcx.LoadArchiveImage(1, 1, 0, 0, kWorkB, 0, 0);
+    palette.SetFirePalette();
+    palette.SetDacColor(0, 0, 0, 0);
+    palette.SavePalette();
+    for (int c = 0; c <= 255; ++c) palette.SetDacColor(static_cast<uint8_t>(c), 0, 0, 0);
+    palette.SetFirePalette();
+
+    Buffer screen = vga.Seg(kVideoMem);
+    m.Cycles(cost::kCallOverhead + 32000 * cost::kRepMovswPerWord);
+    screen.Fill(0, kPictureBytes, kBackground);
+    m.Cycles(51520 / 2 * cost::kRepMovswPerWord);
+    m.ChargeRamBytes(51520);
+    for (uint16_t i = 0; i < 51520; ++i) screen.Put(static_cast<uint16_t>(12800 + i), work_b[i]);
+
+    vga.SetSplitLine(320);
+    SetStartAddress(m, 3200);
+    vga.ScreenOn();
+    std::memset(work_b, 0, 16384);
+    m.Cycles(8192 * cost::kRepMovswPerWord);
+    m.ChargeRamBytes(16384);
+  }
+
+  void SideFlamesStep() {
+    // Rows 3..127 move up one row (a forward copy).
+    std::memmove(work_b + kFireBuffer + 64, work_b + kFireBuffer + 96, 4000);
+    m.Cycles(2000 * cost::kRepMovswPerWord);
+    m.ChargeRamBytes(8000);
+    for (uint16_t s = 0; s < SparkCount; ++s) {
+      const uint16_t o = static_cast<uint16_t>(kFireSparkRow + RandomBelow(20));
+      const uint8_t v = static_cast<uint8_t>(RandomBelow(190));
+      work_b[o] = v;
+      work_b[static_cast<uint16_t>(o + 1)] = v;
+    }
+    BlurField(m, work_b, kFireBuffer, kFireScratch, 32, 128);
+
+    // Rows 5..121: the first 77 to memory rows 124..200, the other 40 to memory rows 0..39; the left
+    // flame in columns 0..31, the right one mirrored in columns 319..288. Zero bytes are not drawn.
+    Buffer screen = vga.Seg(kVideoMem);
+    m.Cycles(117 * (2 * cost::kRowSetup + 64 * cost::kFlameDrawPerByte));
+    m.ChargeRamBytes(117 * 64);
+    for (uint16_t k = 0; k < 117; ++k) {
+      const uint16_t row = static_cast<uint16_t>(k < 77 ? 124 + k : k - 77);
+      const uint16_t src = static_cast<uint16_t>(kFireBuffer + (5 + k) * 32);
+      for (uint16_t x = 0; x < 32; ++x) {
+        const uint8_t v = work_b[src + x];
+        if (v == 0) continue;
+        const uint8_t colour = static_cast<uint8_t>(v + kFireBase);
+        screen.Put(Off(row * 320u + x), colour);
+        screen.Put(Off(row * 320u + 319u - x), colour);
+      }
+    }
+  }
+
+  void ClearFlameAreas() {
+    Buffer screen = vga.Seg(kVideoMem);
+    for (uint16_t row = 0; row <= 200; ++row) {
+      if (row >= 40 && row < 124) continue;
+      m.Cycles(2 * (cost::kRowSetup + 16 * cost::kRepMovswPerWord));
+      screen.Fill(Off(row * 320u), 32, kBackground);
+      screen.Fill(Off(row * 320u + 288u), 32, kBackground);
+    }
+  }
+
+  void BounceStep(int i, int h) {
+    const double r = RoundToReal48(std::sin(DegreesToRadians(i)) * h);
+    const int16_t v = static_cast<int16_t>(std::trunc(r));
+    vga.SetSplitLine(static_cast<uint16_t>(400 - 2 * v));
+    SetStartAddress(m, static_cast<uint16_t>(80 * v));
+    for (int w = 0; w < 100; ++w) vga.WaitHRetrace();
+  }
+  void BounceDown(int h) {
+    for (int i = 80; i >= 0; --i) BounceStep(i, h);
+  }
+  void BounceUp(int h) {
+    for (int i = 0; i <= 80; ++i) BounceStep(i, h);
+  }
+
+  void PictureToFuel() {
+    Buffer screen = vga.Seg(kVideoMem);
+    for (uint16_t y = 0; y < 200; ++y) {
+      m.Cycles(cost::kRowSetup + 128 * cost::kFuelPerPair);
+      m.ChargeRamBytes(128);
+      for (uint16_t k = 0; k < 128; ++k) {
+        const uint16_t at = static_cast<uint16_t>(y * 320 + 36 + 2 * k);
+        const uint8_t a = screen.Get(at);
+        const uint8_t b = screen.Get(static_cast<uint16_t>(at + 1));
+        work_b[kFuelMap + y * 128 + k] = (a == kBackground && b == kBackground) ? 0 : kFuel;
+      }
+    }
+  }
+
+  void BurnStep() {
+    std::memmove(work_b + kFuelMap + 256, work_b + kFuelMap + 384, 25216);
+    m.Cycles(12608 * cost::kRepMovswPerWord);
+    m.ChargeRamBytes(2 * 25216);
+    BlurField(m, work_b, kFuelMap, kFuelScratch, 128, 200);
+    // 200 rows from row 5 on (the last five come from the scratch's first rows), each byte as a pixel
+    // pair of colour v + 100 in columns 35..290.
+    Buffer screen = vga.Seg(kVideoMem);
+    for (uint16_t y = 0; y < 200; ++y) {
+      m.Cycles(cost::kRowSetup + 128 * cost::kBurnDrawPerPair);
+      m.ChargeRamBytes(128);
+      const uint16_t src = static_cast<uint16_t>(kFuelMap + (5 + y) * 128);
+      for (uint16_t k = 0; k < 128; ++k) {
+        const uint8_t colour = static_cast<uint8_t>(work_b[src + k] + kFireBase);
+        const uint16_t at = static_cast<uint16_t>(y * 320 + 35 + 2 * k);
+        screen.Put(at, colour);
+        screen.Put(static_cast<uint16_t>(at + 1), colour);
+      }
+    }
+  }
+
+  void MosaicFinale() {
+    demo.gfx.pcx.LoadArchiveImage(1, 3, 0, 0, kWorkB, 0, 0);
+    palette.SetDacColor(255, 63, 63, 63);
+    for (uint16_t b = 30; b >= 1; --b) {
+      if (demo.CpuType == 4) vga.WaitFrames(2);
+      demo.gfx.blits.MosaicToScreen(0, 0, 0, 0, 319, 199, b, kWorkB);
+    }
+    vga.WaitFrames(240);
+    for (uint16_t b = 1; b <= 25; ++b) {
+      demo.gfx.blits.MosaicToScreen(0, 0, 0, 0, 319, 199, b, kWorkB);
+      palette.SetDacColor(0, 0, 0, static_cast<uint8_t>(b / 3));
+    }
+  }
+
+  Demo& demo;
+  pc::Machine& m;
+  VgaLayer& vga;
+  Palette& palette;
+  uint8_t* work_b;
+  uint16_t SparkCount = 0;  // sparks added per flame frame
+};
+
+}  // namespace
+
+void BurningLogo(Demo& demo) { Logo(demo).Run(); }
+
+}  // namespace dawnsight

@@ -1,0 +1,139 @@
+#include "pxo94nfo/drive.h"
+
+#include <algorithm>
+
+#include "pxo94nfo/console.h"
+#include "pxo94nfo/main_program.h"
+#include "pxo94nfo/viewer.h"
+
+namespace pxo94nfo {
+
+namespace {
+
+// The most bytes one DOS read is asked for.
+constexpr uint32_t kReadPiece = 0x8000;
+
+uint8_t* OwnName() { return reinterpret_cast<uint8_t*>(const_cast<char*>(kOwnFileName)); }
+
+// Writes the four serial bytes of SerialInfo offset 2 at the file position; the result is not tested.
+void WriteTrailer(Viewer& v) {
+  pc::Regs r;
+  r.ax = 0x4000;
+  r.bx = v.tracking.SelfHandle;
+  r.cx = 4;
+  r.buffer = v.tracking.SerialInfo.data() + 2;
+  v.machine.Int(0x21, r);
+  v.machine.Trace(r.carry ? "trailer write refused" : "trailer written");
+}
+
+[[noreturn]] void Corrupt(Viewer& v) {
+  Print(v, kCorrupt);
+  Print(v, kGoodbye);
+  EndProcess(v, kFatalExitCode);
+}
+
+}  // namespace
+
+void TrackDrive(Viewer& v) {
+  if (!UnprotectSelf(v)) {
+    Print(v, kWriteProtected);
+    WaitKey(v);
+    v.tracking.SameDrive = 0;
+    return;
+  }
+  if (!OpenSelf(v)) Corrupt(v);
+  if (!ReadSelf(v)) Corrupt(v);
+  CompareSelf(v);
+}
+
+bool UnprotectSelf(Viewer& v) {
+  pc::Regs r;
+  r.ax = 0x4301;
+  r.cx = 0;
+  r.buffer = OwnName();
+  v.machine.Int(0x21, r);
+  return !r.carry;
+}
+
+bool OpenSelf(Viewer& v) {
+  pc::Regs r;
+  r.ax = 0x3D02;
+  r.buffer = OwnName();
+  v.machine.Int(0x21, r);
+  if (r.carry) return false;
+  v.tracking.SelfHandle = r.ax;
+  v.tracking.SelfOpen = 1;
+  return true;
+}
+
+bool ReadSelf(Viewer& v) {
+  TrackingState& t = v.tracking;
+  t.BytesRead = 0;
+  while (t.BytesRead < t.SelfBufferSize) {
+    const uint32_t ask = std::min(kReadPiece, t.SelfBufferSize - t.BytesRead);
+    pc::Regs r;
+    r.ax = 0x3F00;
+    r.bx = t.SelfHandle;
+    r.cx = static_cast<uint16_t>(ask);
+    r.buffer = t.SelfBuffer.data() + t.BytesRead;
+    v.machine.Int(0x21, r);
+    if (r.carry) return false;
+    t.BytesRead += r.ax;
+    if (r.ax < ask) break;  // the end of the file
+  }
+  return true;
+}
+
+void CompareSelf(Viewer& v) {
+  TrackingState& t = v.tracking;
+  if (t.ExpectedSize < 4) Corrupt(v);  // an executable whose size was never put in
+  if (t.BytesRead == t.ExpectedSize) {
+    ReadDriveSerial(v);
+    const uint8_t* trailer = t.SelfBuffer.data() + (t.ExpectedSize - 4);
+    const uint16_t low = static_cast<uint16_t>(trailer[0] | (trailer[1] << 8));
+    const uint16_t high = static_cast<uint16_t>(trailer[2] | (trailer[3] << 8));
+    if (low == static_cast<uint16_t>(t.DriveSerial & 0xFFFF) && high == static_cast<uint16_t>(t.DriveSerial >> 16)) {
+      Print(v, kSameDrive);
+      t.SameDrive = 1;
+      return;
+    }
+    pc::Regs r;
+    r.ax = 0x4200;
+    r.bx = t.SelfHandle;
+    r.cx = static_cast<uint16_t>((t.ExpectedSize - 4) >> 16);
+    r.dx = static_cast<uint16_t>((t.ExpectedSize - 4) & 0xFFFF);
+    v.machine.Int(0x21, r);
+    WriteTrailer(v);
+    Print(v, kNewDrive);
+    t.SameDrive = 0;
+  } else if (t.BytesRead == t.ExpectedSize - 4) {
+    ReadDriveSerial(v);
+    Print(v, kVirgin);
+    WriteTrailer(v);
+    t.SameDrive = 0;
+  } else {
+    Corrupt(v);
+  }
+}
+
+void ReadDriveSerial(Viewer& v) {
+  TrackingState& t = v.tracking;
+  pc::Regs r;
+  r.ax = 0x6900;
+  r.bx = 0;
+  r.buffer = t.SerialInfo.data();
+  v.machine.Int(0x21, r);
+  const uint8_t* s = t.SerialInfo.data() + 2;
+  t.DriveSerial = static_cast<uint32_t>(s[0] | (s[1] << 8) | (s[2] << 16) | (uint32_t{s[3]} << 24));
+}
+
+void CloseSelf(Viewer& v) {
+  if (!v.tracking.SelfOpen) return;
+  pc::Regs r;
+  r.ax = 0x3E00;
+  r.bx = v.tracking.SelfHandle;
+  v.machine.Int(0x21, r);
+  v.tracking.SelfOpen = 0;
+}
+
+}  // namespace pxo94nfo

@@ -1,0 +1,9 @@
+#include "runtime/delay.h"
+
+#include "platform/clock.h"
+
+namespace runtime {
+
+void Delay(pc::Machine& machine, uint16_t ms) { machine.Spend(pc::FromMillis(ms)); }
+
+}  // namespace runtime

@@ -1,0 +1,93 @@
+// An X server of a test's own: Xvfb on the first free display, which it chooses itself (-displayfd), so
+// tests that run at the same time, in this process or in others, never share or fight over a display.
+// The server is ready when the constructor returns and is stopped by the destructor.
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace testsupport {
+
+class XServer {
+ public:
+  // Starts Xvfb with one screen of width x height at 24 bits. On failure ok() is false and error() says why.
+  XServer(int width, int height) {
+    log_ = std::filesystem::temp_directory_path() / ("xvfb-" + std::to_string(::getpid()) + "-" +
+                                                     std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log");
+    int fds[2];
+    if (::pipe(fds) != 0) {
+      error_ = "pipe failed";
+      return;
+    }
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      // Xvfb reports each display it finds taken on its way to a free one: that goes to the log.
+      if (!std::freopen(log_.c_str(), "w", stderr)) ::_exit(126);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
+               "-noreset", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    if (pid < 0) {
+      ::close(fds[0]);
+      error_ = "fork failed";
+      return;
+    }
+    // The number arrives once the server accepts connections.
+    std::string number;
+    char c;
+    while (::read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    ::close(fds[0]);
+    pid_ = pid;
+    if (number.empty()) {
+      Stop();
+      std::ifstream in(log_);
+      std::ostringstream text;
+      text << in.rdbuf();
+      error_ = "Xvfb did not start (the package xvfb, installed by scripts/install-deps.sh): " + text.str();
+      return;
+    }
+    display_ = ":" + number;
+  }
+
+  ~XServer() {
+    Stop();
+    std::error_code ec;
+    std::filesystem::remove(log_, ec);
+  }
+
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  bool ok() const { return !display_.empty(); }
+  const std::string& error() const { return error_; }
+  // The display's name, as DISPLAY takes it (":3").
+  const std::string& display() const { return display_; }
+
+ private:
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = -1;
+  }
+
+  pid_t pid_ = -1;
+  std::string display_;
+  std::string error_;
+  std::filesystem::path log_;
+};
+
+}  // namespace testsupport

@@ -1,0 +1,282 @@
+// End to end: a copy of dist/pxo94nfo run as a process in a temporary directory, tracking the drive in its
+// own file: the greetings, the intro that they decide, the file's size and trailer, and the exit codes.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pxo94nfo/self_size.h"
+#include "tests/support/process_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using testsupport::ReadFile;
+using testsupport::Result;
+
+const fs::path kViewer = fs::path(DIST_DIR) / "pxo94nfo";
+
+const char kVirgin[] = "» You got a virgin copy of our PXO-nFo-Package #1! Be proud!";
+const char kSameDrive[] = "» This copy of the PXO-nFo-Package #1 is still on the same drive!";
+const char kNewDrive[] = "» This copy of the PXO-nFo-Package #1 found a new drive! Thanks!";
+const char kCorrupt[] = "» This PXO-nFo-Package is corrupt! Leech a correct version! Sorry...";
+const char kWriteProtected[] = "» Disk is writeprotected! Why? Intro will be shown...";
+const char kGoodbye[] = "Σ Have a nice DOS...";
+
+// The size field that the build put into the executable.
+pxo94nfo::SelfSizeField SizeField(const fs::path& exe) {
+  const std::string bytes = ReadFile(exe);
+  const size_t at = bytes.find(std::string(pxo94nfo::kSelfSizeMarker, sizeof pxo94nfo::kSelfSizeMarker));
+  pxo94nfo::SelfSizeField f{};
+  if (at != std::string::npos) std::memcpy(&f, bytes.data() + at, sizeof f);
+  return f;
+}
+
+// Keys that get any run through to its end: a key for the write-protection wait, one for each intro
+// stage, and ESC pressed and released once the viewer is up. Runs without an intro just see them earlier.
+constexpr char kThroughKeys[] =
+    "1 Space down\n2 Space up\n"
+    "1400 Space down\n1401 Space up\n"
+    "2600 Space down\n2601 Space up\n"
+    "3200 Esc down\n3201 Esc up\n";
+
+class ViewerTracking : public testsupport::ProcessTest {
+ protected:
+  ViewerTracking() : ProcessTest("pxo94nfo") {}
+
+  void SetUp() override {
+    ProcessTest::SetUp();
+    std::ofstream(dir_ / "keys.txt") << kThroughKeys;
+  }
+
+  // A copy of the delivered program at dir/pxo94nfo.
+  fs::path CopyIn(const fs::path& dir) {
+    fs::create_directories(dir);
+    const fs::path exe = dir / "pxo94nfo";
+    fs::copy_file(kViewer, exe, fs::copy_options::overwrite_existing);
+    return exe;
+  }
+
+  // Runs the viewer at exe with the current directory cwd (default: the test's directory); what it
+  // writes is collected in the test's directory.
+  Result Run(const fs::path& exe, const fs::path& cwd = {}) {
+    const fs::path keys = dir_ / "keys.txt", trace = dir_ / "trace.txt";
+    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    const fs::path where = cwd.empty() ? dir_ : cwd;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(where.c_str()) != 0) _exit(126);
+      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      ::execl(exe.c_str(), exe.c_str(), "--headless", "--keys", keys.c_str(), "--trace", trace.c_str(),
+              static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    Result r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(out);
+    r.err = ReadFile(err);
+    return r;
+  }
+
+  std::string Trace() { return ReadFile(dir_ / "trace.txt"); }
+  bool IntroShown() { return Trace().find("IntroLogo") != std::string::npos; }
+};
+
+TEST_F(ViewerTracking, DeliveredProgramIsAVirginCopyWithRoomToReadItAll) {
+  const auto size = fs::file_size(kViewer);
+  const pxo94nfo::SelfSizeField f = SizeField(kViewer);
+  EXPECT_EQ(f.expected_size, size + 4);
+  EXPECT_GT(f.buffer_size, f.expected_size);
+}
+
+TEST_F(ViewerTracking, VirginThenSameDriveThenANewDrive) {
+  const fs::path exe = CopyIn(dir_);
+  const auto shipped = fs::file_size(exe);
+  const std::string original = ReadFile(exe);
+
+  Result r = Run(exe);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kVirgin));
+  EXPECT_TRUE(IntroShown());
+  ASSERT_EQ(fs::file_size(exe), shipped + 4);
+  const std::string tracked = ReadFile(exe);
+  EXPECT_EQ(tracked.substr(0, shipped), original);
+  const std::string trailer = tracked.substr(shipped);
+
+  r = Run(exe);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kSameDrive));
+  EXPECT_FALSE(IntroShown());
+  EXPECT_THAT(Trace(), HasSubstr("EnterViewer"));
+  EXPECT_EQ(ReadFile(exe), tracked);
+
+  // The copy as it would come from another drive: another serial in its last four bytes.
+  {
+    std::string other = tracked;
+    other[shipped] = static_cast<char>(other[shipped] ^ 0x5A);
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << other;
+  }
+  r = Run(exe);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kNewDrive));
+  EXPECT_TRUE(IntroShown());
+  EXPECT_EQ(ReadFile(exe), tracked);  // only the last four bytes were rewritten, back to this drive's
+  EXPECT_EQ(ReadFile(exe).substr(shipped), trailer);
+}
+
+TEST_F(ViewerTracking, ACopyMovedToAnotherVolumeFindsANewDrive) {
+  const fs::path exe = CopyIn(dir_);
+  ASSERT_EQ(Run(exe).code, 0);
+  const fs::path mnt = dir_ / "mnt";
+  fs::create_directories(mnt);
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=16m") != 0) {
+    GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
+  }
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  const fs::path moved = mnt / "pxo94nfo";
+  fs::copy_file(exe, moved);
+  const std::string before = ReadFile(moved);
+  const Result r = Run(moved, mnt);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kNewDrive));
+  const std::string after = ReadFile(moved);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.substr(0, after.size() - 4), before.substr(0, before.size() - 4));
+  EXPECT_NE(after.substr(after.size() - 4), before.substr(before.size() - 4));
+}
+
+TEST_F(ViewerTracking, AnyOtherSizeIsCorruptAndLeftAlone) {
+  const auto shipped = fs::file_size(kViewer);
+  // One byte too long for a tracked copy, and one to three bytes more than a virgin one.
+  for (uintmax_t size : {shipped + 5, shipped + 1, shipped + 2, shipped + 3, shipped - 1}) {
+    const fs::path exe = CopyIn(dir_);
+    fs::resize_file(exe, size);  // the program still runs: the tail is not loaded
+    const std::string before = ReadFile(exe);
+    const Result r = Run(exe);
+    EXPECT_EQ(r.code, 1) << size - shipped;
+    EXPECT_THAT(r.out, HasSubstr(kCorrupt));
+    EXPECT_THAT(r.out, HasSubstr(kGoodbye));
+    EXPECT_EQ(ReadFile(exe), before);
+  }
+}
+
+TEST_F(ViewerTracking, AReadOnlyFileInAWritableDirectoryIsTrackedAndLosesReadOnly) {
+  const fs::path exe = CopyIn(dir_);
+  fs::permissions(exe, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                           fs::perms::others_read);
+  const auto shipped = fs::file_size(exe);
+  const Result r = Run(exe);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kVirgin));
+  EXPECT_EQ(fs::file_size(exe), shipped + 4);
+  EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_write, fs::perms::none);
+}
+
+TEST_F(ViewerTracking, StartedFromAnotherDirectoryItIsUntracked) {
+  const fs::path exe = CopyIn(dir_ / "disk");
+  const fs::path elsewhere = dir_ / "elsewhere";
+  fs::create_directories(elsewhere);
+  const auto shipped = fs::file_size(exe);
+  const Result r = Run(exe, elsewhere);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kWriteProtected));
+  EXPECT_THAT(r.out, Not(HasSubstr(kVirgin)));
+  EXPECT_TRUE(IntroShown());
+  EXPECT_EQ(fs::file_size(exe), shipped);
+}
+
+TEST_F(ViewerTracking, AReadOnlyDiskShowsTheIntroAndKeepsTheFile) {
+  const fs::path disk = dir_ / "disk";
+  const fs::path exe = CopyIn(disk);
+  const std::string before = ReadFile(exe);
+  struct Restore {
+    fs::path p;
+    bool mounted = false;
+    ~Restore() {
+      if (mounted) ::umount2(p.c_str(), MNT_DETACH);
+      std::error_code ec;
+      fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ec);
+    }
+  } restore{disk};
+  if (::geteuid() == 0) {
+    // Root writes through permissions: make the directory a read-only mount of itself.
+    if (::mount(disk.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
+        (restore.mounted = true, ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)) != 0) {
+      GTEST_SKIP() << "no read-only bind mount here: " << std::strerror(errno);
+    }
+  } else {
+    fs::permissions(disk, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+  }
+  const Result r = Run(exe, disk);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kWriteProtected));
+  EXPECT_TRUE(IntroShown());
+  EXPECT_EQ(ReadFile(exe), before);
+}
+
+TEST_F(ViewerTracking, NoVgaEndsAfterTheBannerWithExitCodeOne) {
+  const fs::path exe = CopyIn(dir_);
+  const std::string before = ReadFile(exe);
+  const Result r = RunProgram(exe, {"--headless"  , "--no-vga"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_THAT(r.out, HasSubstr("■ PARALLAX Orchid Information Package v1.0 ß9"));
+  EXPECT_THAT(r.out, HasSubstr("» No VGA-Card found!"));
+  EXPECT_THAT(r.out, HasSubstr(kGoodbye));
+  EXPECT_THAT(r.out, Not(HasSubstr("virgin")));
+  EXPECT_EQ(ReadFile(exe), before);
+}
+
+// The trailer write goes through a copy that replaces the file when complete: killed at any moment, the
+// viewer leaves a complete program behind, virgin or tracked, which runs again.
+TEST_F(ViewerTracking, KilledAtAnyMomentItLeavesAProgramThatRuns) {
+  const auto shipped = fs::file_size(kViewer);
+  const std::string virgin = ReadFile(kViewer);
+  int tracked_seen = 0, virgin_seen = 0;
+  for (int step = 0; step < 40; ++step) {
+    const fs::path disk = dir_ / ("kill" + std::to_string(step));
+    const fs::path exe = CopyIn(disk);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(disk.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(126);
+      ::execl(exe.c_str(), exe.c_str(), "--headless", "--quiet", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500 * step));
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+
+    const std::string now = ReadFile(exe);
+    ASSERT_TRUE(now.size() == shipped || now.size() == shipped + 4) << "step " << step << ": " << now.size();
+    ASSERT_EQ(now.substr(0, shipped), virgin) << "step " << step;
+    (now.size() == shipped ? virgin_seen : tracked_seen)++;
+    const Result again = RunProgram(exe, {"--headless", "--until", "2"});
+    EXPECT_EQ(again.code, 0) << "step " << step << ": " << again.err;
+    EXPECT_THAT(again.out, Not(HasSubstr("corrupt"))) << "step " << step;
+    fs::remove_all(disk);
+  }
+  // The sweep crossed the write (on a loaded machine it may all fall on one side of it).
+  RecordProperty("virgin", virgin_seen);
+  RecordProperty("tracked", tracked_seen);
+}
+
+}  // namespace
