@@ -643,18 +643,18 @@ void Dos::Attributes(Regs& r) {
   const mode_t mode = st.st_mode & 07777;
   constexpr mode_t kWrite = S_IWUSR | S_IWGRP | S_IWOTH;
   mode_t wanted = mode;
+  const auto taken = taken_write_bits_.find(id);
   if (read_only && (mode & S_IWUSR)) {
-    taken_write_bits_[id] = mode & kWrite;
     wanted = mode & ~kWrite;
   } else if (!read_only && !(mode & S_IWUSR)) {
-    const auto taken = taken_write_bits_.find(id);
     wanted = mode | (taken != taken_write_bits_.end() ? taken->second : S_IWUSR);
-    if (taken != taken_write_bits_.end()) taken_write_bits_.erase(taken);
   }
-  if (wanted == mode) return done(0);
   // The descriptor names the file found below the directory; chmod reaches it through its /proc entry.
+  // It is made also when nothing changes: a file on a read-only disk refuses it, as DOS would.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (::chmod(self.c_str(), wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+  if (read_only && (mode & S_IWUSR)) taken_write_bits_[id] = mode & kWrite;
+  else if (!read_only && taken != taken_write_bits_.end()) taken_write_bits_.erase(taken);
   done(0);
 }
 
