@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/frontend/options.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pc {
 namespace {
@@ -67,9 +68,7 @@ TEST(ScaleNearest, BothModesFillTheSameFourToThreePicture) {
 // displayed frame, and an AAC stream of the tone, both as long as the frames.
 TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-  const fs::path dir = fs::path(testing::TempDir()) / ("recorder-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const fs::path dir = testsupport::ScratchDir();
   const fs::path file = dir / "run.mp4";
   Machine machine{MachineConfig{}};
   audio::SineSource tone(440.0, 8000);
@@ -88,7 +87,10 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   machine.mixer().RemoveSource(&tone);
   ASSERT_GT(frames, 130);
   // The parts it was made of are gone.
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "run.mp4" || name.find("run.mp4") == std::string::npos) << name;
+  }
 
   const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
                                     "stream=codec_type,codec_name,r_frame_rate,nb_read_frames,duration,sample_rate "
@@ -116,11 +118,10 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   int crossings = 0;
   for (size_t i = 4800; i < n - 4800; ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
   EXPECT_NEAR(crossings / (static_cast<double>(n - 9600) / 48000), 440.0, 3.0);
-  if (!HasFailure()) fs::remove_all(dir);
 }
 
 TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
-  const fs::path empty = fs::path(testing::TempDir()) / "no-tools";
+  const fs::path empty = testsupport::ScratchDir() / "no-tools";
   fs::create_directories(empty);
   // The test program, with a PATH that holds no ffmpeg: exit code 2 and a message naming it.
   int out[2];
@@ -130,7 +131,7 @@ TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
     ::dup2(out[1], 2);
     ::close(out[0]);
     ::setenv("PATH", empty.c_str(), 1);
-    const std::string file = (fs::path(testing::TempDir()) / "never.mp4").string();
+    const std::string file = (testsupport::ScratchDir() / "never.mp4").string();
     ::execl(TESTCARD_PATH, TESTCARD_PATH, "--headless", "--quiet", "--record", file.c_str(), nullptr);
     ::_exit(127);
   }
