@@ -184,7 +184,8 @@ TEST_F(MusicTest, AHeadlessShowSoundsFromTheMusicStartToTheEndOfTheFade) {
     ASSERT_GT(Peak(wav, at(ms), at(ms + 20)), 0) << "silent at " << ms << " ms";
   }
   EXPECT_GT(Peak(wav, at(start), at(fade + 100)), 4000);
-  EXPECT_LT(Peak(wav, at(stop - 60), at(stop)), Peak(wav, at(fade), at(fade + 60)) / 8);
+  // The last 60 ms of the fade play at 6/64 of the volume or less.
+  EXPECT_LT(Peak(wav, at(stop - 60), at(stop)), Peak(wav, at(start), at(fade + 60)) / 8);
   EXPECT_EQ(Peak(wav, at(stop + 6)), 0) << "silence after the music, to the end of the run";
 }
 
