@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
@@ -45,6 +46,8 @@ struct UltrasoundGlobals {
   uint8_t GusVoices = 0;         // active voices last set by GusReset
 };
 
+struct PartEntry;
+
 struct Demo {
   // The order of start-up: the music player's initialisation first, then the text console's.
   explicit Demo(pc::Machine& m) : machine(m), player(m), console(m), gfx(m), kernels(m, gfx) {}
@@ -66,6 +69,13 @@ struct Demo {
   // The run-time library's pseudo-random generator behind the parts' Random(n): seeded at start-up from
   // the time of day.
   runtime::RandomGenerator random;
+
+  // EmbossGallery's warp phase: a program global, 0 at program start.
+  uint8_t WarpPhase = 0;
+
+  // Not of the program: parts a developer switched on from the host (DAWNSIGHT_PARTS), run whatever the
+  // skip flags say. Empty in the shipped show.
+  std::vector<const PartEntry*> SwitchedOn;
 };
 
 }  // namespace dawnsight

@@ -1,5 +1,6 @@
 #include "dawnsight/control/main_program.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -14,22 +15,48 @@ namespace {
 
 // A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
-    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", nullptr},
+    {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", &CopperSlideshow},
     {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
     {&SkipFlags::SkipRotozoomWindow, "RotozoomWindow", &RotozoomWindow},
     {&SkipFlags::SkipSlidingPanels, "SlidingPanels", &SlidingPanels},
     {&SkipFlags::SkipQuadMorph, "QuadMorph", &QuadMorph},
     {&SkipFlags::SkipPicturePlasma, "PicturePlasma", &PicturePlasma},
-    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", nullptr},
-    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", nullptr},
-    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", nullptr},
-    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", nullptr},
-    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", nullptr},
+    {&SkipFlags::SkipJellyAndWaves, "JellyAndWaves", &JellyAndWaves},
+    {&SkipFlags::SkipFullRotozoom, "FullRotozoom", &FullRotozoom},
+    {&SkipFlags::SkipUfoStarfield, "UfoStarfield", &UfoStarfield},
+    {&SkipFlags::SkipEmbossGallery, "EmbossGallery", &EmbossGallery},
+    {&SkipFlags::SkipPlasmaGreetings, "PlasmaGreetings", &PlasmaGreetings},
 }};
 
 }  // namespace
 
 std::span<const PartEntry> PartSequence() { return kPartSequence; }
+
+std::string ParsePartList(std::string_view list, std::vector<const PartEntry*>& parts) {
+  parts.clear();
+  size_t at = 0;
+  while (at <= list.size()) {
+    const size_t comma = std::min(list.find(',', at), list.size());
+    const std::string_view name = list.substr(at, comma - at);
+    at = comma + 1;
+    if (name.empty()) continue;
+    if (name == "all") {
+      for (const PartEntry& part : kPartSequence) parts.push_back(&part);
+      continue;
+    }
+    const PartEntry* found = nullptr;
+    for (const PartEntry& part : kPartSequence) {
+      if (name == part.name) found = &part;
+    }
+    if (found == nullptr) {
+      std::string known;
+      for (const PartEntry& part : kPartSequence) known += std::string(known.empty() ? "" : ", ") + part.name;
+      return "unknown part \"" + std::string(name) + "\" (the parts: " + known + ", or all)";
+    }
+    parts.push_back(found);
+  }
+  return "";
+}
 
 void SetSkipFlags(SkipFlags& skip) {
   skip.SkipTextScreens = 0;
@@ -71,6 +98,10 @@ void StartUp(Demo& demo) {
   pc::Machine& m = demo.machine;
   m.Trace("start-up: skip flags");
   SetSkipFlags(demo.skip);
+  for (const PartEntry* part : demo.SwitchedOn) {
+    demo.skip.*part->flag = 0;
+    m.Trace(std::string("start-up: switched on ") + part->name);
+  }
   StartShow(demo);
 }
 

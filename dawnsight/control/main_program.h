@@ -3,6 +3,9 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace dawnsight {
 
@@ -19,6 +22,11 @@ struct PartEntry {
 
 // The eleven parts in the order they run.
 std::span<const PartEntry> PartSequence();
+
+// The parts named in list (part names separated by commas, or "all"): a developer's way to run parts the
+// shipped flags switch off. Returns an empty string and fills parts, or the message of the first name that
+// names no part.
+std::string ParsePartList(std::string_view list, std::vector<const PartEntry*>& parts);
 
 // The skip flags as shipped, with the two group flags applied.
 void SetSkipFlags(SkipFlags& skip);

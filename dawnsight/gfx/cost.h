@@ -48,6 +48,13 @@ inline constexpr int64_t kRotateAxis           = 60;  // four IMULs (13 cycles e
 inline constexpr int64_t kProjectPoint         = 70;  // two IMULs and two 32-by-16 IDIVs
 inline constexpr int64_t kMorphCorner          = 80;  // two IMULs, two SARs with floor, two adds
 inline constexpr int64_t kPlasmaPicPerPixel    = 10;  // four sine look-ups with byte adds, picture SHL 2, test, store
+inline constexpr int64_t kJellyPerPixel        = 7;   // ADD, SHR 8, CMP, load from the picture row, STOSB
+inline constexpr int64_t kWaveFactor           = 60;  // two byte MULs and two DIVs by 40 per scaled table entry
+inline constexpr int64_t kTableRotateEntry     = 4;   // MOV byte, DEC, JNZ per entry of a rotated table
+inline constexpr int64_t kWaveSpriteBlock      = 80;  // DIV for kx (24), three 16-bit MULs (13 each), tests
+inline constexpr int64_t kGlyphCall            = 25;  // DrawScrollGlyph: call, position tests, return
+inline constexpr int64_t kPixelRemap           = 6;   // LODSB, two range compares, SUB, STOSB
+inline constexpr int64_t kReal48Sine           = 1500; // a sine in the run-time library's 6-byte real arithmetic
 // clang-format on
 
 }  // namespace dawnsight::cost

@@ -48,10 +48,10 @@ class Dawnsight : public testsupport::ProcessTest {
     }
   }
 
-  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "") {
+  Result Run(const std::vector<std::string>& args, const std::string& ultrasnd = "",
+             std::vector<std::string> env = {}) {
     std::vector<std::string> all = {"--headless"};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<std::string> env;
     if (!ultrasnd.empty()) env.push_back("ULTRASND=" + ultrasnd);
     return RunProgram(kDawnsight, all, env);
   }
@@ -131,12 +131,17 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
     if (b != std::string::npos) events.push_back(line.substr(b + 1));
   }
   std::vector<std::string> parts = {"start-up: graphics mode"};
-  for (const char* name : {"BurningLogo", "RotozoomWindow", "SlidingPanels", "QuadMorph", "PicturePlasma"}) {
+  for (const char* name : {"BurningLogo", "RotozoomWindow", "SlidingPanels", "QuadMorph", "PicturePlasma",
+                           "JellyAndWaves", "EmbossGallery", "PlasmaGreetings"}) {
     parts.push_back(std::string("begin ") + name);
     parts.push_back(std::string("end ") + name);
   }
   parts.push_back("shutdown: end screen");
   EXPECT_TRUE(InOrder(events, parts)) << trace;
+  // The parts the shipped flags switch off do not run.
+  for (const char* off : {"CopperSlideshow", "FullRotozoom", "UfoStarfield"}) {
+    EXPECT_THAT(trace, Not(HasSubstr(off)));
+  }
 }
 
 TEST_F(Dawnsight, MachinesAndSettings) {
@@ -175,7 +180,9 @@ TEST_F(Dawnsight, MachinesAndSettings) {
   for (const Case& c : cases) {
     std::string label;
     for (const std::string& a : c.args) label += a + " ";
-    const Result r = Run(c.args, c.ultrasnd);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"--until", "8"});  // the start screen is over by then
+    const Result r = Run(args, c.ultrasnd);
     EXPECT_EQ(r.code, c.code) << label << r.err;
     const std::vector<std::string> lines = Lines(r.out);
     EXPECT_TRUE(InOrder(lines, c.lines)) << label << "\n" << r.out;
@@ -187,6 +194,21 @@ TEST_F(Dawnsight, MachinesAndSettings) {
       EXPECT_EQ(lines.back(), " Σ Have a nice DOS...") << label;
     }
   }
+}
+
+// A developer switches on the parts the shipped flags leave out through DAWNSIGHT_PARTS; a name that
+// names no part stops the program before it starts.
+TEST_F(Dawnsight, PartsSwitchedOnFromTheEnvironment) {
+  Result r = Run({"--quiet", "--until", "6", "--trace", "trace.txt"}, "", {"DAWNSIGHT_PARTS=CopperSlideshow"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string trace = ReadFile(dir_ / "trace.txt");
+  EXPECT_THAT(trace, HasSubstr("start-up: switched on CopperSlideshow\n"));
+  EXPECT_THAT(trace, HasSubstr(" begin CopperSlideshow\n"));
+
+  r = Run({"--quiet"}, "", {"DAWNSIGHT_PARTS=CopperSlideshow,Copper"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("DAWNSIGHT_PARTS: unknown part \"Copper\""));
+  EXPECT_EQ(r.out, "");
 }
 
 }  // namespace

@@ -139,6 +139,29 @@ TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
   }
 }
 
+TEST(SwitchedOn, PartListNamesPartsOrAllAndRefusesUnknownNames) {
+  std::vector<const PartEntry*> parts;
+  EXPECT_EQ(ParsePartList("CopperSlideshow,UfoStarfield", parts), "");
+  ASSERT_EQ(parts.size(), 2u);
+  EXPECT_STREQ(parts[0]->name, "CopperSlideshow");
+  EXPECT_STREQ(parts[1]->name, "UfoStarfield");
+  EXPECT_EQ(ParsePartList("all", parts), "");
+  EXPECT_EQ(parts.size(), PartSequence().size());
+  EXPECT_EQ(ParsePartList("", parts), "");
+  EXPECT_TRUE(parts.empty());
+  EXPECT_THAT(ParsePartList("FullRotozoom,Plasma", parts), HasSubstr("unknown part \"Plasma\""));
+
+  // StartUp clears the flags of the parts switched on, after the shipped flags are set.
+  TracedRun run;
+  ParsePartList("FullRotozoom,JellyAndWaves", run.demo->SwitchedOn);
+  run.demo->skip.SkipTextScreens = 1;
+  StartUp(*run.demo);
+  EXPECT_EQ(run.demo->skip.SkipFullRotozoom, 0);
+  EXPECT_EQ(run.demo->skip.SkipUfoStarfield, 1);
+  EXPECT_EQ(run.demo->skip.SkipCopperSlideshow, 1);
+  EXPECT_THAT(run.trace, HasSubstr("start-up: switched on FullRotozoom\n"));
+}
+
 TEST(ShowEndScreen, WritesTheBoxSquashedThenUnrollsIt) {
   DemoRun run;
   const size_t before = run.Lines().size();

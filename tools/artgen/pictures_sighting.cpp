@@ -126,24 +126,26 @@ Picture GreetingsFont(const Detail& d) {
   for (int g = 0; g < static_cast<int>(chars.size()); ++g) {
     const int gx = 10 + 20 * (g % 15), gy = 10 + 40 * (g / 15);
     TextLayout l;
-    // The scroller shows glyph columns 0..17 only: the strokes stay inside them, a little taller than wide.
-    l.scale = 3.4;
-    l.stretch = 1.25;
+    // The scroller draws glyph columns 0..17 and leaves the two screen columns behind them as they were, so
+    // column 17 stays background (a stroke there would smear to the right as the text moves left): the
+    // strokes stay inside columns 0..16, a little taller than wide.
+    l.scale = 3.2;
+    l.stretch = 1.33;
     l.stroke = 2.0;
-    l.x = gx + 2.1;
+    l.x = gx + 1.7;
     l.y = gy + 2.6;
     const TextShape shape(std::string(1, chars[static_cast<size_t>(g)]), l);
     if (chars[static_cast<size_t>(g)] == '@') {
       // The little saucer is drawn from the craft itself, not from strokes.
-      const Saucer craft{gx + 9.0, gy + 17.0, 8.8, 0.0};
-      Paint(p, gx, gy, gx + 17, gy + 30, [&](int x, int y) -> int {
+      const Saucer craft{gx + 8.5, gy + 17.0, 8.3, 0.0};
+      Paint(p, gx, gy, gx + 16, gy + 30, [&](int x, int y) -> int {
         const Shade s = craft.At(x + 0.5, y + 0.5);
         if (s.material == Material::kNone) return -1;
         return body.Plain(s.material == Material::kLight ? 1.0 : 0.3 + 0.7 * s.level);
       });
       continue;
     }
-    Paint(p, gx, gy, gx + 17, gy + 30, [&](int x, int y) -> int {
+    Paint(p, gx, gy, gx + 16, gy + 30, [&](int x, int y) -> int {
       const double sd = shape.Sd(x + 0.5, y + 0.5);
       if (sd > 0) return -1;
       // A vertical sweep through the body colours, lit along the edges: the glow band runs through it.

@@ -1,0 +1,167 @@
+#include "dawnsight/parts/copper_slideshow.h"
+
+#include "dawnsight/parts/parts.h"
+#include "part_run.h"
+
+namespace dawnsight::testing {
+namespace {
+
+class CopperTest : public PartTest {
+ protected:
+  // Unchained with page p in colour c for p = 0..3.
+  void Pages(uint8_t c0, uint8_t c1, uint8_t c2, uint8_t c3) {
+    vga().SetUnchained();
+    const uint8_t c[4] = {c0, c1, c2, c3};
+    for (uint16_t p = 0; p < 4; ++p) vga().ClearPage(p, c[p]);
+  }
+  uint16_t StartAddress() {
+    m().Out(0x3D4, 0x0C);
+    const uint8_t hi = m().In(0x3D5);
+    m().Out(0x3D4, 0x0D);
+    return static_cast<uint16_t>(hi << 8 | m().In(0x3D5));
+  }
+  // The red, green and blue of colour 211 on each scan line, in 6-bit values.
+  static std::array<std::vector<int>, 3> Bars(const Frame& f) {
+    std::array<std::vector<int>, 3> bars;
+    for (int y = 0; y < 400; ++y) {
+      const uint32_t p = Line(f, y);
+      for (int k = 0; k < 3; ++k) bars[static_cast<size_t>(k)].push_back(static_cast<int>((p >> (16 - 8 * k)) & 0xFF) >> 2);
+    }
+    return bars;
+  }
+};
+
+TEST_F(CopperTest, BarTable) {
+  BuildBarTable(demo());
+  const uint8_t* t = WorkB() + kBarTable;
+  const int want[][2] = {{0, 0}, {325, 0}, {326, 0}, {327, 2}, {357, 62}, {358, 63}, {359, 61}, {389, 1}, {390, 0},
+                         {789, 0}};
+  for (const auto& w : want) EXPECT_EQ(t[w[0]], w[1]) << w[0];
+  int sum = 0;
+  for (int i = 0; i < kBarTableBytes; ++i) sum += t[i];
+  EXPECT_EQ(sum, 2 * (31 * 32 / 2) + 32 * 32);  // 0+2+..+62 and 63+61+..+1
+}
+
+// Each of the 390 blanking intervals after the retrace recolours 211, so every shown line gets its own colour:
+// the profile of an offset t lies on the lines 326 - t .. 389 - t counted from the retrace.
+TEST_F(CopperTest, BarFrameGivesEveryLineItsOwnColour) {
+  vga().SetMode13h();
+  for (uint16_t o = 0; o < kPictureBytes; ++o) m().Poke(kVideoMem, o, kBarColour);
+  BuildBarTable(demo());
+  std::vector<Frame> frames;
+  OnFrame([&](const Frame& f) { frames.push_back(f); });
+  for (int16_t t : {100, 110, 250}) {
+    vga().WaitVRetrace();
+    BarFrame(demo(), t, 400, static_cast<int16_t>(t - 40));
+  }
+  vga().WaitVRetrace();
+  OnFrame(nullptr);
+  ASSERT_EQ(frames.size(), 4u);
+  int first_red[3];
+  for (int k = 0; k < 3; ++k) {
+    const auto bars = Bars(frames[static_cast<size_t>(k + 1)]);
+    // A whole row shows one colour.
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(frames[1].rgb[static_cast<size_t>(200 * 640 + x)], Line(frames[1], 200));
+    const auto& red = bars[0];
+    first_red[k] = static_cast<int>(std::find_if(red.begin(), red.end(), [](int v) { return v != 0; }) - red.begin());
+    ASSERT_LT(first_red[k], 400);
+    // The profile 2, 4, ..., 62, 63, 61, ..., 1 on consecutive lines.
+    for (int j = 0; j < 63; ++j) {
+      const int want = j < 31 ? 2 * (j + 1) : 63 - 2 * (j - 31);
+      ASSERT_EQ(red[static_cast<size_t>(first_red[k] + j)], want) << k << ": " << j;
+    }
+    for (int y = 0; y < 400; ++y) ASSERT_EQ(bars[1][static_cast<size_t>(y)], 0) << y;  // green: offset 400
+  }
+  // Ten more rows of offset move the bar ten lines up; blue (40 less) runs forty lines lower.
+  EXPECT_EQ(first_red[0] - first_red[1], 10);
+  EXPECT_EQ(first_red[1] - first_red[2], 140);
+  const auto bars = Bars(frames[1]);
+  EXPECT_EQ(bars[2][static_cast<size_t>(first_red[0] + 40)], 2);
+}
+
+// The swing's start address follows r rounded to the 6-byte real: at i = 150 of SwingToPage1 r is 92
+// (91.99999999999999 in double arithmetic), so page 1 shows moved by 92 rows.
+TEST_F(CopperTest, SwingsShowThePagesTheirStartAddressesName) {
+  Pages(10, 11, 12, 13);
+  for (int c = 10; c <= 13; ++c) palette().SetDacColor(static_cast<uint8_t>(c), static_cast<uint8_t>(4 * c), 0, 0);
+  std::vector<Frame> frames;
+  OnFrame([&](const Frame& f) { frames.push_back(f); });
+  SwingToPage1(demo());
+  EXPECT_EQ(StartAddress(), 16000);
+  vga().WaitVRetrace();
+  OnFrame(nullptr);
+  ASSERT_EQ(frames.size(), 452u);
+  auto rows_of = [&](const Frame& f, uint32_t colour) {
+    int n = 0;
+    for (int y = 0; y < 200; ++y) n += Pixel(f, 0, y) == colour;
+    return n;
+  };
+  const uint32_t page1 = Display(Rgb{44, 0, 0}), page2 = Display(Rgb{48, 0, 0}), page0 = Display(Rgb{40, 0, 0});
+  EXPECT_EQ(rows_of(frames[1], page2), 200);                // i = 90: v = 200, page 2
+  EXPECT_EQ(rows_of(frames[1 + 60], page1), 200 - 92);      // i = 150: v = 92
+  EXPECT_EQ(Pixel(frames[1 + 60], 0, 107), page1);
+  EXPECT_EQ(Pixel(frames[1 + 60], 0, 108), page2);
+  EXPECT_EQ(rows_of(frames[1 + 180], page0), 152);          // i = 270: v = -152, from row 48 of page 0
+  EXPECT_EQ(rows_of(frames[451], page1), 200);              // i = 540: page 1
+  EXPECT_EQ(SwingRows(91.99999999999999), 92);
+  EXPECT_EQ(SwingRows(-84.00000000000001), -84);
+  EXPECT_EQ(SwingRows(2.1553783664993418e-14), 0);
+  EXPECT_EQ(SwingRows(-151.5), -151);
+
+  SwingToPage0(demo());
+  EXPECT_EQ(StartAddress(), 0);
+}
+
+// CopperBarsA on a page in colour 211: for the first 100 frames nothing moves; from c = 680 on there is no red.
+TEST_F(CopperTest, CopperBarsAHoldsThenMovesThenDropsTheRedBar) {
+  Pages(kBarColour, kBarColour, kBarColour, kBarColour);
+  BuildBarTable(demo());
+  std::vector<std::array<std::vector<int>, 3>> bars;
+  OnFrame([&](const Frame& f) { bars.push_back(Bars(f)); });
+  CopperBarsA(demo());
+  OnFrame(nullptr);
+  ASSERT_GE(bars.size(), 620u);
+  // bars[k] is the frame of counter c = 1100 - k + 1.
+  auto frame = [&](int c) -> const std::array<std::vector<int>, 3>& { return bars[static_cast<size_t>(1100 - c + 1)]; };
+  for (int c = 1100; c > 1000; --c) ASSERT_EQ(frame(c), frame(1100)) << c;
+  // All three components start on the same lines: a white bar.
+  EXPECT_EQ(frame(1100)[0], frame(1100)[1]);
+  EXPECT_EQ(frame(1100)[0], frame(1100)[2]);
+  EXPECT_NE(frame(1000)[1], frame(1100)[1]);
+  auto any = [](const std::vector<int>& v) { return std::any_of(v.begin(), v.end(), [](int x) { return x != 0; }); };
+  EXPECT_TRUE(any(frame(681)[0]));
+  for (int c = 680; c >= 481; --c) ASSERT_FALSE(any(frame(c)[0])) << c;
+  EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
+  EXPECT_EQ(m().In(0x21), 0x00);
+}
+
+// From the black linear screen the start-up leaves: the slideshow ends on the blank page 0, colour 211
+// black, the interrupt mask open.
+TEST_F(CopperTest, WholePartEndsOnABlankPage) {
+  vga().SetMode13h();
+  int frames = 0;
+  int white = 0;
+  Frame last;
+  OnFrame([&](const Frame& f) {
+    ++frames;
+    bool all_white = true;
+    for (int y = 0; y < 200 && all_white; y += 7) all_white = Pixel(f, 100, y) == 0xFFFFFF;
+    white += all_white;
+    last = f;
+  });
+  CopperSlideshow(demo());
+  vga().WaitVRetrace();
+  OnFrame(nullptr);
+  // Swings 451 + 451, flash 5 + 1, 60, bars 620 + 670, the fade 128, and the loads.
+  EXPECT_GT(frames, 451 + 451 + 6 + 60 + 620 + 670 + 128);
+  EXPECT_LT(frames, 451 + 451 + 6 + 60 + 620 + 670 + 128 + 150);
+  EXPECT_GE(white, 5);  // the flash in colour 255 and the top of the fade
+  EXPECT_EQ(StartAddress(), 0);
+  EXPECT_EQ(last.mode, pc::vga::DisplayMode::kUnchained);
+  for (int y = 0; y < 200; ++y) ASSERT_EQ(Pixel(last, 160, y), 0u) << y;
+  EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
+  EXPECT_EQ(m().In(0x21), 0x00);
+}
+
+}  // namespace
+}  // namespace dawnsight::testing
