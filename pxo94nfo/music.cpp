@@ -1,5 +1,6 @@
 #include "pxo94nfo/music.h"
 
+#include "platform/devices/opl_map.h"
 #include "pxo94nfo/text_screen.h"
 #include "pxo94nfo/viewer.h"
 
@@ -7,7 +8,7 @@ namespace pxo94nfo {
 
 namespace {
 
-constexpr uint16_t kOplStatus = 0x388;
+constexpr uint16_t kOplStatus = pc::opl::kAddressPort;  // read: the status register
 constexpr uint8_t kLowerHalfBlock = 0xDC;
 
 // The bar width of level L: 2 x ((L + 1) mod 32), less the channel's offset when it reaches it.
@@ -29,20 +30,29 @@ bool AdLibPresent(Viewer& v) {
 }
 
 void StartMusic(Viewer& v, const uint8_t* song) {
-  (void)song;  // the kit reads the song in place once it is called
   if (!AdLibPresent(v)) return;
   v.music.MusicOn = 1;
   v.machine.Trace("music start");
+  // Kit function 0: ES:SI the song (the kit only reads it), BL = 0 the kit's own timer tick, BH = 0 the
+  // tick not passed on.
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(HscKit::kStart << 8);
+  r.bx = 0x0000;
+  r.buffer = const_cast<uint8_t*>(song);
+  v.machine.CallHandler(v.music.kit.Entry(), r);
 }
 
 void StopMusic(Viewer& v) {
   if (v.music.MusicOn != 1) return;
   v.machine.Trace("music stop");
+  pc::Regs r;
+  r.ax = static_cast<uint16_t>(HscKit::kStop << 8);
+  v.machine.CallHandler(v.music.kit.Entry(), r);
 }
 
 void DrawLevelMeter(Viewer& v) {
   MusicState& m = v.music;
-  m.LevelCopy = m.ChannelLevels;
+  m.LevelCopy = m.kit.ChannelLevels;
   v.machine.ChargeRamBytes(9);
 
   struct Bar {

@@ -4,7 +4,7 @@
 
 namespace pxo94nfo {
 
-Viewer::Viewer(pc::Machine& m, const uint8_t* info) : machine(m), InfoData(info) {
+Viewer::Viewer(pc::Machine& m, const uint8_t* info) : machine(m), InfoData(info), music(m) {
   tracking.ExpectedSize = SelfSize.expected_size;
   tracking.SelfBufferSize = SelfSize.buffer_size;
   tracking.SelfBuffer.assign(tracking.SelfBufferSize, 0);

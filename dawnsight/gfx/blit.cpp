@@ -8,10 +8,6 @@ namespace {
 
 constexpr uint16_t kLastRowStart = 63680;  // row 199, column 0
 
-int8_t Sine(pc::Machine& m, uint16_t i) { return static_cast<int8_t>(m.Ram(kWorkA)[kSineCopy + i]); }
-
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 }  // namespace
 
 void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY, uint16_t srcSeg, uint16_t dstSeg) {

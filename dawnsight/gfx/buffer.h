@@ -12,6 +12,10 @@
 
 namespace dawnsight {
 
+// A 16-bit offset: the low 16 bits of an address computed wider, as the processor's offset register
+// keeps them.
+inline constexpr uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
+
 class Buffer {
  public:
   Buffer(pc::Machine& machine, uint16_t seg)

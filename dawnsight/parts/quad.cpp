@@ -4,6 +4,7 @@
 
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/gfx/vga.h"
+#include "platform/bytes.h"
 
 namespace dawnsight {
 
@@ -17,14 +18,9 @@ uint16_t Step16(uint16_t a, uint16_t b, uint16_t n, int bits, uint16_t plus) {
 
 }  // namespace
 
-uint16_t QuadRasteriser::W(uint16_t off) {
-  return static_cast<uint16_t>(tables_[off] | (tables_[static_cast<uint16_t>(off + 1)] << 8));
-}
+uint16_t QuadRasteriser::W(uint16_t off) { return pc::WordAt(tables_, off); }
 
-void QuadRasteriser::SetW(uint16_t off, uint16_t v) {
-  tables_[off] = static_cast<uint8_t>(v & 0xFF);
-  tables_[static_cast<uint16_t>(off + 1)] = static_cast<uint8_t>(v >> 8);
-}
+void QuadRasteriser::SetW(uint16_t off, uint16_t v) { pc::SetWordAt(tables_, off, v); }
 
 uint16_t QuadRasteriser::SetUp(const int16_t (&args)[12], uint16_t bias_x, uint16_t bias_y, uint16_t& xmin,
                                uint16_t& xmax) {

@@ -7,15 +7,15 @@
 namespace pc {
 namespace {
 
-constexpr uint8_t kWaveformSelectEnable = 0x20;
+using opl::kWaveformSelectEnable;
 constexpr uint8_t kIrqReset = 0x80;
 constexpr uint8_t kMaskTimer1 = 0x40;
 constexpr uint8_t kMaskTimer2 = 0x20;
 constexpr uint8_t kStartTimer1 = 0x01;
 constexpr uint8_t kStartTimer2 = 0x02;
-constexpr uint8_t kFlagTimer1 = 0x40;
-constexpr uint8_t kFlagTimer2 = 0x20;
-constexpr uint8_t kFlagIrq = 0x80;
+constexpr uint8_t kFlagTimer1 = opl::kStatusTimer1;
+constexpr uint8_t kFlagTimer2 = opl::kStatusTimer2;
+constexpr uint8_t kFlagIrq = opl::kStatusIrq;
 
 }  // namespace
 

@@ -28,6 +28,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/clock.h"
+#include "platform/devices/opl_map.h"
 #include "platform/machine.h"
 
 class Copl;
@@ -36,12 +37,9 @@ namespace pc {
 
 class Opl2 : public Machine::PortDevice, public audio::Source {
  public:
-  static constexpr uint16_t kAddressPort = 0x388;  // write: register number; read: status
-  static constexpr uint16_t kDataPort = 0x389;     // write: register value
-  static constexpr int kChannels = 9;
-  // Operator register offsets (20h + offset and so on) of each channel's modulator; its carrier is 3 above.
-  static constexpr std::array<uint8_t, kChannels> kModulatorOffset = {0x00, 0x01, 0x02, 0x08, 0x09,
-                                                                      0x0A, 0x10, 0x11, 0x12};
+  static constexpr uint16_t kAddressPort = opl::kAddressPort;
+  static constexpr uint16_t kDataPort = opl::kDataPort;
+  static constexpr int kChannels = opl::kChannels;
   static constexpr Picos kTimer1Step = 80 * kPicosPerMicro;
   static constexpr Picos kTimer2Step = 320 * kPicosPerMicro;
 

@@ -40,7 +40,7 @@ TEST(AdLibTest, MachineWithoutCardNeverStartsOrStops) {
   EXPECT_EQ(run.viewer->music.MusicOn, 0);
   StopMusic(*run.viewer);
   EXPECT_EQ(run.viewer->music.MusicOn, 0);
-  for (uint8_t level : run.viewer->music.ChannelLevels) EXPECT_EQ(level, 0xFF);
+  for (uint8_t level : run.viewer->music.kit.ChannelLevels) EXPECT_EQ(level, 0xFF);
 }
 
 TEST(LevelMeterTest, WithoutMusicEveryFrameShowsTheRestingRows) {
@@ -64,10 +64,10 @@ TEST(LevelMeterTest, BarsShowForExactlyTheFrameAfterTheyAreDrawn) {
   MusicState& m = run.viewer->music;
   // Level 15 everywhere: 29 cells with offset 3, 24 with offset 8; channel 4 at level 0: 2 - 3 < 3, so 2.
   DrawLevelMeter(*run.viewer);  // the resting rows
-  m.ChannelLevels = {15, 15, 15, 15, 0, 15, 15, 15, 15};
+  m.kit.ChannelLevels = {15, 15, 15, 15, 0, 15, 15, 15, 15};
   run.RecordFrames();
   DrawLevelMeter(*run.viewer);
-  m.ChannelLevels.fill(0xFF);
+  m.kit.ChannelLevels.fill(0xFF);
   DrawLevelMeter(*run.viewer);
   ASSERT_EQ(run.frames.size(), 2u);
   const auto& f = run.frames[0];
