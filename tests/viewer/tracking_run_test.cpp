@@ -144,7 +144,9 @@ TEST_F(ViewerTracking, ACopyMovedToAnotherVolumeFindsANewDrive) {
   ASSERT_EQ(Run(exe).code, 0);
   const fs::path mnt = dir_ / "mnt";
   fs::create_directories(mnt);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=16m") != 0) {
+  // Room for the program twice over (the sanitizer build's is some 30 MB).
+  const std::string size = "size=" + std::to_string(2 * fs::file_size(exe) + (1 << 20));
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, size.c_str()) != 0) {
     GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
   }
   struct Unmount {
