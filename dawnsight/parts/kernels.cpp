@@ -1,5 +1,8 @@
 #include "dawnsight/parts/kernels.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "dawnsight/gfx/blit.h"
 #include "dawnsight/gfx/cost.h"
 #include "platform/bytes.h"
@@ -28,13 +31,13 @@ void Kernels::RotoZoomClipped(uint16_t x, uint16_t y, uint16_t width, uint16_t h
     machine.Cycles(cost::kRowSetup + width * (cost::kRotoZoomPerPixel + 1));
     if (src.ram()) machine.ChargeRamBytes(width);
     if (dst.ram()) machine.ChargeRamBytes(width);
-    for (uint16_t i = 0; i < width; ++i) {
+    // The row from right to left.
+    PutRow(dst, off, width, true, src.ram() != nullptr, [&](uint32_t) {
       acc += step;
       const uint16_t row = static_cast<uint16_t>(acc >> 24);
       const uint16_t col = static_cast<uint16_t>((acc >> 8) & 0xFF);
-      dst.Put(off, row > 200 ? uint8_t{0} : src.Get(Off(row * 320u + col)));
-      off = Off(off - 1u);
-    }
+      return row > 200 ? uint8_t{0} : src.Get(Off(row * 320u + col));
+    });
     u = static_cast<int16_t>(u + cz);
     v = static_cast<int16_t>(v - sz);
   }
@@ -55,14 +58,20 @@ void Kernels::PlasmaUnchained(uint16_t x, uint16_t y, uint16_t words, uint8_t ro
     uint8_t d = PlasmaPhase[3];
     const uint16_t row_start = offset;
     machine.Cycles(cost::kRowSetup + words * cost::kPlasmaPerWord);
-    for (uint16_t w = 0; w < words; ++w) {
-      const uint8_t value = static_cast<uint8_t>(Sine(machine, a) + Sine(machine, b) + Sine(machine, c) + Sine(machine, d));
-      const uint16_t word = static_cast<uint16_t>(value | (value << 8));
-      machine.PokeW(kVideoMem, offset, word);
-      machine.PokeW(kVideoMem, Off(offset + 320u), word);
-      offset = Off(offset + 2u);
-      c = static_cast<uint8_t>(c + colStep0);
-      d = static_cast<uint8_t>(d + colStep1);
+    // Each word stored twice, on this row and four rows down: a span of 2x2 tiles, in chunks.
+    uint8_t tiles[4 * 256];
+    for (uint16_t w = 0; w < words;) {
+      const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(words - w, 256));
+      const uint16_t at = offset;
+      for (uint16_t k = 0; k < n; ++k) {
+        const uint8_t value = static_cast<uint8_t>(Sine(machine, a) + Sine(machine, b) + Sine(machine, c) + Sine(machine, d));
+        std::memset(tiles + 4 * k, value, 4);
+        offset = Off(offset + 2u);
+        c = static_cast<uint8_t>(c + colStep0);
+        d = static_cast<uint8_t>(d + colStep1);
+      }
+      machine.WriteSpan(kVideoMem, at, pc::SpanShape{2, 2, 320, n, 2}, tiles);
+      w = static_cast<uint16_t>(w + n);
     }
     offset = Off(row_start + 640u);
     a = static_cast<uint8_t>(a + rowStep0);
