@@ -111,7 +111,10 @@ TEST_F(ViewerTracking, VirginThenSameDriveThenANewDrive) {
 
   Result r = Run(exe);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr(kVirgin));
+  // The console phase as the host sees it; the spinner's last character stands in column 1.
+  EXPECT_THAT(r.out, HasSubstr("\n ■ PARALLAX Orchid Information Package v1.0 ß9\n\n √ VGA-Card found!\n " +
+                               std::string(kVirgin) + "\n ? The question is AdLib od NotAdLib. Equal!\n\n"));
+  EXPECT_THAT(r.out, HasSubstr(" \\ uNwRaPiNg..."));
   EXPECT_TRUE(IntroShown());
   ASSERT_EQ(fs::file_size(exe), shipped + 4);
   const std::string tracked = ReadFile(exe);
