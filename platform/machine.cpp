@@ -191,6 +191,189 @@ void Machine::PokeW(uint16_t seg, uint16_t off, uint16_t value) {
 
 uint8_t* Machine::Ram(uint16_t seg) { return ram_.data() + Linear(seg, 0); }
 
+// --- Memory spans ----------------------------------------------------------------------------------
+
+namespace {
+
+enum class SegmentKind { kRam, kVideo, kMixed };
+
+// Where the 64 KB of a segment lie: all in conventional memory, all in the video window, or across a
+// boundary (those spans take the single calls).
+SegmentKind KindOfSegment(uint16_t seg) {
+  const uint32_t first = Linear(seg, 0), last = Linear(seg, 0xFFFF);
+  if (last < kVideoFirst) return SegmentKind::kRam;
+  if (first >= kVideoFirst && last < kVideoEnd) return SegmentKind::kVideo;
+  return SegmentKind::kMixed;
+}
+
+}  // namespace
+
+uint32_t Machine::FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length, const RowCharges& before_row,
+                                    Picos each, Picos& used) const {
+  // The bytes i, i+1, ... whose every step ends before the next deadline: the single calls would have
+  // serviced nothing in between.
+  const Picos room = next_deadline_ - now_;
+  used = 0;
+  if (room <= 0) return 0;
+  auto fit = [&](Picos left, Picos unit, uint32_t most) -> uint32_t {
+    if (left <= 0) return 0;
+    if (unit <= 0) return most;
+    return static_cast<uint32_t>(std::min<int64_t>(most, (left - 1) / unit));
+  };
+  if (before_row.steps == 0) {
+    const uint32_t k = fit(room, each, n - i);
+    used = k * each;
+    return k;
+  }
+  const Picos charges = before_row.first + (before_row.steps > 1 ? before_row.second : 0);
+  uint32_t at = i;
+  // The rest of a row begun before.
+  if (const uint32_t pos = at % row_length; pos != 0) {
+    const uint32_t m = std::min(row_length - pos, n - at);
+    const uint32_t j = fit(room, each, m);
+    used += j * each;
+    at += j;
+    if (j < m) return at - i;
+  }
+  // Whole rows with their charges.
+  const Picos row_cost = charges + row_length * each;
+  const uint32_t rows = fit(room - used, row_cost, (n - at) / row_length);
+  used += rows * row_cost;
+  at += rows * row_length;
+  // The start of one more row.
+  if (at < n) {
+    const uint32_t j = fit(room - used - charges, each, std::min(row_length, n - at));
+    if (j) {
+      used += charges + j * each;
+      at += j;
+    }
+  }
+  return at - i;
+}
+
+template <typename Fast, typename Single>
+void Machine::RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each, bool fast_memory,
+                      Fast fast, Single single) {
+  if (!powered_on_ && fast_spans_ && fast_memory) {
+    fast(0u, n);  // the BIOS's power-on work takes no time
+    return;
+  }
+  uint32_t i = 0;
+  while (i < n) {
+    if (fast_spans_ && fast_memory && next_deadline_ > now_) {
+      Picos used;
+      const uint32_t k = FitBeforeDeadline(i, n, row_length, before_row, each, used);
+      if (k) {
+        fast(i, k);
+        now_ += used;
+        op_serial_ += k;
+        i += k;
+        if (i == n) break;
+      }
+    }
+    // A byte whose steps reach a deadline (or any byte of the reference path): the single calls.
+    if (i % row_length == 0 && before_row.steps > 0) {
+      Spend(before_row.first);
+      if (before_row.steps > 1) Spend(before_row.second);
+    }
+    single(i);
+    ++i;
+  }
+}
+
+void Machine::WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
+                          const RowCharges& before_row) {
+  const SegmentKind kind = KindOfSegment(seg);
+  const uint32_t base = Linear(seg, 0);
+  auto value = [&](uint32_t i) { return period ? data[i % period] : data[i]; };
+  // Rows that follow each other without a gap are one run to the memory.
+  const bool contiguous = !shape.backward && shape.pitch == shape.width &&
+                          (shape.tiles == 1 || shape.advance == shape.width * shape.rows) && shape.Bytes() <= 0xFFFF;
+  const SpanShape flat = contiguous ? Row(static_cast<uint16_t>(shape.Bytes())) : shape;
+  auto fast = [&](uint32_t first, uint32_t count) {
+    if (kind == SegmentKind::kVideo) {
+      vga_->WriteSpan(base - kVideoFirst, off, flat, first, count, data, period);
+      return;
+    }
+    SpanCursor c(shape, off, first);
+    for (uint32_t i = first; i < first + count;) {
+      const uint32_t len = c.RunLength(first + count - i);
+      uint8_t* to = &ram_[base + c.at()];
+      for (uint32_t k = 0; k < len; ++k) *(c.backward() ? to - k : to + k) = value(i + k);
+      c.Advance(len);
+      i += len;
+    }
+  };
+  auto single = [&](uint32_t i) { Poke(seg, SpanCursor(shape, off, i).at(), value(i)); };
+  RunSpan(shape.Bytes(), shape.width, before_row, kind == SegmentKind::kVideo ? cpu_->video_write : cpu_->ram_access,
+          kind != SegmentKind::kMixed, fast, single);
+}
+
+void Machine::WriteSpan(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data,
+                        const RowCharges& before_row) {
+  WriteSpanOf(seg, off, shape, data, 0, before_row);
+}
+
+void Machine::FillSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t value,
+                       const RowCharges& before_row) {
+  WriteSpanOf(seg, off, shape, &value, 1, before_row);
+}
+
+void Machine::FillWords(uint16_t seg, uint16_t off, uint16_t value, uint32_t count) {
+  const uint8_t pattern[2] = {static_cast<uint8_t>(value & 0xFF), static_cast<uint8_t>(value >> 8)};
+  for (uint32_t done = 0; done < count;) {
+    const uint32_t words = std::min<uint32_t>(count - done, 0x8000);
+    WriteSpanOf(seg, static_cast<uint16_t>(off + 2 * done), SpanShape{static_cast<uint16_t>(2 * words)}, pattern, 2,
+                {});
+    done += words;
+  }
+}
+
+void Machine::ReadSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out) {
+  const SegmentKind kind = KindOfSegment(seg);
+  const uint32_t base = Linear(seg, 0);
+  auto fast = [&](uint32_t first, uint32_t count) {
+    if (kind == SegmentKind::kVideo) {
+      vga_->ReadSpan(base - kVideoFirst, off, shape, first, count, out + first);
+      return;
+    }
+    SpanCursor c(shape, off, first);
+    for (uint32_t i = first; i < first + count;) {
+      const uint32_t len = c.RunLength(first + count - i);
+      const uint8_t* from = &ram_[base + c.at()];
+      for (uint32_t k = 0; k < len; ++k) out[i + k] = *(c.backward() ? from - k : from + k);
+      c.Advance(len);
+      i += len;
+    }
+  };
+  auto single = [&](uint32_t i) { out[i] = Peek(seg, SpanCursor(shape, off, i).at()); };
+  RunSpan(shape.Bytes(), shape.width, {}, kind == SegmentKind::kVideo ? cpu_->video_read : cpu_->ram_access,
+          kind != SegmentKind::kMixed, fast, single);
+}
+
+void Machine::CopySpan(uint16_t seg, uint16_t from, uint16_t to, uint32_t n) {
+  const SegmentKind kind = KindOfSegment(seg);
+  const uint32_t base = Linear(seg, 0);
+  auto fast = [&](uint32_t first, uint32_t count) {
+    for (uint32_t i = first; i < first + count;) {
+      const uint16_t f = static_cast<uint16_t>(from + i), t = static_cast<uint16_t>(to + i);
+      const uint32_t len = std::min({first + count - i, 0x10000u - f, 0x10000u - t});
+      if (kind == SegmentKind::kVideo) {
+        vga_->CopyRun(base - kVideoFirst + f, base - kVideoFirst + t, len);
+      } else {
+        for (uint32_t k = 0; k < len; ++k) ram_[base + t + k] = ram_[base + f + k];
+      }
+      i += len;
+    }
+  };
+  auto single = [&](uint32_t i) {
+    Poke(seg, static_cast<uint16_t>(to + i), Peek(seg, static_cast<uint16_t>(from + i)));
+  };
+  const Picos each =
+      kind == SegmentKind::kVideo ? cpu_->video_read + cpu_->video_write : 2 * cpu_->ram_access;
+  RunSpan(n, n ? n : 1, {}, each, kind != SegmentKind::kMixed, fast, single);
+}
+
 // --- Interrupts ------------------------------------------------------------------------------------
 
 FarPtr Machine::InstallHandler(std::function<void(Regs&)> handler) {

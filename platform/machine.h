@@ -22,6 +22,7 @@
 #include "platform/clock.h"
 #include "platform/cpu.h"
 #include "platform/regs.h"
+#include "platform/span.h"
 
 namespace pc {
 
@@ -110,6 +111,35 @@ class Machine {
   // Charges a string move of n bytes of conventional memory.
   void ChargeRamBytes(int64_t n) { Spend(n * cpu_->ram_access); }
 
+  // --- Memory spans -------------------------------------------------------------------------------
+  // Runs of byte accesses to one segment in one call, for drawing at the speed of the host. A span does
+  // exactly what the same Peek and Poke calls would do one by one, in the same order: each byte is
+  // charged as Peek or Poke charges it, and the span is split at every timed event that falls inside it
+  // (a scan-line start, a timer tick, an interrupt), so the display, the DAC and every interrupt handler
+  // see memory as the single accesses leave it. Only the host time differs.
+  //
+  // The bytes of a span are laid out as span.h describes: a plain row of n bytes is SpanShape{n}, a column
+  // of n bytes SpanShape{1, n, 320}.
+  // Writes data[0], data[1], ... along the shape.
+  void WriteSpan(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data,
+                 const RowCharges& before_row = {});
+  // Writes value at every byte of the shape.
+  void FillSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t value, const RowCharges& before_row = {});
+  // Writes count words (each as PokeW does: low byte, then high byte) of value from off on.
+  void FillWords(uint16_t seg, uint16_t off, uint16_t value, uint32_t count);
+  // Reads the bytes of the shape into out[0], out[1], ...
+  void ReadSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out);
+  // n string moves within the segment (REP MOVSB): a read at from + i, then its value written at to + i;
+  // with write mode 1 set, a latch copy.
+  void CopySpan(uint16_t seg, uint16_t from, uint16_t to, uint32_t n);
+  // Whether spans take the host's fast path (the default) or make the single calls themselves (the
+  // reference they are tested against).
+  void SetVideoSpans(bool fast) { fast_spans_ = fast; }
+  bool VideoSpans() const { return fast_spans_; }
+  // What work costs in time, for RowCharges.
+  Picos CyclesTime(int64_t n) const { return n * cpu_->cycle; }
+  Picos RamBytesTime(int64_t n) const { return n * cpu_->ram_access; }
+
   // --- Interrupts ---------------------------------------------------------------------------------
   // INT n through the vector table.
   void Int(uint8_t n, Regs& r);
@@ -186,6 +216,13 @@ class Machine {
   void DeliverInterrupts();
   void Dispatch(uint8_t n, Regs& r);
   void DispatchTo(FarPtr v, uint8_t n, Regs& r);
+  template <typename Fast, typename Single>
+  void RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each, bool fast_memory, Fast fast,
+               Single single);
+  uint32_t FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each,
+                             Picos& used) const;
+  void WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
+                   const RowCharges& before_row);
 
   MachineConfig config_;
   const CpuProfile* cpu_;
@@ -195,6 +232,7 @@ class Machine {
   bool interrupt_flag_ = true;
   bool servicing_ = false;
   bool delivering_ = false;
+  bool fast_spans_ = true;
   bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
 
   // Poll detection for Input Status 1. A read that finds the same value as the two reads just before it,

@@ -5,6 +5,7 @@
 #include "pxo94nfo/console.h"
 #include "pxo94nfo/main_program.h"
 #include "pxo94nfo/viewer.h"
+#include "platform/bytes.h"
 
 namespace pxo94nfo {
 
@@ -90,8 +91,8 @@ void CompareSelf(Viewer& v) {
   if (t.BytesRead == t.ExpectedSize) {
     ReadDriveSerial(v);
     const uint8_t* trailer = t.SelfBuffer.data() + (t.ExpectedSize - 4);
-    const uint16_t low = static_cast<uint16_t>(trailer[0] | (trailer[1] << 8));
-    const uint16_t high = static_cast<uint16_t>(trailer[2] | (trailer[3] << 8));
+    const uint16_t low = pc::Word(trailer);
+    const uint16_t high = pc::Word(trailer + 2);
     if (low == static_cast<uint16_t>(t.DriveSerial & 0xFFFF) && high == static_cast<uint16_t>(t.DriveSerial >> 16)) {
       Print(v, kSameDrive);
       t.SameDrive = 1;
@@ -124,7 +125,7 @@ void ReadDriveSerial(Viewer& v) {
   r.buffer = t.SerialInfo.data();
   v.machine.Int(0x21, r);
   const uint8_t* s = t.SerialInfo.data() + 2;
-  t.DriveSerial = static_cast<uint32_t>(s[0] | (s[1] << 8) | (s[2] << 16) | (uint32_t{s[3]} << 24));
+  t.DriveSerial = pc::Dword(s);
 }
 
 void CloseSelf(Viewer& v) {

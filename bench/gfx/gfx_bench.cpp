@@ -1,7 +1,9 @@
 // Host time of the demo's per-frame kernels, one full-screen frame per iteration, with the virtual time
-// each frame costs the default 486 machine as a counter (virtual_ms).
+// each frame costs the default 486 machine (virtual_ms) and how many times faster than real time the
+// host draws it (x_real_time: virtual time over host time).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 
 #include "dawnsight/gfx/blit.h"
@@ -33,12 +35,16 @@ struct Bench {
   template <typename F>
   void Run(benchmark::State& state, F frame) {
     const pc::Picos t0 = machine->Now();
+    const auto host0 = std::chrono::steady_clock::now();
     int64_t n = 0;
     for (auto _ : state) {
       frame();
       ++n;
     }
-    state.counters["virtual_ms"] = pc::ToSeconds(machine->Now() - t0) * 1000.0 / static_cast<double>(n);
+    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - host0).count();
+    const double virtual_s = pc::ToSeconds(machine->Now() - t0);
+    state.counters["virtual_ms"] = virtual_s * 1000.0 / static_cast<double>(n);
+    state.counters["x_real_time"] = host > 0 ? virtual_s / host : 0.0;
   }
   std::unique_ptr<pc::Machine> machine;
   std::unique_ptr<dawnsight::Gfx> gfx;

@@ -1,5 +1,9 @@
 #include "dawnsight/gfx/blit.h"
 
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
 #include "dawnsight/gfx/cost.h"
 
 namespace dawnsight {
@@ -8,11 +12,8 @@ namespace {
 
 constexpr uint16_t kLastRowStart = 63680;  // row 199, column 0
 
-int8_t Sine(pc::Machine& m, uint16_t i) { return static_cast<int8_t>(m.Ram(kWorkA)[kSineCopy + i]); }
-
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 }  // namespace
+
 
 void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY, uint16_t srcSeg, uint16_t dstSeg) {
   Buffer src(machine, srcSeg);
@@ -27,6 +28,9 @@ void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY
     uint16_t acc = 0;
     machine.Cycles(cost::kRowSetup + 160 * cost::kZoomBlitPerBlock);
     machine.ChargeRamBytes(src.ram() ? 4 * 160 : 0);
+    // The row pair as 160 tiles of 2x2 pixels, each stored upper pair first (a span when the source is
+    // a work buffer, whose reads take no time of their own).
+    uint8_t tiles[640];
     for (uint16_t i = 0; i < 320; i = static_cast<uint16_t>(i + 2)) {
       const uint16_t so = Off(row_start + acc / 128u);
       uint8_t u0 = src.Get(so), u1 = src.Get(Off(so + 1u));
@@ -36,12 +40,21 @@ void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY
         l0 = u0;
         l1 = u0;
       }
-      dst.Put(Off(d + i), u0);
-      dst.Put(Off(d + i + 1u), u1);
-      dst.Put(Off(d + i + 320u), l0);
-      dst.Put(Off(d + i + 321u), l1);
+      if (src.ram()) {
+        uint8_t* t = tiles + 2 * i;
+        t[0] = u0;
+        t[1] = u1;
+        t[2] = l0;
+        t[3] = l1;
+      } else {
+        dst.Put(Off(d + i), u0);
+        dst.Put(Off(d + i + 1u), u1);
+        dst.Put(Off(d + i + 320u), l0);
+        dst.Put(Off(d + i + 321u), l1);
+      }
       acc = static_cast<uint16_t>(acc + 2 * step);
     }
+    if (src.ram()) dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
   }
 }
 
@@ -57,16 +70,27 @@ void Blits::SineWarpToScreen(uint16_t phaseA, uint16_t, uint16_t stepA, uint16_t
     uint8_t p = static_cast<uint8_t>(phaseB);
     machine.Cycles(cost::kRowSetup + 100 * cost::kSineWarpPerBlock);
     machine.ChargeRamBytes(100 * 5);
+    // The column pair as 200 rows of 2 pixels (a span when the source is a work buffer).
+    uint8_t column[400];
     for (uint16_t y0 = 0; y0 < 200; y0 = static_cast<uint16_t>(y0 + 2)) {
       const uint16_t col_shift = static_cast<uint16_t>((Sine(machine, p) + 64) / 4);
       p = static_cast<uint8_t>(p + stepB);
       const uint16_t s = Off((row_shift + y0) * 320u + x0 + col_shift);
       const uint16_t d = Off(y0 * 320u + x0);
+      if (src.ram()) {
+        uint8_t* c = column + 2 * y0;
+        c[0] = src.Get(s);
+        c[1] = src.Get(Off(s + 1u));
+        c[2] = src.Get(Off(s + 320u));
+        c[3] = src.Get(Off(s + 321u));
+        continue;
+      }
       screen.Put(d, src.Get(s));
       screen.Put(Off(d + 1u), src.Get(Off(s + 1u)));
       screen.Put(Off(d + 320u), src.Get(Off(s + 320u)));
       screen.Put(Off(d + 321u), src.Get(Off(s + 321u)));
     }
+    if (src.ram()) screen.WriteSpan(x0, pc::SpanShape{2, 200, 320}, column);
   }
 }
 
@@ -106,9 +130,8 @@ void Blits::AverageToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   do {
     machine.Cycles(cost::kRowSetup + words * cost::kAveragePerWord);
     machine.ChargeRamBytes(2 * pixels);
-    for (uint32_t i = 0; i < pixels; ++i) {
-      screen.Put(Off(d + i), static_cast<uint8_t>(src.Get(Off(s1 + i)) / 2 + src.Get(Off(s2 + i)) / 2));
-    }
+    PutRow(screen, d, pixels, false, src.ram() != nullptr,
+           [&](uint32_t i) { return static_cast<uint8_t>(src.Get(Off(s1 + i)) / 2 + src.Get(Off(s2 + i)) / 2); });
     s1 = Off(s1 + 320u);
     s2 = Off(s2 + 320u);
     d = Off(d + 320u);
@@ -134,13 +157,13 @@ void Blits::BlendToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, ui
   do {
     machine.Cycles(cost::kRowSetup + width * cost::kBlendPerPixel);
     if (src.ram()) machine.ChargeRamBytes(6u * width);
-    for (uint16_t i = 0; i < width; ++i) {
+    PutRow(screen, d, width, false, src.ram() != nullptr, [&](uint32_t i) {
       const uint16_t p1 = src.Get(Off(s1 + i));
       const uint16_t p2 = src.Get(Off(s2 + i));
       const uint16_t sum = static_cast<uint16_t>(src.GetW(Off(kBlendTable1 + 2u * p1)) +
                                                  src.GetW(Off(kBlendTable2 + 2u * p2)));
-      screen.Put(Off(d + i), static_cast<uint8_t>(sum / 64));
-    }
+      return static_cast<uint8_t>(sum / 64);
+    });
     s1 = Off(s1 + 320u);
     s2 = Off(s2 + 320u);
     d = Off(d + 320u);
@@ -156,20 +179,47 @@ void Blits::MosaicToScreen(uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t
   int16_t rows_done = 0;
   machine.Cycles(cost::kCallOverhead);
   do {
+    // Each block line: a sample and a fill of block bytes for every block (a span of one row per block,
+    // with the sample's charges before each), then block bytes of 0.
+    const pc::RowCharges per_block{machine.CyclesTime(cost::kMosaicPerBlockLine + block * cost::kRepMovsbPerByte),
+                                   machine.RamBytesTime(1), 2};
+    const bool batch = src.ram() != nullptr && block <= 256;
+    uint8_t line[1024 + 8];  // 8 bytes over for the block stores below
+    const uint64_t spread = 0x0101010101010101u;
     uint16_t lines = block;
     do {
       int16_t cols_done = 0;
+      uint16_t pending_at = d;  // where the blocks gathered in line go
+      uint16_t pending = 0;     // blocks gathered
+      auto flush = [&] {
+        if (pending) screen.WriteSpan(pending_at, pc::SpanShape{block, pending, block}, line, per_block);
+        pending = 0;
+      };
       do {
         const uint8_t v = src.Get(s);
-        machine.Cycles(cost::kMosaicPerBlockLine + block * cost::kRepMovsbPerByte);
-        machine.ChargeRamBytes(1);
-        screen.Fill(d, block, v);
+        if (batch) {
+          if ((pending + 1u) * block > 1024) {
+            flush();
+            pending_at = d;
+          }
+          if (block == 1) {
+            line[pending] = v;
+          } else {
+            const uint64_t bytes = v * spread;
+            for (uint32_t k = 0; k < block; k += 8) std::memcpy(line + pending * block + k, &bytes, 8);
+          }
+          ++pending;
+        } else {
+          machine.Cycles(cost::kMosaicPerBlockLine + block * cost::kRepMovsbPerByte);
+          machine.ChargeRamBytes(1);
+          screen.Fill(d, block, v);
+        }
         d = Off(d + block);
         s = Off(s + block);
         cols_done = static_cast<int16_t>(cols_done + block);
       } while (cols_done < static_cast<int16_t>(width));
-      machine.Cycles(block * cost::kRepMovsbPerByte);
-      screen.Fill(d, block, 0);
+      flush();
+      screen.FillSpan(d, pc::Row(block), 0, pc::RowCharges{machine.CyclesTime(block * cost::kRepMovsbPerByte), 0, 1});
       s = Off(s - static_cast<uint16_t>(cols_done));
       d = Off(d - static_cast<uint16_t>(cols_done) + 320u);
       if (d > kLastRowStart) d = kLastRowStart;
@@ -205,12 +255,11 @@ void Blits::RotoZoom(uint16_t x, uint16_t y, uint16_t width, uint16_t height, ui
     machine.Cycles(cost::kRowSetup + width * cost::kRotoZoomPerPixel);
     machine.ChargeRamBytes(src.ram() ? width : 0);
     if (dst.ram()) machine.ChargeRamBytes(width);
-    for (uint16_t i = 0; i < width; ++i) {
+    // The row from right to left.
+    PutRow(dst, off, width, true, src.ram() != nullptr, [&](uint32_t) {
       acc += step;
-      const uint16_t texel = Off((acc >> 24) * 320u + ((acc >> 8) & 0xFFu));
-      dst.Put(off, src.Get(texel));
-      off = Off(off - 1u);
-    }
+      return src.Get(Off((acc >> 24) * 320u + ((acc >> 8) & 0xFFu)));
+    });
     u_start = static_cast<int16_t>(u_start + cos_step);
     v_start = static_cast<int16_t>(v_start - sin_step);
     ++r;

@@ -3,14 +3,22 @@
 // The three buffers of the memory plan are WorkA (7000h) and WorkB (8000h) in conventional memory, and
 // VideoMem (A000h), the VGA's window. Reads and writes of a work buffer go straight to the machine's
 // memory (the routine that does them charges their cost); those of VideoMem go through Machine::Peek and
-// Poke, so the adapter sees every access in order and the machine charges its bus time.
+// Poke, so the adapter sees every access in order and the machine charges its bus time. A loop that
+// writes a row (or a column, or a run of small tiles) hands it over as a span (WriteSpan, FillSpan): the
+// same bytes in the same order, at the same cost, with the charges the loop makes before each row of
+// the span (pc::RowCharges), which a work buffer's rows pay too.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "platform/machine.h"
 
 namespace dawnsight {
+
+// A 16-bit offset: the low 16 bits of an address computed wider, as the processor's offset register
+// keeps them.
+inline constexpr uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
 
 class Buffer {
  public:
@@ -38,13 +46,67 @@ class Buffer {
   }
   // n bytes of value v from off on, wrapping at 64 KB.
   void Fill(uint16_t off, uint32_t n, uint8_t v) {
-    for (uint32_t i = 0; i < n; ++i) Put(static_cast<uint16_t>(off + i), v);
+    for (uint32_t done = 0; done < n;) {
+      const uint16_t len = static_cast<uint16_t>(std::min<uint32_t>(n - done, 0xFFFF));
+      FillSpan(static_cast<uint16_t>(off + done), pc::Row(len), v);
+      done += len;
+    }
+  }
+  // data[0], data[1], ... along the shape (span.h), as that many Put calls would store them.
+  void WriteSpan(uint16_t off, const pc::SpanShape& shape, const uint8_t* data, const pc::RowCharges& before_row = {}) {
+    if (!ram_) {
+      machine_.WriteSpan(seg_, off, shape, data, before_row);
+      return;
+    }
+    StoreSpan(off, shape, before_row, [data](uint32_t i) { return data[i]; });
+  }
+  void FillSpan(uint16_t off, const pc::SpanShape& shape, uint8_t v, const pc::RowCharges& before_row = {}) {
+    if (!ram_) {
+      machine_.FillSpan(seg_, off, shape, v, before_row);
+      return;
+    }
+    StoreSpan(off, shape, before_row, [v](uint32_t) { return v; });
   }
 
  private:
+  template <typename Value>
+  void StoreSpan(uint16_t off, const pc::SpanShape& shape, const pc::RowCharges& before_row, Value value) {
+    pc::SpanCursor c(shape, off, 0);
+    const uint32_t n = shape.Bytes();
+    for (uint32_t i = 0; i < n;) {
+      if (i % shape.width == 0 && before_row.steps > 0) {
+        machine_.Spend(before_row.first);
+        if (before_row.steps > 1) machine_.Spend(before_row.second);
+      }
+      const uint32_t len = c.RunLength(std::min<uint32_t>(n - i, shape.width - i % shape.width));
+      uint8_t* p = ram_ + c.at();
+      for (uint32_t k = 0; k < len; ++k) *(c.backward() ? p - k : p + k) = value(i + k);
+      c.Advance(len);
+      i += len;
+    }
+  }
+
   pc::Machine& machine_;
   uint16_t seg_;
   uint8_t* ram_;
 };
+
+// Stores value(0), value(1), ... at n offsets from off up (or down), as that many Put calls would: as
+// spans when batch is set (the caller's reads for the values take no time of their own), else one Put at
+// a time.
+template <typename Value>
+void PutRow(Buffer& dst, uint16_t off, uint32_t n, bool down, bool batch, Value value) {
+  if (!batch) {
+    for (uint32_t i = 0; i < n; ++i) dst.Put(static_cast<uint16_t>(down ? off - i : off + i), value(i));
+    return;
+  }
+  uint8_t row[1024];
+  for (uint32_t done = 0; done < n;) {
+    const uint16_t len = static_cast<uint16_t>(std::min<uint32_t>(n - done, sizeof row));
+    for (uint16_t k = 0; k < len; ++k) row[k] = value(done + k);
+    dst.WriteSpan(static_cast<uint16_t>(down ? off - done : off + done), down ? pc::RowDown(len) : pc::Row(len), row);
+    done += len;
+  }
+}
 
 }  // namespace dawnsight

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dawnsight/gfx/cost.h"
+#include "platform/bytes.h"
 #include "platform/dos/dos.h"
 #include "runtime/file.h"
 
@@ -207,8 +208,8 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
   // The image descriptor, then its local colour table if it has one, then the minimum code size byte
   // (read and ignored: 8 is assumed), in the order in which a GIF file holds them.
   GifRead(9);
-  const uint16_t width = static_cast<uint16_t>(GifBuffer[4] | (GifBuffer[5] << 8));
-  const uint16_t height = static_cast<uint16_t>(GifBuffer[6] | (GifBuffer[7] << 8));
+  const uint16_t width = pc::Word(&GifBuffer[4]);
+  const uint16_t height = pc::Word(&GifBuffer[6]);
   const uint8_t flags = GifBuffer[8];
   const uint32_t q = static_cast<uint32_t>(width / 4) * height;
   if (flags & 0x80) {

@@ -2,6 +2,7 @@
 
 #include "dawnsight/gfx/archive_directory.h"
 #include "dawnsight/gfx/cost.h"
+#include "platform/bytes.h"
 #include "runtime/file.h"
 
 namespace dawnsight {
@@ -12,8 +13,6 @@ constexpr uint16_t kHeaderBytes = 128;
 constexpr uint16_t kTrailerBytes = 769;
 constexpr uint8_t kManufacturer = 0x0A;
 constexpr uint8_t kPaletteMarker = 0x0C;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 
@@ -33,8 +32,8 @@ void PcxLoader::PutPixel(uint16_t x, uint16_t col, uint16_t row, uint16_t target
 bool PcxLoader::DecodePixels(runtime::File& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent) {
   const uint8_t* header = PcxBuffer.data();
   if (header[0] != kManufacturer || header[3] != 8) return false;
-  const uint16_t width = static_cast<uint16_t>(Word(header + 8) - Word(header + 4) + 1);
-  const uint16_t height = static_cast<uint16_t>(Word(header + 10) - Word(header + 6) + 1);
+  const uint16_t width = static_cast<uint16_t>(pc::Word(header + 8) - pc::Word(header + 4) + 1);
+  const uint16_t height = static_cast<uint16_t>(pc::Word(header + 10) - pc::Word(header + 6) + 1);
   uint16_t row = y;
   const uint16_t end_row = static_cast<uint16_t>(y + height);
   uint16_t col = 0;

@@ -131,7 +131,7 @@ void VgaLayer::ClearPage(uint16_t page, uint8_t colour) {
   machine.Cycles(cost::kCallOverhead);
   for (uint16_t row = 0; row < kPageBytes / 80; ++row) {
     machine.Cycles(80 / 2 * cost::kRepMovswPerWord);
-    for (uint16_t i = 0; i < 80; ++i) machine.Poke(kVideoMem, static_cast<uint16_t>(start + row * 80 + i), colour);
+    machine.FillSpan(kVideoMem, static_cast<uint16_t>(start + row * 80), pc::Row(80), colour);
   }
 }
 
@@ -157,10 +157,7 @@ void VgaLayer::CopyPage(uint16_t source, uint16_t target) {
   const uint16_t to = static_cast<uint16_t>(target * kPageBytes);
   for (uint16_t row = 0; row < kPageBytes / 80; ++row) {
     machine.Cycles(80 * cost::kRepMovsbPerByte);
-    for (uint16_t i = 0; i < 80; ++i) {
-      const uint16_t k = static_cast<uint16_t>(row * 80 + i);
-      machine.Poke(kVideoMem, static_cast<uint16_t>(to + k), machine.Peek(kVideoMem, static_cast<uint16_t>(from + k)));
-    }
+    machine.CopySpan(kVideoMem, static_cast<uint16_t>(from + row * 80), static_cast<uint16_t>(to + row * 80), 80);
   }
   LatchCopyOff();
 }
@@ -173,9 +170,7 @@ void VgaLayer::MirrorRows(uint16_t row, uint16_t count, uint16_t step, uint16_t 
   uint16_t k = count;
   do {
     machine.Cycles(cost::kRowSetup + 80 * cost::kRepMovsbPerByte);
-    for (uint16_t i = 0; i < 80; ++i) {
-      machine.Poke(kVideoMem, static_cast<uint16_t>(dst + i), machine.Peek(kVideoMem, static_cast<uint16_t>(src + i)));
-    }
+    machine.CopySpan(kVideoMem, src, dst, 80);
     src = static_cast<uint16_t>(src - step * RowBytes);
     dst = static_cast<uint16_t>(dst + 80);
   } while (--k != 0);

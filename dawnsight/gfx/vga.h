@@ -37,6 +37,12 @@ inline constexpr uint16_t kPageBytes = 16000;      // one unchained page in each
 // cosine of angle a is entry a + 64.
 extern const std::array<int8_t, 320> SineTable;
 
+// Entry i of the sine copy in a work buffer (SineCopy in WorkA, SineCopy2 in WorkB), read as the signed
+// byte it holds. Reading it costs nothing here: the routine that uses it charges its table look-ups.
+inline int8_t Sine(pc::Machine& m, uint16_t i, uint16_t seg = kWorkA) {
+  return static_cast<int8_t>(m.Ram(seg)[static_cast<uint16_t>((seg == kWorkB ? kSineCopy2 : kSineCopy) + i)]);
+}
+
 class VgaLayer {
  public:
   explicit VgaLayer(pc::Machine& machine) : machine(machine) {}

@@ -28,8 +28,6 @@ constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
 constexpr uint16_t kFuelBytes = 25600;
 constexpr uint8_t kFuel = 45;
 
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 void SetStartAddress(pc::Machine& m, uint16_t start) {
   m.Out16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
   m.Out16(0x3D4, static_cast<uint16_t>(0x0D | ((start & 0x00FF) << 8)));

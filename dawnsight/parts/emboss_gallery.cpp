@@ -13,8 +13,6 @@ namespace dawnsight {
 
 namespace {
 
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 // A relief or a flat area: one AverageToScreen of a prepared picture at screen (x, y), width pixels wide.
 void Relief(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t x, uint16_t y, uint16_t width, uint16_t rows,
             uint16_t seg) {

@@ -16,8 +16,6 @@ namespace {
 
 constexpr uint16_t kSeqIndex = 0x3C4;
 
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 // The nearest integer, halves away from zero, as the run-time library's Round.
 int16_t RoundInt(double v) { return static_cast<int16_t>(std::round(v)); }
 

@@ -1,24 +1,13 @@
 #include "dawnsight/parts/kernels.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "dawnsight/gfx/blit.h"
 #include "dawnsight/gfx/cost.h"
+#include "platform/bytes.h"
 
 namespace dawnsight {
-
-namespace {
-
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
-uint16_t GetW(const uint8_t* p, uint16_t off) {
-  return static_cast<uint16_t>(p[off] | (p[static_cast<uint16_t>(off + 1)] << 8));
-}
-
-void SetW(uint8_t* p, uint16_t off, uint16_t v) {
-  p[off] = static_cast<uint8_t>(v & 0xFF);
-  p[static_cast<uint16_t>(off + 1)] = static_cast<uint8_t>(v >> 8);
-}
-
-}  // namespace
 
 void Kernels::ZoomBlit(uint16_t width, uint16_t srcX, uint16_t srcY, uint16_t srcSeg, uint16_t dstSeg) {
   dawnsight::ZoomBlit(machine, width, srcX, srcY, srcSeg, dstSeg);
@@ -29,9 +18,9 @@ void Kernels::RotoZoomClipped(uint16_t x, uint16_t y, uint16_t width, uint16_t h
   Buffer src = gfx.vga.Seg(srcSeg);
   Buffer dst = gfx.vga.Seg(dstSeg);
   const uint8_t a = static_cast<uint8_t>(angle);
-  const int16_t sz = static_cast<int16_t>(static_cast<int16_t>(Sine(a) * static_cast<int16_t>(zoom)) >> 6);
+  const int16_t sz = static_cast<int16_t>(static_cast<int16_t>(Sine(machine, a) * static_cast<int16_t>(zoom)) >> 6);
   const int16_t cz =
-      static_cast<int16_t>(static_cast<int16_t>(Sine(static_cast<uint16_t>(a + 64)) * static_cast<int16_t>(zoom)) >> 6);
+      static_cast<int16_t>(static_cast<int16_t>(Sine(machine, static_cast<uint16_t>(a + 64)) * static_cast<int16_t>(zoom)) >> 6);
   int16_t u = static_cast<int16_t>((static_cast<int16_t>(-static_cast<int16_t>(width)) >> 1) * sz);
   int16_t v = static_cast<int16_t>((static_cast<int16_t>(-static_cast<int16_t>(height)) >> 1) * cz);
   const uint32_t step = (static_cast<uint32_t>(static_cast<uint16_t>(cz)) << 16) | static_cast<uint16_t>(sz);
@@ -42,13 +31,13 @@ void Kernels::RotoZoomClipped(uint16_t x, uint16_t y, uint16_t width, uint16_t h
     machine.Cycles(cost::kRowSetup + width * (cost::kRotoZoomPerPixel + 1));
     if (src.ram()) machine.ChargeRamBytes(width);
     if (dst.ram()) machine.ChargeRamBytes(width);
-    for (uint16_t i = 0; i < width; ++i) {
+    // The row from right to left.
+    PutRow(dst, off, width, true, src.ram() != nullptr, [&](uint32_t) {
       acc += step;
       const uint16_t row = static_cast<uint16_t>(acc >> 24);
       const uint16_t col = static_cast<uint16_t>((acc >> 8) & 0xFF);
-      dst.Put(off, row > 200 ? uint8_t{0} : src.Get(Off(row * 320u + col)));
-      off = Off(off - 1u);
-    }
+      return row > 200 ? uint8_t{0} : src.Get(Off(row * 320u + col));
+    });
     u = static_cast<int16_t>(u + cz);
     v = static_cast<int16_t>(v - sz);
   }
@@ -69,14 +58,20 @@ void Kernels::PlasmaUnchained(uint16_t x, uint16_t y, uint16_t words, uint8_t ro
     uint8_t d = PlasmaPhase[3];
     const uint16_t row_start = offset;
     machine.Cycles(cost::kRowSetup + words * cost::kPlasmaPerWord);
-    for (uint16_t w = 0; w < words; ++w) {
-      const uint8_t value = static_cast<uint8_t>(Sine(a) + Sine(b) + Sine(c) + Sine(d));
-      const uint16_t word = static_cast<uint16_t>(value | (value << 8));
-      machine.PokeW(kVideoMem, offset, word);
-      machine.PokeW(kVideoMem, Off(offset + 320u), word);
-      offset = Off(offset + 2u);
-      c = static_cast<uint8_t>(c + colStep0);
-      d = static_cast<uint8_t>(d + colStep1);
+    // Each word stored twice, on this row and four rows down: a span of 2x2 tiles, in chunks.
+    uint8_t tiles[4 * 256];
+    for (uint16_t w = 0; w < words;) {
+      const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(words - w, 256));
+      const uint16_t at = offset;
+      for (uint16_t k = 0; k < n; ++k) {
+        const uint8_t value = static_cast<uint8_t>(Sine(machine, a) + Sine(machine, b) + Sine(machine, c) + Sine(machine, d));
+        std::memset(tiles + 4 * k, value, 4);
+        offset = Off(offset + 2u);
+        c = static_cast<uint8_t>(c + colStep0);
+        d = static_cast<uint8_t>(d + colStep1);
+      }
+      machine.WriteSpan(kVideoMem, at, pc::SpanShape{2, 2, 320, n, 2}, tiles);
+      w = static_cast<uint16_t>(w + n);
     }
     offset = Off(row_start + 640u);
     a = static_cast<uint8_t>(a + rowStep0);
@@ -95,16 +90,16 @@ void Kernels::StarfieldInit(uint16_t n) {
   }
   uint8_t* work_a = machine.Ram(kWorkA);
   const uint16_t words = static_cast<uint16_t>(5 * n);
-  for (uint32_t w = 0; w < words; ++w) SetW(work_a, Off(kStarTable + 2 * w), 0);
+  for (uint32_t w = 0; w < words; ++w) pc::SetWordAt(work_a, Off(kStarTable + 2 * w), 0);
   machine.Cycles(cost::kCallOverhead + words * cost::kRepMovswPerWord);
   machine.ChargeRamBytes(2 * words);
 }
 
 void Kernels::ResetStar(uint16_t rec) {
   uint8_t* work_a = machine.Ram(kWorkA);
-  SetW(work_a, rec, 100);
-  SetW(work_a, Off(rec + 2u), static_cast<uint16_t>((gfx.vga.NextRandom() >> 10) - 32));
-  SetW(work_a, Off(rec + 4u), static_cast<uint16_t>((gfx.vga.NextRandom() >> 10) - 32));
+  pc::SetWordAt(work_a, rec, 100);
+  pc::SetWordAt(work_a, Off(rec + 2u), static_cast<uint16_t>((gfx.vga.NextRandom() >> 10) - 32));
+  pc::SetWordAt(work_a, Off(rec + 4u), static_cast<uint16_t>((gfx.vga.NextRandom() >> 10) - 32));
 }
 
 void Kernels::StarfieldStep(uint16_t count, uint16_t speed, uint16_t, uint16_t, uint16_t scale) {
@@ -114,15 +109,15 @@ void Kernels::StarfieldStep(uint16_t count, uint16_t speed, uint16_t, uint16_t, 
     const uint16_t rec = Off(kStarTable + kStarRecord * k);
     machine.Cycles(cost::kStarPerStar);
     machine.ChargeRamBytes(kStarRecord);
-    uint16_t z = GetW(work_a, rec);
+    uint16_t z = pc::WordAt(work_a, rec);
     if (z <= 3) {
       ResetStar(rec);
       continue;
     }
     z = static_cast<uint16_t>(z - speed);
-    SetW(work_a, rec, z);
-    const int16_t sx_num = static_cast<int16_t>(static_cast<int16_t>(GetW(work_a, Off(rec + 2u))) * static_cast<int16_t>(scale));
-    const int16_t sy_num = static_cast<int16_t>(static_cast<int16_t>(GetW(work_a, Off(rec + 4u))) * static_cast<int16_t>(scale));
+    pc::SetWordAt(work_a, rec, z);
+    const int16_t sx_num = static_cast<int16_t>(static_cast<int16_t>(pc::WordAt(work_a, Off(rec + 2u))) * static_cast<int16_t>(scale));
+    const int16_t sy_num = static_cast<int16_t>(static_cast<int16_t>(pc::WordAt(work_a, Off(rec + 4u))) * static_cast<int16_t>(scale));
     const int32_t divisor = static_cast<int16_t>(z);
     if (divisor == 0) {
       // A divisor of 0 (a speed above 3) would trap: the star starts again instead.
@@ -135,9 +130,9 @@ void Kernels::StarfieldStep(uint16_t count, uint16_t speed, uint16_t, uint16_t, 
       ResetStar(rec);
       continue;
     }
-    machine.Poke(kVideoMem, GetW(work_a, Off(rec + 6u)), 0);
+    machine.Poke(kVideoMem, pc::WordAt(work_a, Off(rec + 6u)), 0);
     const uint16_t off = Off(sy * 320u + sx);
-    SetW(work_a, Off(rec + 6u), off);
+    pc::SetWordAt(work_a, Off(rec + 6u), off);
     machine.Poke(kVideoMem, off, static_cast<uint8_t>(240 + (z >> 4)));
   }
 }

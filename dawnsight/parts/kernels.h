@@ -45,7 +45,6 @@ class Kernels {
   std::array<uint8_t, 4> PlasmaPhase{};  // row phases 0 and 1, column phases 2 and 3
 
  private:
-  int8_t Sine(uint16_t i) { return static_cast<int8_t>(machine.Ram(kWorkA)[kSineCopy + i]); }
   void ResetStar(uint16_t rec);
 };
 

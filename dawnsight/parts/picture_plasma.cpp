@@ -48,7 +48,6 @@ void PlasmaOverPicture(Demo& demo, uint16_t x, uint16_t y, uint16_t width, uint8
   pc::Machine& m = demo.machine;
   std::array<uint8_t, 4>& phase = demo.kernels.PlasmaPhase;
   const uint8_t* work_a = m.Ram(kWorkA);
-  auto sine = [&](uint8_t i) { return work_a[kSineCopy + i]; };
   Buffer screen = demo.gfx.vga.Seg(kVideoMem);
 
   uint16_t offset = static_cast<uint16_t>(y * 320 + x);
@@ -63,7 +62,7 @@ void PlasmaOverPicture(Demo& demo, uint16_t x, uint16_t y, uint16_t width, uint8
     m.Cycles(cost::kRowSetup + width * cost::kPlasmaPicPerPixel);
     m.ChargeRamBytes(width);
     for (uint16_t i = 0; i < width; ++i) {
-      uint8_t v = static_cast<uint8_t>(sine(a) + sine(b) + sine(c) + sine(d) + (work_a[offset] << 2));
+      uint8_t v = static_cast<uint8_t>(Sine(m, a) + Sine(m, b) + Sine(m, c) + Sine(m, d) + (work_a[offset] << 2));
       if (v <= 32) v = 0;
       screen.Put(static_cast<uint16_t>(offset + kWindowOffset), v);
       offset = static_cast<uint16_t>(offset + 1);

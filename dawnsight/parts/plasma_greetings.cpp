@@ -15,8 +15,6 @@ namespace dawnsight {
 
 namespace {
 
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 constexpr uint8_t kSeparator = 37;
 
 // The greeted groups and bands, in the order they scroll by.

@@ -4,6 +4,7 @@
 
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/gfx/vga.h"
+#include "platform/bytes.h"
 
 namespace dawnsight {
 
@@ -17,14 +18,9 @@ uint16_t Step16(uint16_t a, uint16_t b, uint16_t n, int bits, uint16_t plus) {
 
 }  // namespace
 
-uint16_t QuadRasteriser::W(uint16_t off) {
-  return static_cast<uint16_t>(tables_[off] | (tables_[static_cast<uint16_t>(off + 1)] << 8));
-}
+uint16_t QuadRasteriser::W(uint16_t off) { return pc::WordAt(tables_, off); }
 
-void QuadRasteriser::SetW(uint16_t off, uint16_t v) {
-  tables_[off] = static_cast<uint8_t>(v & 0xFF);
-  tables_[static_cast<uint16_t>(off + 1)] = static_cast<uint8_t>(v >> 8);
-}
+void QuadRasteriser::SetW(uint16_t off, uint16_t v) { pc::SetWordAt(tables_, off, v); }
 
 uint16_t QuadRasteriser::SetUp(const int16_t (&args)[12], uint16_t bias_x, uint16_t bias_y, uint16_t& xmin,
                                uint16_t& xmax) {
@@ -195,13 +191,23 @@ void QuadRasteriser::GouraudQuadToScreen(int16_t x1, int16_t y1, int16_t c1, int
     const uint16_t step = Step16(top_shade, bottom_shade, len, 8, 0);
     uint16_t acc = static_cast<uint16_t>(top_shade << 8);
     machine.Cycles(cost::kQuadColumnSetup);
+    // The column top down, one span of single-pixel rows per 256 pixels.
+    uint8_t column[256];
     int64_t pixels = 0;
+    uint16_t at = off;
+    uint16_t n = 0;
     do {
       acc = static_cast<uint16_t>(acc + step);
-      machine.Poke(kVideoMem, off, static_cast<uint8_t>(acc >> 8));
+      column[n++] = static_cast<uint8_t>(acc >> 8);
       off = static_cast<uint16_t>(off + 320);
       ++pixels;
+      if (n == sizeof column) {
+        machine.WriteSpan(kVideoMem, at, pc::SpanShape{1, n, 320}, column);
+        at = off;
+        n = 0;
+      }
     } while (off < bottom);
+    if (n) machine.WriteSpan(kVideoMem, at, pc::SpanShape{1, n, 320}, column);
     machine.Cycles(pixels * cost::kQuadSpanPixel);
   }
 }

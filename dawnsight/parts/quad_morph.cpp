@@ -80,8 +80,6 @@ class Morph {
   }
 
  private:
-  int8_t Sine2(uint16_t i) { return static_cast<int8_t>(m.Ram(kWorkB)[kSineCopy2 + i]); }
-
   // (x, y, z) into PointX/Y/Z, turned about x by a, then about y by b, then about z by c; every product
   // and sum in 32 bits, each result shifted right by 6 and kept to 16 bits.
   void Rotate3D(int16_t x, int16_t y, int16_t z, uint8_t a, uint8_t b, uint8_t c) {
@@ -89,8 +87,8 @@ class Morph {
     PointY = y;
     PointZ = z;
     auto turn = [&](uint8_t angle, int16_t& p, int16_t& q, bool p_minus) {
-      const int32_t s = Sine2(angle);
-      const int32_t k = Sine2(static_cast<uint16_t>(angle + 64));
+      const int32_t s = Sine(m, angle, kWorkB);
+      const int32_t k = Sine(m, static_cast<uint16_t>(angle + 64), kWorkB);
       const int16_t p0 = p, q0 = q;
       if (p_minus) {  // p' = k*p - s*q, q' = s*p + k*q
         p = static_cast<int16_t>((k * p0 - s * q0) >> 6);

@@ -15,8 +15,6 @@ namespace dawnsight {
 
 namespace {
 
-uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
-
 // pixel (x, y) of the linear screen
 uint16_t At(uint16_t x, uint16_t y) { return Off(y * 320u + x); }
 

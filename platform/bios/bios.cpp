@@ -5,6 +5,7 @@
 
 #include "platform/bios/bda.h"
 #include "platform/bios/video_modes.h"
+#include "platform/bytes.h"
 #include "platform/devices/mouse.h"
 #include "platform/vga/cp437.h"
 #include "platform/vga/font.h"
@@ -22,17 +23,6 @@ constexpr uint16_t kDacReadIndex = 0x3C7;
 constexpr uint16_t kDacWriteIndex = 0x3C8;
 constexpr uint16_t kDacData = 0x3C9;
 constexpr uint16_t kPelMask = 0x3C6;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
-void SetWord(uint8_t* p, uint16_t v) {
-  p[0] = static_cast<uint8_t>(v & 0xFF);
-  p[1] = static_cast<uint8_t>(v >> 8);
-}
-uint32_t Dword(const uint8_t* p) { return Word(p) | (static_cast<uint32_t>(Word(p + 2)) << 16); }
-void SetDword(uint8_t* p, uint32_t v) {
-  SetWord(p, static_cast<uint16_t>(v & 0xFFFF));
-  SetWord(p + 2, static_cast<uint16_t>(v >> 16));
-}
 
 // Scan code set 1, codes 00h..39h: the ASCII code without and with shift (0: no ASCII code).
 constexpr char kPlain[] =

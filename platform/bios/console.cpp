@@ -2,14 +2,13 @@
 
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
+#include "platform/bytes.h"
 #include "platform/machine.h"
 
 namespace pc {
 namespace {
 
 constexpr uint16_t kTextSegment = 0xB800;
-
-uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 
 }  // namespace
 

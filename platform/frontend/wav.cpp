@@ -6,14 +6,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/bytes.h"
 #include "platform/frontend/options.h"
 
 namespace pc {
 namespace {
-
-void PutLe(uint8_t* p, uint32_t v, int bytes) {
-  for (int i = 0; i < bytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 constexpr uint32_t kMaxData = 0xFFFFFFFFu - 36;
 
@@ -37,17 +34,17 @@ void WavWriter::WriteHeader() {
   const uint32_t data = data_bytes_ > kMaxData ? kMaxData : static_cast<uint32_t>(data_bytes_);
   std::array<uint8_t, 44> h{};
   std::memcpy(&h[0], "RIFF", 4);
-  PutLe(&h[4], 36 + data, 4);
+  pc::SetDword(&h[4], 36 + data);
   std::memcpy(&h[8], "WAVEfmt ", 8);
-  PutLe(&h[16], 16, 4);                                           // format chunk size
-  PutLe(&h[20], 1, 2);                                            // PCM
-  PutLe(&h[22], audio::kChannels, 2);
-  PutLe(&h[24], audio::kSampleRate, 4);
-  PutLe(&h[28], audio::kSampleRate * audio::kChannels * 2, 4);    // bytes a second
-  PutLe(&h[32], audio::kChannels * 2, 2);                         // bytes a sample frame
-  PutLe(&h[34], 16, 2);                                           // bits a value
+  pc::SetDword(&h[16], 16);                                         // format chunk size
+  pc::SetWord(&h[20], 1);                                           // PCM
+  pc::SetWord(&h[22], audio::kChannels);
+  pc::SetDword(&h[24], audio::kSampleRate);
+  pc::SetDword(&h[28], audio::kSampleRate * audio::kChannels * 2);  // bytes a second
+  pc::SetWord(&h[32], audio::kChannels * 2);                        // bytes a sample frame
+  pc::SetWord(&h[34], 16);                                          // bits a value
   std::memcpy(&h[36], "data", 4);
-  PutLe(&h[40], data, 4);
+  pc::SetDword(&h[40], data);
   if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
     throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
   }

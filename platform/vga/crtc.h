@@ -44,6 +44,19 @@ struct CrtcRegs {
   uint8_t line_compare = 0;            // 18h: line compare bits 0..7 (split screen)
 };
 
+// How the memory address count becomes a plane offset: doubleword mode (14h bit 6) shifts it by two,
+// byte mode (17h bit 6) takes it as it is, word mode shifts it by one and brings bit 13 (17h bit 5 clear)
+// or bit 15 (set) round into bit 0.
+enum class Addressing : uint8_t { kWordWrap13, kWordWrap15, kByte, kDoubleword };
+
+template <Addressing kMode>
+constexpr uint16_t AddressIn(uint16_t ma) {
+  if constexpr (kMode == Addressing::kDoubleword) return static_cast<uint16_t>(ma << 2);
+  if constexpr (kMode == Addressing::kByte) return ma;
+  constexpr unsigned kWrapBit = kMode == Addressing::kWordWrap15 ? 15 : 13;
+  return static_cast<uint16_t>((ma << 1) | ((ma >> kWrapBit) & 1));
+}
+
 class Crtc {
  public:
   CrtcRegs regs;
@@ -66,12 +79,19 @@ class Crtc {
   uint8_t PresetRowScan() const { return regs.preset_row_scan & 0x1F; }
   bool DoublewordMode() const { return (regs.underline_location & 0x40) != 0; }
   bool ByteMode() const { return (regs.mode_control & 0x40) != 0; }
+  Addressing AddressingMode() const {
+    if (DoublewordMode()) return Addressing::kDoubleword;
+    if (ByteMode()) return Addressing::kByte;
+    return (regs.mode_control & 0x20) ? Addressing::kWordWrap15 : Addressing::kWordWrap13;
+  }
   // The memory address (plane offset) that memory address count ma reads, by the addressing mode.
   uint16_t Address(uint16_t ma) const {
-    if (DoublewordMode()) return static_cast<uint16_t>(ma << 2);
-    if (ByteMode()) return ma;
-    const unsigned wrap_bit = (regs.mode_control & 0x20) ? 15 : 13;
-    return static_cast<uint16_t>((ma << 1) | ((ma >> wrap_bit) & 1));
+    switch (AddressingMode()) {
+      case Addressing::kDoubleword: return AddressIn<Addressing::kDoubleword>(ma);
+      case Addressing::kByte: return AddressIn<Addressing::kByte>(ma);
+      case Addressing::kWordWrap15: return AddressIn<Addressing::kWordWrap15>(ma);
+      default: return AddressIn<Addressing::kWordWrap13>(ma);
+    }
   }
 
  private:

@@ -1,26 +1,60 @@
 #include "platform/vga/memory.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 namespace pc::vga {
 namespace {
 
+// The part of the processor's window that the memory map select opens: offsets [first, end).
+struct Window {
+  uint32_t first, end;
+};
+
+Window WindowOf(uint8_t map) {
+  switch (map) {
+    case 0: return {0x00000, 0x20000};
+    case 1: return {0x00000, 0x10000};
+    case 2: return {0x10000, 0x18000};
+    default: return {0x18000, 0x20000};
+  }
+}
+
 // The address inside the window that the memory map select opens, if offset lies in it.
 std::optional<uint32_t> WindowAddress(uint32_t offset, uint8_t map) {
-  switch (map) {
-    case 0: return offset;
-    case 1: if (offset < 0x10000) return offset; break;
-    case 2: if (offset >= 0x10000 && offset < 0x18000) return offset - 0x10000; break;
-    default: if (offset >= 0x18000 && offset < 0x20000) return offset - 0x18000; break;
+  const Window w = WindowOf(map);
+  if (offset < w.first || offset >= w.end) return std::nullopt;
+  return offset - w.first;
+}
+
+// The planes a byte mask selects, as the bits of the slot they keep (0) and take (FFh).
+constexpr uint32_t PlaneBits(uint8_t planes) {
+  uint32_t take = 0;
+  for (int p = 0; p < 4; ++p) {
+    if (planes & (1 << p)) take |= 0xFFu << (8 * p);
   }
-  return std::nullopt;
+  return take;
+}
+
+// Write mode 0 with no set/reset, rotation or logical function and every bit taken: the planes
+// receive the processor's byte itself.
+bool PlainWrites(const GraphicsController& gc) {
+  return gc.WriteMode() == 0 && gc.regs.enable_set_reset == 0 && gc.regs.data_rotate == 0 && gc.regs.bit_mask == 0xFF;
+}
+
+// n bytes at offsets o, o + pitch, ... (wrapping at 64 KB) of 64 KB of bytes.
+void StoreColumn(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const uint8_t* __restrict from, uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) {
+    bytes[o] = from[k];
+    o = static_cast<uint16_t>(o + pitch);
+  }
 }
 
 }  // namespace
 
 void VideoMemory::Clear() {
-  std::fill(planes_.begin(), planes_.end(), 0u);
+  std::fill(slots_.begin(), slots_.end(), 0u);
   latches_ = 0;
   ++stores_;
 }
@@ -40,7 +74,7 @@ uint8_t VideoMemory::Read(uint32_t offset, const Sequencer& seq, const GraphicsC
     plane_offset = static_cast<uint16_t>(*a);
     plane = gc.regs.read_map_select & 3;
   }
-  latches_ = planes_[plane_offset];
+  latches_ = slots_[Slot(plane_offset)];
   if (gc.ReadMode1()) return gc.CompareColor(latches_);
   return static_cast<uint8_t>(latches_ >> (8 * plane));
 }
@@ -60,13 +94,147 @@ void VideoMemory::Write(uint32_t offset, uint8_t value, const Sequencer& seq, co
     plane_offset = static_cast<uint16_t>(*a);
   }
   if (!planes) return;
-  uint32_t keep = 0xFFFFFFFFu;
-  for (int p = 0; p < 4; ++p) {
-    if (planes & (1 << p)) keep &= ~(0xFFu << (8 * p));
-  }
+  const uint32_t take = PlaneBits(planes);
   const uint32_t data = gc.WriteData(value, latches_);
   ++stores_;
-  planes_[plane_offset] = (planes_[plane_offset] & keep) | (data & ~keep);
+  uint32_t& slot = slots_[Slot(plane_offset)];
+  slot = (slot & ~take) | (data & take);
+}
+
+void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape, uint32_t first, uint32_t count,
+                            const uint8_t* data, uint32_t period, const Sequencer& seq, const GraphicsController& gc) {
+  const Window w = WindowOf(gc.MemoryMap());
+  const uint32_t take = PlaneBits(seq.regs.map_mask);
+  auto value = [&](uint32_t i) { return period ? data[i % period] : data[i]; };
+  // The cases that are plain stores; the rest goes through the single write.
+  enum class Kind { kChained, kUnchained, kSingle };
+  Kind kind = Kind::kSingle;
+  if (PlainWrites(gc) && seq.Chain4() && take == 0xFFFFFFFFu) kind = Kind::kChained;
+  if (PlainWrites(gc) && !seq.Chain4() && !seq.OddEven()) kind = Kind::kUnchained;
+  uint8_t* bytes = Bytes();
+  const uint32_t end = first + count;
+  if (kind == Kind::kChained && !period && !shape.backward && (base - w.first) % 0x10000 == 0 && base >= w.first &&
+      base + 0x10000 <= w.end) {
+    // Chain-4 stores into a segment that the window holds whole (video memory's own offsets): each
+    // row a copy, with small rows (columns, tiles) stored directly.
+    if (shape.width == 1 && shape.tiles == 1) {
+      StoreColumn(bytes, static_cast<uint16_t>(off + first * shape.pitch), shape.pitch, data + first, count);
+      stores_ += count;
+      return;
+    }
+    const uint32_t row = first / shape.width;
+    uint32_t col = first % shape.width;
+    uint32_t r = row % shape.rows;
+    uint16_t tile_off = static_cast<uint16_t>(off + (row / shape.rows) * shape.advance);
+    uint16_t row_off = static_cast<uint16_t>(tile_off + r * shape.pitch);
+    const uint8_t* src = data + first;
+    for (uint32_t left = count; left;) {
+      const uint32_t n = std::min(shape.width - col, left);
+      const uint32_t o = static_cast<uint16_t>(row_off + col);
+      if (n == 1) {
+        bytes[o] = src[0];
+      } else if (n == 2 && o != 0xFFFF) {
+        bytes[o] = src[0];
+        bytes[o + 1] = src[1];
+      } else if (o + n <= 0x10000) {
+        std::memcpy(bytes + o, src, n);
+      } else {
+        for (uint32_t k = 0; k < n; ++k) bytes[(o + k) & 0xFFFF] = src[k];
+      }
+      src += n;
+      left -= n;
+      col = 0;
+      if (++r == shape.rows) {
+        r = 0;
+        tile_off = static_cast<uint16_t>(tile_off + shape.advance);
+        row_off = tile_off;
+      } else {
+        row_off = static_cast<uint16_t>(row_off + shape.pitch);
+      }
+    }
+    stores_ += count;
+    return;
+  }
+  SpanCursor c(shape, off, first);
+  for (uint32_t i = first; i < end;) {
+    const uint32_t len = c.RunLength(end - i);
+    // The run covers offsets lo .. lo + len - 1, its bytes in reverse order when it is backward.
+    const bool down = c.backward();
+    const uint32_t lo = down ? c.at() - (len - 1) : c.at();
+    auto byte_at = [&](uint32_t p) { return value(i + (down ? len - 1 - p : p)); };
+    const uint32_t a = base + lo;
+    if (kind != Kind::kSingle && a >= w.first && a + len <= w.end) {
+      const uint32_t wa = a - w.first;
+      if (kind == Kind::kChained) {
+        // The slots' bytes are the chain-4 addresses (of 64 KB, which the 128 KB window repeats).
+        if (!down && !period && (wa & 0xFFFF) + len <= 0x10000) {
+          std::memcpy(bytes + (wa & 0xFFFF), data + i, len);
+        } else if (period == 1 && (wa & 0xFFFF) + len <= 0x10000) {
+          std::memset(bytes + (wa & 0xFFFF), data[0], len);
+        } else {
+          for (uint32_t p = 0; p < len; ++p) bytes[(wa + p) & 0xFFFF] = byte_at(p);
+        }
+      } else if (take) {
+        // Unchained: every plane of the map mask takes the byte at the same offset.
+        for (uint32_t p = 0; p < len; ++p) {
+          uint32_t& slot = slots_[Slot(static_cast<uint16_t>(wa + p))];
+          slot = (slot & ~take) | (byte_at(p) * 0x01010101u & take);
+        }
+      }
+      stores_ += len;
+    } else {
+      for (uint32_t k = 0; k < len; ++k) {
+        Write(down ? a + len - 1 - k : a + k, value(i + k), seq, gc);
+      }
+    }
+    c.Advance(len);
+    i += len;
+  }
+}
+
+void VideoMemory::ReadSpan(uint32_t base, uint16_t off, const SpanShape& shape, uint32_t first, uint32_t count,
+                           uint8_t* out, const Sequencer& seq, const GraphicsController& gc) {
+  const Window w = WindowOf(gc.MemoryMap());
+  const bool chained = seq.Chain4() && !gc.ReadMode1();
+  const uint8_t* bytes = Bytes();
+  SpanCursor c(shape, off, first);
+  const uint32_t end = first + count;
+  for (uint32_t i = first; i < end;) {
+    const uint32_t len = c.RunLength(end - i);
+    const bool down = c.backward();
+    const uint32_t lo = down ? c.at() - (len - 1) : c.at();
+    const uint32_t a = base + lo;
+    uint8_t* dst = out + (i - first);
+    if (chained && a >= w.first && a + len <= w.end) {
+      const uint32_t wa = a - w.first;
+      for (uint32_t p = 0; p < len; ++p) dst[down ? len - 1 - p : p] = bytes[(wa + p) & 0xFFFF];
+      const uint32_t last = down ? wa : wa + len - 1;
+      latches_ = slots_[Slot(static_cast<uint16_t>(last & 0xFFFC))];
+    } else {
+      for (uint32_t k = 0; k < len; ++k) dst[k] = Read(down ? a + len - 1 - k : a + k, seq, gc);
+    }
+    c.Advance(len);
+    i += len;
+  }
+}
+
+void VideoMemory::CopyRun(uint32_t from, uint32_t to, uint32_t n, const Sequencer& seq, const GraphicsController& gc) {
+  const Window w = WindowOf(gc.MemoryMap());
+  const bool inside = from >= w.first && from + n <= w.end && to >= w.first && to + n <= w.end;
+  if (n && inside && gc.WriteMode() == 1 && !seq.Chain4() && !seq.OddEven() && !gc.OddEven()) {
+    // The latch copy: each read loads the latches, each write stores them into the map mask's planes.
+    const uint32_t take = PlaneBits(seq.regs.map_mask);
+    const uint32_t f0 = from - w.first, t0 = to - w.first;
+    for (uint32_t i = 0; i < n; ++i) {
+      latches_ = slots_[Slot(static_cast<uint16_t>(f0 + i))];
+      if (!take) continue;
+      uint32_t& slot = slots_[Slot(static_cast<uint16_t>(t0 + i))];
+      slot = (slot & ~take) | (latches_ & take);
+    }
+    if (take) stores_ += n;
+    return;
+  }
+  for (uint32_t i = 0; i < n; ++i) Write(to + i, Read(from + i, seq, gc), seq, gc);
 }
 
 }  // namespace pc::vga

@@ -106,42 +106,31 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
 
 namespace {
 
-enum class Addressing { kDoubleword, kWord, kByte };
-
-template <Addressing kMode>
-uint16_t AddressOf(uint16_t ma, unsigned wrap_bit) {
-  if constexpr (kMode == Addressing::kDoubleword) return static_cast<uint16_t>(ma << 2);
-  if constexpr (kMode == Addressing::kByte) return ma;
-  return static_cast<uint16_t>((ma << 1) | ((ma >> wrap_bit) & 1));
-}
-
-// TextRowKey::addressing: 4 doubleword, 2 byte, else word mode (1: the address wraps at bit 15, 0: at 13).
-uint8_t AddressingOf(const Crtc& crtc) {
-  if (crtc.DoublewordMode()) return 4;
-  if (crtc.ByteMode()) return 2;
-  return (crtc.regs.mode_control & 0x20) ? 1 : 0;
-}
-
-// Calls f with the addressing mode of that code as a std::integral_constant, and the wrap bit.
+// Calls f with the addressing mode as a std::integral_constant.
 template <typename F>
-void WithAddressing(uint8_t addressing, F&& f) {
-  if (addressing & 4) {
-    f(std::integral_constant<Addressing, Addressing::kDoubleword>{}, 0u);
-  } else if (addressing & 2) {
-    f(std::integral_constant<Addressing, Addressing::kByte>{}, 0u);
-  } else {
-    f(std::integral_constant<Addressing, Addressing::kWord>{}, (addressing & 1) ? 15u : 13u);
+void WithAddressing(Addressing addressing, F&& f) {
+  switch (addressing) {
+    case Addressing::kDoubleword: f(std::integral_constant<Addressing, Addressing::kDoubleword>{}); break;
+    case Addressing::kByte: f(std::integral_constant<Addressing, Addressing::kByte>{}); break;
+    case Addressing::kWordWrap15: f(std::integral_constant<Addressing, Addressing::kWordWrap15>{}); break;
+    default: f(std::integral_constant<Addressing, Addressing::kWordWrap13>{}); break;
   }
 }
 
+// The four planes at the plane offset that address count ma reads.
 template <Addressing kMode>
-void FetchCells(const uint32_t* words, const TextRowKey& key, unsigned wrap_bit, TextCell* cells) {
+uint32_t FetchWord(const uint32_t* slots, uint16_t ma) {
+  return slots[VideoMemory::Slot(AddressIn<kMode>(ma))];
+}
+
+template <Addressing kMode>
+void FetchCells(const uint32_t* slots, const TextRowKey& key, TextCell* cells) {
   const uint8_t bg_mask = (key.attr_mode & 0x08) ? 0x07 : 0x0F;  // with blink on: background 0..7
   const bool line_graphics = (key.attr_mode & 0x04) != 0;
   const int count = key.shift ? 81 : 80;
   for (int i = 0; i < count; ++i) {
     const uint16_t ma = static_cast<uint16_t>(key.ma + i);
-    const uint32_t w = words[AddressOf<kMode>(ma, wrap_bit)];
+    const uint32_t w = FetchWord<kMode>(slots, ma);
     const uint8_t ch = static_cast<uint8_t>(w);
     const uint8_t at = static_cast<uint8_t>(w >> 8);
     TextCell& c = cells[i];
@@ -174,7 +163,7 @@ TextRowKey TextRowKeyOf(const Blocks& b, uint16_t ma, int shift, bool blink_visi
   k.font_b = b.seq.FontOffsetB();
   k.cursor = b.crtc.CursorLocation();
   k.shift = static_cast<uint8_t>(shift);
-  k.addressing = AddressingOf(b.crtc);
+  k.addressing = b.crtc.AddressingMode();
   k.attr_mode = b.attr.regs.mode_control & 0x0C;
   k.blink_hide = b.attr.Blink() && !blink_visible;
   return k;
@@ -182,15 +171,13 @@ TextRowKey TextRowKeyOf(const Blocks& b, uint16_t ma, int shift, bool blink_visi
 
 void FetchTextRow(const Blocks& b, const TextRowKey& key, TextRow& row) {
   row.key = key;
-  WithAddressing(key.addressing, [&](auto mode, unsigned wrap_bit) {
-    FetchCells<decltype(mode)::value>(b.memory.Words(), key, wrap_bit, row.cells);
-  });
+  WithAddressing(key.addressing, [&](auto mode) { FetchCells<decltype(mode)::value>(b.memory.Slots(), key, row.cells); });
 }
 
 void DrawTextLine(const Blocks& b, const TextRow& row, uint8_t row_scan, bool cursor_visible, uint32_t* out) {
   uint32_t colors[16];
   for (uint8_t c = 0; c < 16; ++c) colors[c] = b.dac.Color(b.attr.DacIndex(c));
-  const uint32_t* __restrict words = b.memory.Words();
+  const uint32_t* __restrict slots = b.memory.Slots();
   const TextCell* __restrict cells = row.cells;
   const uint8_t scan = row_scan & 0x1F;
   const CrtcRegs& crtc = b.crtc.regs;
@@ -206,7 +193,7 @@ void DrawTextLine(const Blocks& b, const TextRow& row, uint8_t row_scan, bool cu
   for (int i = 0; i < count; ++i, p += 9) {
     const TextCell c = cells[i];
     // The glyph line: hidden by blink, all dots on the underline line and the cursor lines.
-    const uint8_t glyph = static_cast<uint8_t>(((words[static_cast<uint16_t>(c.glyph + scan)] >> 16) & c.keep) |
+    const uint8_t glyph = static_cast<uint8_t>(((slots[VideoMemory::Slot(static_cast<uint16_t>(c.glyph + scan))] >> 16) & c.keep) |
                                                (c.underline & underline_line) | (c.cursor & cursor_line));
     PutCellDots(kDotMasks.dots[glyph], colors[c.fg], colors[c.bg], c.ninth, p);
   }
@@ -237,13 +224,13 @@ void GraphicsClocks(int shift, uint32_t* out, F&& clocks) {
 }  // namespace
 
 void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
-  const uint32_t* words = b.memory.Words();
+  const uint32_t* slots = b.memory.Slots();
   const uint32_t* rgb = b.dac.rgb;
   const uint8_t mask = b.dac.regs.pixel_mask;
   GraphicsClocks(shift, out, [&](int count, uint32_t* __restrict p) {
-    WithAddressing(AddressingOf(b.crtc), [&](auto mode, unsigned wrap_bit) {
+    WithAddressing(b.crtc.AddressingMode(), [&](auto mode) {
       for (int i = 0; i < count; ++i, p += 8) {
-        const uint32_t w = words[AddressOf<decltype(mode)::value>(static_cast<uint16_t>(ma + i), wrap_bit)];
+        const uint32_t w = FetchWord<decltype(mode)::value>(slots, static_cast<uint16_t>(ma + i));
         const uint32_t c0 = rgb[(w & 0xFF) & mask], c1 = rgb[((w >> 8) & 0xFF) & mask];
         const uint32_t c2 = rgb[((w >> 16) & 0xFF) & mask], c3 = rgb[(w >> 24) & mask];
         p[0] = p[1] = c0;
@@ -258,11 +245,11 @@ void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* ou
 void RenderGraphics16Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
   uint32_t colors[16];
   for (uint8_t c = 0; c < 16; ++c) colors[c] = b.dac.Color(b.attr.DacIndex(c));
-  const uint32_t* words = b.memory.Words();
+  const uint32_t* slots = b.memory.Slots();
   GraphicsClocks(shift, out, [&](int count, uint32_t* __restrict p) {
-    WithAddressing(AddressingOf(b.crtc), [&](auto mode, unsigned wrap_bit) {
+    WithAddressing(b.crtc.AddressingMode(), [&](auto mode) {
       for (int i = 0; i < count; ++i, p += 8) {
-        const uint32_t w = words[AddressOf<decltype(mode)::value>(static_cast<uint16_t>(ma + i), wrap_bit)];
+        const uint32_t w = FetchWord<decltype(mode)::value>(slots, static_cast<uint16_t>(ma + i));
         for (int d = 0; d < 8; ++d) {
           const unsigned bit = 7 - d;
           const unsigned c = ((w >> bit) & 1) | ((w >> (bit + 8 - 1)) & 2) | ((w >> (bit + 16 - 2)) & 4) |

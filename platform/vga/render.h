@@ -71,7 +71,7 @@ struct TextRowKey {
   uint16_t font_a = 0, font_b = 0;  // plane-2 offsets of the fonts of attribute bit 3 set and clear
   uint16_t cursor = 0;         // CRTC cursor location
   uint8_t shift = 0;           // dots the line moves left (0..8); shifted, 81 cells are fetched
-  uint8_t addressing = 0;      // 4 doubleword, 2 byte, else word mode wrapping at bit 15 (1) or 13 (0)
+  Addressing addressing = Addressing::kWordWrap13;  // how the address count becomes a plane offset
   uint8_t attr_mode = 0;       // attribute mode control bits 2 (line graphics) and 3 (blink)
   bool blink_hide = false;     // blink on and in the phase that hides blinking characters
   bool operator==(const TextRowKey&) const = default;

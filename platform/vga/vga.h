@@ -45,6 +45,19 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // The processor's window: offset 0..1FFFFh from A0000h, through the memory map select of GC 06h.
   uint8_t ReadMem(uint32_t offset);
   void WriteMem(uint32_t offset, uint8_t value);
+  // Spans of the window from base (the window offset of a segment's byte 0): VideoMemory's spans.
+  void WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape, uint32_t first, uint32_t count,
+                 const uint8_t* data, uint32_t period) {
+    changed_ = true;
+    blocks_.memory.WriteSpan(base, off, shape, first, count, data, period, blocks_.seq, blocks_.gc);
+  }
+  void ReadSpan(uint32_t base, uint16_t off, const SpanShape& shape, uint32_t first, uint32_t count, uint8_t* out) {
+    blocks_.memory.ReadSpan(base, off, shape, first, count, out, blocks_.seq, blocks_.gc);
+  }
+  void CopyRun(uint32_t from, uint32_t to, uint32_t n) {
+    changed_ = true;
+    blocks_.memory.CopyRun(from, to, n, blocks_.seq, blocks_.gc);
+  }
 
   // The clock: the next scan-line start; scanning out every line that has started by now.
   Picos NextEvent() const override;

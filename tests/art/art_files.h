@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dawnsight/gfx/archive_directory.h"
+#include "platform/bytes.h"
 #include "tools/contact_sheet/program_decode.h"
 
 namespace art_test {
@@ -21,9 +22,7 @@ inline std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-inline uint16_t Word(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | (b[at + 1] << 8));
-}
+inline uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return pc::Word(&b[at]); }
 
 // One image of the show: the archive (nullptr for ufo.pcx) and its number.
 struct ImageRef {

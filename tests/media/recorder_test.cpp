@@ -14,6 +14,7 @@
 #include <string>
 
 #include "platform/frontend/options.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pc {
 namespace {
@@ -67,7 +68,7 @@ TEST(ScaleNearest, BothModesFillTheSameFourToThreePicture) {
 // displayed frame, and an AAC stream of the tone, both as long as the frames.
 TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-  const fs::path file = fs::path(testing::TempDir()) / "run.mp4";
+  const fs::path file = testsupport::ScratchDir() / "run.mp4";
   Machine machine{MachineConfig{}};
   audio::SineSource tone(440.0, 8000);
   machine.mixer().AddSource(&tone);
@@ -116,7 +117,7 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
 }
 
 TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
-  const fs::path empty = fs::path(testing::TempDir()) / "no-tools";
+  const fs::path empty = testsupport::ScratchDir() / "no-tools";
   fs::create_directories(empty);
   // The test program, with a PATH that holds no ffmpeg: exit code 2 and a message naming it.
   int out[2];
@@ -126,7 +127,7 @@ TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
     ::dup2(out[1], 2);
     ::close(out[0]);
     ::setenv("PATH", empty.c_str(), 1);
-    const std::string file = (fs::path(testing::TempDir()) / "never.mp4").string();
+    const std::string file = (testsupport::ScratchDir() / "never.mp4").string();
     ::execl(TESTCARD_PATH, TESTCARD_PATH, "--headless", "--quiet", "--record", file.c_str(), nullptr);
     ::_exit(127);
   }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/frontend/options.h"
+#include "tests/support/scratch_dir.h"
 
 namespace pc {
 namespace {
@@ -66,7 +67,7 @@ double Frequency(const std::vector<int16_t>& stereo) {
   return crossings < 2 ? 0 : (crossings - 1) * 48000.0 / (last - first);
 }
 
-fs::path TempFile(const char* name) { return fs::path(testing::TempDir()) / name; }
+fs::path TempFile(const char* name) { return testsupport::ScratchDir() / name; }
 
 // A tone played through the machine's mixer into --wav comes out at its frequency, for exactly the
 // virtual time the run took, in the declared format.

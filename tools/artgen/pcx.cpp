@@ -1,12 +1,9 @@
 #include "tools/artgen/pcx.h"
 
+#include "platform/bytes.h"
+
 namespace artgen {
 namespace {
-
-void PutWord(std::vector<uint8_t>& out, size_t at, uint16_t v) {
-  out[at] = static_cast<uint8_t>(v & 0xFF);
-  out[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 
 // One coded item: count pixels of value v; a literal is one pixel below C0h written as itself.
 struct Token {
@@ -102,17 +99,17 @@ std::optional<std::vector<uint8_t>> EncodePcx(const Picture& picture, std::optio
   out[1] = 5;     // version: 256-colour palette at the end
   out[2] = 1;     // encoding: run-length
   out[3] = 8;     // bits per pixel
-  PutWord(out, 4, 0);
-  PutWord(out, 6, 0);
-  PutWord(out, 8, static_cast<uint16_t>(picture.width - 1));
-  PutWord(out, 10, static_cast<uint16_t>(picture.height - 1));
-  PutWord(out, 12, 72);  // horizontal dots per inch
-  PutWord(out, 14, 72);  // vertical dots per inch
+  pc::SetWord(&out[4], 0);
+  pc::SetWord(&out[6], 0);
+  pc::SetWord(&out[8], static_cast<uint16_t>(picture.width - 1));
+  pc::SetWord(&out[10], static_cast<uint16_t>(picture.height - 1));
+  pc::SetWord(&out[12], 72);  // horizontal dots per inch
+  pc::SetWord(&out[14], 72);  // vertical dots per inch
   out[65] = 1;           // planes
-  PutWord(out, 66, static_cast<uint16_t>(picture.width));  // bytes per line (our widths are even)
-  PutWord(out, 68, 1);   // palette info: colour
-  PutWord(out, 70, static_cast<uint16_t>(picture.width));
-  PutWord(out, 72, static_cast<uint16_t>(picture.height));
+  pc::SetWord(&out[66], static_cast<uint16_t>(picture.width));  // bytes per line (our widths are even)
+  pc::SetWord(&out[68], 1);   // palette info: colour
+  pc::SetWord(&out[70], static_cast<uint16_t>(picture.width));
+  pc::SetWord(&out[72], static_cast<uint16_t>(picture.height));
 
   std::copy(rows.begin(), rows.end(), out.begin() + kPcxHeaderBytes);
 
