@@ -86,6 +86,20 @@ void StoreTiles(uint8_t* __restrict bytes, uint16_t tile_off, const SpanShape sh
   }
 }
 
+// k whole rows of width bytes (kWidth when it is not 0) at o, o + pitch, ... of 64 KB of bytes.
+template <uint32_t kWidth>
+void StoreWholeRows(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const uint8_t* __restrict from,
+                    uint32_t width, uint32_t k) {
+  if constexpr (kWidth != 0) width = kWidth;
+  for (uint32_t j = 0; j < k; ++j, from += width, o = static_cast<uint16_t>(o + pitch)) {
+    if (o + width <= 0x10000u) {
+      std::memcpy(bytes + o, from, width);
+    } else {
+      for (uint32_t c = 0; c < width; ++c) bytes[(o + c) & 0xFFFF] = from[c];
+    }
+  }
+}
+
 // Bytes first .. first + n - 1 of a forward span from off into 64 KB of bytes (offsets wrap).
 void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t off, const uint32_t first,
                const uint8_t* __restrict from, uint32_t n) {
@@ -113,20 +127,18 @@ void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t 
       tile_off = static_cast<uint16_t>(tile_off + k * advance);
       row_off = tile_off;
     } else if (col == 0 && n >= width) {
-      // A whole row.
-      done = width;
-      const uint32_t o = row_off;
-      if (width == 2 && o != 0xFFFF) {
-        std::memcpy(bytes + o, from, 2);
-      } else if (width == 1) {
-        bytes[o] = from[0];
-      } else if (o + width <= 0x10000u) {
-        std::memcpy(bytes + o, from, width);
+      // The whole rows left in this tile.
+      const uint32_t k = std::min(rows - r, n / width);
+      if (width == 1) {
+        StoreWholeRows<1>(bytes, row_off, pitch, from, width, k);
+      } else if (width == 2) {
+        StoreWholeRows<2>(bytes, row_off, pitch, from, width, k);
       } else {
-        for (uint32_t c = 0; c < width; ++c) bytes[(o + c) & 0xFFFF] = from[c];
+        StoreWholeRows<0>(bytes, row_off, pitch, from, width, k);
       }
-      ++r;
-      row_off = static_cast<uint16_t>(row_off + pitch);
+      done = k * width;
+      r += k;
+      row_off = static_cast<uint16_t>(row_off + k * pitch);
     } else {
       // Part of a row.
       done = std::min(width - col, n);
