@@ -1,7 +1,11 @@
 #include "platform/dos/dos.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -75,6 +79,14 @@ Dos::Dos(Machine& machine) : machine_(machine) {
   std::error_code ec;
   root_ = fs::canonical(machine_.config().current_directory, ec);
   if (ec) root_ = fs::absolute(machine_.config().current_directory);
+  root_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  // An old kernel has no openat2; a sandbox may refuse it: then OpenBeneath follows no link at all.
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_BENEATH;
+  const long probe = root_fd_ < 0 ? -1 : ::syscall(SYS_openat2, root_fd_, ".", &how, sizeof how);
+  have_openat2_ = probe >= 0;
+  if (probe >= 0) ::close(static_cast<int>(probe));
   serial_ = ComputeSerial(root_);
   const uint8_t* bda = machine_.Ram(bda::kSegment);
   std::memcpy(&start_ticks_, bda + bda::kTicks, 4);
@@ -85,35 +97,136 @@ Dos::~Dos() {
   for (OpenFile& f : files_) {
     if (f.fd >= 0) Release(f);
   }
+  if (root_fd_ >= 0) ::close(root_fd_);
 }
 
 void Dos::Release(OpenFile& f) {
   ::close(f.fd);
-  if (!f.replaces.empty()) {
-    const fs::path copy = fs::path(f.replaces).concat(".dos-copy");
-    std::error_code ec;
-    fs::rename(copy, f.replaces, ec);
-    if (ec) fs::remove(copy, ec);
+  if (f.stand_in_dir >= 0) {
+    // The stand-in is complete: it takes the original's name in one step.
+    if (::renameat(f.stand_in_dir, f.stand_in.c_str(), f.stand_in_dir, f.replaces.c_str()) != 0) {
+      ::unlinkat(f.stand_in_dir, f.stand_in.c_str(), 0);
+    }
+    ::close(f.stand_in_dir);
   }
   f = OpenFile{};
 }
 
+// --- Host files below the current directory --------------------------------------------------------
+
+// Opens a path relative to the current directory that the kernel resolves without ever leaving it:
+// openat2 with RESOLVE_BENEATH (symbolic links are followed only while they stay inside, "/proc" magic
+// links not at all). Where the kernel has no openat2, each component is opened with O_NOFOLLOW, so that
+// no symbolic link is followed at all. Returns the descriptor, or -1 with errno set (EXDEV or ELOOP for
+// a path that would leave the directory).
+int Dos::OpenBeneath(const std::string& relative, int flags) const {
+  if (root_fd_ < 0) {
+    errno = ENOENT;
+    return -1;
+  }
+  flags |= O_CLOEXEC | ((flags & O_PATH) ? 0 : O_NOCTTY);  // openat2 takes no other flag with O_PATH
+  if (have_openat2_) {
+    open_how how{};
+    how.flags = static_cast<uint64_t>(flags);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    return static_cast<int>(::syscall(SYS_openat2, root_fd_, relative.c_str(), &how, sizeof how));
+  }
+  int at = ::dup(root_fd_);
+  if (at < 0) return -1;
+  std::string_view rest = relative;
+  for (;;) {
+    const size_t slash = rest.find('/');
+    const std::string part(rest.substr(0, slash));
+    const bool last = slash == std::string_view::npos;
+    const int next = last ? ::openat(at, part.c_str(), flags | O_NOFOLLOW)
+                          : ::openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int saved = errno;
+    ::close(at);
+    if (next < 0) {
+      errno = saved == ENOTDIR && !last ? ELOOP : saved;  // a link in the middle of the path
+      return -1;
+    }
+    if (last) return next;
+    at = next;
+    rest.remove_prefix(slash + 1);
+  }
+}
+
 namespace {
 
-// A writable copy of a file the host keeps from writing (a running executable), beside it, with its
-// permissions. Returns the descriptor, or -1.
-int OpenCopy(const fs::path& original, int flags) {
-  const fs::path copy = fs::path(original).concat(".dos-copy");
-  std::error_code ec;
-  fs::copy_file(original, copy, fs::copy_options::overwrite_existing, ec);
-  if (ec) return -1;
-  fs::permissions(copy, fs::status(original, ec).permissions(), ec);
-  const int fd = ::open(copy.c_str(), flags);
-  if (fd < 0) fs::remove(copy, ec);
-  return fd;
+// A name that is no valid 8.3 name (it starts with a dot), so that DOS never sees it, and that is new.
+std::string StandInName(const std::string& original) {
+  uint64_t random = 0;
+  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+    random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
+  return "." + original + "." + hex + ".dos-copy";
+}
+
+bool CopyAll(int from, int to) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    for (ssize_t done = 0; done < n;) {
+      const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return false;
+      done += w;
+    }
+  }
 }
 
 }  // namespace
+
+// A file the host keeps from writing (a running executable) is opened as a copy beside it: a new file
+// of a fresh name that no one can have planted (O_EXCL, no link followed), in the same directory, with
+// the original's contents and permissions. Release renames it over the original. Returns the
+// descriptor of the copy, or -1 with errno set.
+int Dos::OpenStandIn(const std::string& relative, OpenFile& f) {
+  const size_t slash = relative.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : relative.substr(0, slash);
+  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  const int dir_fd = OpenBeneath(dir, O_PATH | O_DIRECTORY);
+  if (dir_fd < 0) return -1;
+  const int original = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat st {};
+  if (original < 0 || ::fstat(original, &st) != 0 || !S_ISREG(st.st_mode)) {
+    const int saved = original < 0 ? errno : EACCES;
+    if (original >= 0) ::close(original);
+    ::close(dir_fd);
+    errno = saved;
+    return -1;
+  }
+  std::string copy_name;
+  int copy = -1;
+  for (int attempt = 0; attempt < 8 && copy < 0; ++attempt) {
+    copy_name = StandInName(name);
+    copy = ::openat(dir_fd, copy_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copy < 0 && errno != EEXIST) break;
+  }
+  if (copy < 0 || !CopyAll(original, copy) || ::fchmod(copy, st.st_mode & 07777) != 0 ||
+      ::lseek(copy, 0, SEEK_SET) != 0) {
+    const int saved = errno;
+    if (copy >= 0) {
+      ::close(copy);
+      ::unlinkat(dir_fd, copy_name.c_str(), 0);
+    }
+    ::close(original);
+    ::close(dir_fd);
+    errno = saved;
+    return -1;
+  }
+  ::close(original);
+  f.stand_in_dir = dir_fd;
+  f.stand_in = copy_name;
+  f.replaces = name;
+  return copy;
+}
 
 void Dos::RuntimeError(int code, std::string_view location) {
   std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(location);
@@ -298,7 +411,8 @@ void Dos::TimeOfDay(Regs& r) {
 Dos::Resolved Dos::Resolve(const uint8_t* asciiz) const {
   if (!asciiz) return {{}, kPathNotFound};
   std::string s;
-  while (s.size() < kMaxPath && asciiz[s.size()] != 0) s += static_cast<char>(asciiz[s.size()]);
+  while (s.size() <= kMaxPath && asciiz[s.size()] != 0) s += static_cast<char>(asciiz[s.size()]);
+  if (s.size() > kMaxPath) return {{}, kPathNotFound};  // too long for DOS: never cut to another name
   std::string_view rest = s;
   if (rest.size() >= 2 && rest[1] == ':') {
     if (Upper(rest[0]) != kDefaultDrive) return {{}, kPathNotFound};
@@ -315,7 +429,9 @@ Dos::Resolved Dos::Resolve(const uint8_t* asciiz) const {
     rest.remove_prefix(sep + 1);
   }
 
-  fs::path at = root_;
+  // Each directory on the way is opened below the current directory and its entries are matched; a
+  // directory that is not there, is no directory, or lies outside (a link) is one answer: error 3.
+  std::string at;  // the host path so far, relative to the current directory
   for (size_t i = 0; i < parts.size(); ++i) {
     const bool last = i + 1 == parts.size();
     const std::string_view part = parts[i];
@@ -325,31 +441,45 @@ Dos::Resolved Dos::Resolve(const uint8_t* asciiz) const {
     }
     const std::optional<std::string> want = part == ".." ? std::nullopt : Name83(part, false);
     if (!want) return {{}, kPathNotFound};
-    std::error_code ec;
-    std::optional<fs::path> found;
-    // Host names that differ only in case are one DOS name: the first of them in byte order is taken.
-    for (const fs::directory_entry& e : fs::directory_iterator(at, ec)) {
-      const std::optional<std::string> have = Name83(e.path().filename().string(), true);
-      if (have && *have == *want && (!found || e.path().filename() < found->filename())) found = e.path();
+    const int dir_fd = OpenBeneath(at.empty() ? "." : at, O_RDONLY | O_DIRECTORY);
+    if (dir_fd < 0) return {{}, kPathNotFound};
+    DIR* dir = ::fdopendir(dir_fd);
+    if (!dir) {
+      ::close(dir_fd);
+      return {{}, kPathNotFound};
     }
+    // Host names that differ only in case are one DOS name: the first of them in byte order is taken.
+    std::optional<std::string> found;
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      const std::optional<std::string> have = Name83(name, true);
+      if (have && *have == *want && (!found || name < *found)) found = name;
+    }
+    ::closedir(dir);
     if (!found) return {{}, last ? kFileNotFound : kPathNotFound};
-    if (!last && !fs::is_directory(*found, ec)) return {{}, kPathNotFound};
-    at = *found;
+    at = at.empty() ? *found : at + "/" + *found;
   }
-
-  // Nothing may lead out of the directory, not even a symbolic link.
-  std::error_code ec;
-  const fs::path real = fs::canonical(at, ec);
-  if (ec) return {{}, kFileNotFound};
-  auto [r_end, p_end] = std::mismatch(root_.begin(), root_.end(), real.begin(), real.end());
-  if (r_end != root_.end()) return {{}, kPathNotFound};
-  return {real, 0};
+  if (at.empty()) return {{}, kFileNotFound};
+  return {at, 0};
 }
 
 Dos::OpenFile* Dos::FileOf(uint16_t handle) {
   if (handle < kFirstFileHandle || handle >= kHandles || files_[handle].fd < 0) return nullptr;
   return &files_[handle];
 }
+
+namespace {
+
+// The DOS error of a failed host open below the current directory.
+uint16_t OpenErrorToDos(int e) {
+  switch (e) {
+    case EXDEV: case ELOOP: return Dos::kPathNotFound;  // the path would leave the directory
+    case ENXIO: return Dos::kAccessDenied;              // a pipe with no reader, a socket
+    default: return ErrnoToDos(e, Dos::kAccessDenied);
+  }
+}
+
+}  // namespace
 
 void Dos::Open(Regs& r) {
   std::string name;
@@ -366,23 +496,29 @@ void Dos::Open(Regs& r) {
   if (access > 2) return outcome(kInvalidAccessCode);
   const Resolved where = Resolve(r.buffer);
   if (where.error) return outcome(where.error);
-  struct stat st {};
-  if (::stat(where.path.c_str(), &st) != 0) return outcome(ErrnoToDos(errno, kFileNotFound));
-  if (S_ISDIR(st.st_mode)) return outcome(kAccessDenied);
-  if (access != 0 && !(st.st_mode & S_IWUSR)) return outcome(kAccessDenied);  // read-only file
   int handle = kFirstFileHandle;
   while (handle < kHandles && files_[handle].fd >= 0) ++handle;
   if (handle == kHandles) return outcome(kTooManyOpenFiles);
-  const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_CLOEXEC;
-  int fd = ::open(where.path.c_str(), flags);
-  fs::path replaces;
-  if (fd < 0 && errno == ETXTBSY) {
-    fd = OpenCopy(where.path, flags);
-    if (fd >= 0) replaces = where.path;
-    else errno = ETXTBSY;
+
+  // Opened without blocking (a pipe under a file's name would wait for a writer for ever), then taken
+  // only when it is a plain file.
+  OpenFile file;
+  file.access = access;
+  file.name = name;
+  const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_NONBLOCK;
+  int fd = OpenBeneath(where.path, flags);
+  if (fd < 0 && errno == ETXTBSY) fd = OpenStandIn(where.path, file);
+  if (fd < 0) return outcome(OpenErrorToDos(errno));
+  struct stat st {};
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool read_only = access != 0 && !(st.st_mode & S_IWUSR);  // refused even to a host user who could write
+  if (!regular || read_only || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    file.fd = fd;
+    Release(file);
+    return outcome(kAccessDenied);
   }
-  if (fd < 0) return outcome(ErrnoToDos(errno, kAccessDenied));
-  files_[handle] = OpenFile{fd, access, name, replaces};
+  file.fd = fd;
+  files_[handle] = std::move(file);
   r.ax = static_cast<uint16_t>(handle);
   outcome(0);
 }
@@ -476,24 +612,50 @@ void Dos::Seek(Regs& r) {
   r.dx = static_cast<uint16_t>((pos >> 16) & 0xFFFF);
 }
 
+// Read-only is the lack of the owner's write permission. Setting it takes every write permission of
+// the file, and clearing it gives back exactly what it took (when it was set in this run; else the
+// owner's). Only plain files change: a directory keeps its host permissions.
 void Dos::Attributes(Regs& r) {
   const uint8_t sub = r.ax.lo();
   if (sub > 1) return Fail(r, kInvalidFunction);
   const Resolved where = Resolve(r.buffer);
   if (where.error) return Fail(r, where.error);
+  const int fd = OpenBeneath(where.path, O_PATH);
+  if (fd < 0) return Fail(r, OpenErrorToDos(errno));
   struct stat st {};
-  if (::stat(where.path.c_str(), &st) != 0) return Fail(r, ErrnoToDos(errno, kFileNotFound));
+  const bool ok = ::fstat(fd, &st) == 0;
+  const auto done = [&](uint16_t error) {
+    ::close(fd);
+    if (error) Fail(r, error);
+  };
+  if (!ok) return done(ErrnoToDos(errno, kFileNotFound));
   if (sub == 0) {
     uint16_t attributes = S_ISDIR(st.st_mode) ? 0x10 : 0x20;  // directory, or a file with its archive bit
     if (!(st.st_mode & S_IWUSR)) attributes |= 0x01;           // read-only
     r.cx = attributes;
     r.ax = attributes;
-    return;
+    return done(0);
   }
-  if (r.cx & 0x18) return Fail(r, kAccessDenied);  // the volume and directory bits cannot be set
-  mode_t mode = st.st_mode & 07777;
-  mode = (r.cx & 0x01) ? (mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
-  if (::chmod(where.path.c_str(), mode) != 0) return Fail(r, ErrnoToDos(errno, kAccessDenied));
+  if (r.cx & 0x18) return done(kAccessDenied);  // the volume and directory bits cannot be set
+  const bool read_only = (r.cx & 0x01) != 0;
+  if (!S_ISREG(st.st_mode)) return done(S_ISDIR(st.st_mode) && !read_only ? 0 : kAccessDenied);
+  const std::pair<dev_t, ino_t> id{st.st_dev, st.st_ino};
+  const mode_t mode = st.st_mode & 07777;
+  constexpr mode_t kWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+  mode_t wanted = mode;
+  const auto taken = taken_write_bits_.find(id);
+  if (read_only && (mode & S_IWUSR)) {
+    wanted = mode & ~kWrite;
+  } else if (!read_only && !(mode & S_IWUSR)) {
+    wanted = mode | (taken != taken_write_bits_.end() ? taken->second : S_IWUSR);
+  }
+  // The descriptor names the file found below the directory; chmod reaches it through its /proc entry.
+  // It is made also when nothing changes: a file on a read-only disk refuses it, as DOS would.
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::chmod(self.c_str(), wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+  if (read_only && (mode & S_IWUSR)) taken_write_bits_[id] = mode & kWrite;
+  else if (!read_only && taken != taken_write_bits_.end()) taken_write_bits_.erase(taken);
+  done(0);
 }
 
 void Dos::GetSerial(Regs& r) {

@@ -8,18 +8,25 @@
 //
 // Files: the DOS current directory C:\ is the host directory MachineConfig::current_directory. Names are
 // 8.3 names, matched without regard to case against the host's entries that are themselves valid 8.3
-// names. A path may name subdirectories below it, but never leaves it: "..", absolute paths, other drives
-// and anything that resolves outside the directory (a symbolic link) fail with error 3. The read-only
-// attribute is the host file's lack of owner write permission. Handles 0..4 are the standard devices
-// (writes to 1 and 2 go to the console); files get handles 5..19.
+// names. A path may name subdirectories below it, but never leaves it: "..", absolute paths, other drives,
+// paths longer than 128 characters and anything that leads outside the directory (a symbolic link,
+// however it changes meanwhile) fail with error 3, and a link to a directory outside gives error 3 for
+// every name in it. The kernel enforces it: every file and directory is opened from a descriptor of the
+// directory with openat2 and RESOLVE_BENEATH (links that stay inside are followed); where the kernel has
+// no openat2, no link is followed at all. Only plain files open (a pipe or a device under a file's name
+// gives error 5 at once). The read-only attribute is the host file's lack of owner write permission;
+// setting it takes the file's write permissions and clearing it gives back exactly those; directories
+// keep their host permissions. Handles 0..4 are the standard devices (writes to 1 and 2 go to the
+// console); files get handles 5..19.
 //
 // The volume serial number is the first four bytes of the xxHash32 of the host filesystem's UUID (the
 // name under /dev/disk/by-uuid of the block device holding the directory) or, where that cannot be
 // found, of its st_dev and statfs f_fsid: the same on every run on one volume, different between volumes.
 //
 // A file the host will not open for writing because it is a running program (the viewer tracks its own
-// executable) is opened as a copy beside it; closing the handle, or the end of the machine, renames the
-// copy over the original, which the running process does not notice.
+// executable) is opened as a copy beside it, a new file of a fresh hidden name (made with O_EXCL, so that
+// nothing planted there is written through); closing the handle, or the end of the machine, renames the
+// complete copy over the original, which the running process does not notice.
 //
 // The time of day (2Ch) is the configured start time plus the BIOS ticks counted since power-on, in
 // hundredths, so it reads exactly MachineConfig::time_of_day at time 0.
@@ -33,9 +40,12 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
+#include <utility>
 
 #include "platform/machine.h"
 
@@ -63,7 +73,9 @@ class Dos {
     int fd = -1;
     uint8_t access = 0;  // 0 read, 1 write, 2 read and write
     std::string name;
-    std::filesystem::path replaces;  // a stand-in's file, which it replaces when closed (see Open)
+    int stand_in_dir = -1;  // a stand-in copy's directory (see OpenStandIn), else -1
+    std::string stand_in;   // the copy's name there
+    std::string replaces;   // the file it replaces when closed
   };
   void Release(OpenFile& f);
   static constexpr int kFirstFileHandle = 5;
@@ -81,18 +93,23 @@ class Dos {
   void TimeOfDay(Regs& r);
   void KeyInput(Regs& r, uint8_t function);
 
-  // The host path of a DOS name, or the DOS error that finding it gives. must_exist: the last component
-  // must name an existing file.
+  // The host path of a DOS name relative to the current directory, or the DOS error that finding it
+  // gives. Only a name: what it leads to is opened by OpenBeneath.
   struct Resolved {
-    std::filesystem::path path;
+    std::string path;
     uint16_t error = 0;
   };
   Resolved Resolve(const uint8_t* asciiz) const;
+  int OpenBeneath(const std::string& relative, int flags) const;
+  int OpenStandIn(const std::string& relative, OpenFile& f);
   OpenFile* FileOf(uint16_t handle);
   static uint32_t ComputeSerial(const std::filesystem::path& dir);
 
   Machine& machine_;
   std::filesystem::path root_;     // the current directory, made canonical
+  int root_fd_ = -1;               // a descriptor of it, from which every file is opened
+  bool have_openat2_ = false;      // whether the kernel resolves paths beneath a directory (openat2)
+  std::map<std::pair<dev_t, ino_t>, mode_t> taken_write_bits_;  // what setting read-only took, by file
   std::array<OpenFile, kHandles> files_{};
   uint32_t serial_ = 0;
   uint32_t start_ticks_ = 0;        // the BIOS tick count at power-on

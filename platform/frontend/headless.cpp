@@ -6,7 +6,6 @@
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 #include "platform/frontend/png.h"
@@ -15,29 +14,23 @@ namespace pc {
 
 // --- TextFile --------------------------------------------------------------------------------------
 
-TextFile::TextFile(const std::string& option, const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "w");
-  if (!file_) throw OptionError(option + ": cannot write " + path.string() + ": " + std::strerror(errno));
-}
-
-TextFile::~TextFile() {
-  if (file_) std::fclose(file_);
-}
-
-void TextFile::WriteLine(std::string_view line) {
-  if (!file_) return;
-  if (std::fwrite(line.data(), 1, line.size(), file_) != line.size() || std::fputc('\n', file_) == EOF) {
-    throw OutputError("writing " + path_.string() + ": " + std::strerror(errno));
+OutputFile TextFile::Open(const std::string& option, const std::filesystem::path& path) {
+  try {
+    return OutputFile(path);
+  } catch (const OutputError& e) {
+    throw OptionError(option + ": " + e.what());
   }
 }
 
-void TextFile::Close() {
-  if (!file_) return;
-  const bool failed = std::ferror(file_) != 0;
-  std::FILE* f = file_;
-  file_ = nullptr;
-  if (std::fclose(f) != 0 || failed) throw OutputError("writing " + path_.string() + ": " + std::strerror(errno));
+TextFile::TextFile(const std::string& option, const std::filesystem::path& path) : file_(Open(option, path)) {}
+
+void TextFile::WriteLine(std::string_view line) {
+  if (!file_.open()) return;
+  file_.Write(line.data(), line.size());
+  file_.Write("\n", 1);
 }
+
+void TextFile::Close() { file_.Commit(); }
 
 // --- FrameLog --------------------------------------------------------------------------------------
 
@@ -50,6 +43,18 @@ void FrameLog::OnFrame(const vga::Frame& frame) {
 
 // --- PngFrames -------------------------------------------------------------------------------------
 
+namespace {
+
+// How many frames may wait for the encoders before the machine waits for them.
+constexpr size_t kQueuedFramesPerEncoder = 2;
+
+int EncoderThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp<unsigned>(cores > 1 ? cores - 1 : 1, 1, 4));
+}
+
+}  // namespace
+
 PngFrames::PngFrames(const std::filesystem::path& dir) : dir_(dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -60,21 +65,117 @@ PngFrames::PngFrames(const std::filesystem::path& dir) : dir_(dir) {
   if (::access(dir.c_str(), W_OK | X_OK) != 0) {
     throw OptionError("--frames-png: cannot write into " + dir.string() + ": " + std::strerror(errno));
   }
+  const int encoders = EncoderThreads();
+  for (int i = 0; i < encoders; ++i) encoders_.emplace_back([this] { Encoder(); });
+  writer_ = std::thread([this] { Writer(); });
+}
+
+PngFrames::~PngFrames() { Stop(); }
+
+void PngFrames::Stop() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
+  for (std::thread& t : encoders_) {
+    if (t.joinable()) t.join();
+  }
+  if (writer_.joinable()) writer_.join();
+}
+
+void PngFrames::Encoder() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return stopping_ || failure_ || !to_encode_.empty(); });
+    if (failure_ || to_encode_.empty()) return;  // stopping, with nothing left to do, or failed
+    std::unique_ptr<Job> job = std::move(to_encode_.front());
+    to_encode_.erase(to_encode_.begin());
+    lock.unlock();
+    std::exception_ptr failed;
+    try {
+      job->png = EncodePng(job->frame);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    lock.lock();
+    if (failed && !failure_) failure_ = failed;
+    to_write_.emplace(job->sequence, std::move(job));
+    changed_.notify_all();
+  }
+}
+
+void PngFrames::Writer() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] {
+      return failure_ || to_write_.count(written_) > 0 || (stopping_ && written_ == next_sequence_);
+    });
+    if (failure_ || to_write_.count(written_) == 0) return;
+    std::unique_ptr<Job> job = std::move(to_write_.at(written_));
+    to_write_.erase(written_);
+    lock.unlock();
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", job->frame.number);
+    std::exception_ptr failed;
+    try {
+      WriteWholeFile(dir_ / name, job->png.data(), job->png.size());
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    lock.lock();
+    if (failed && !failure_) failure_ = failed;
+    ++written_;
+    spare_.push_back(std::move(job));
+    changed_.notify_all();
+  }
+}
+
+void PngFrames::RethrowFailure() {
+  if (!failure_ || reported_) return;
+  reported_ = true;
+  std::rethrow_exception(failure_);
 }
 
 void PngFrames::OnFrame(const vga::Frame& frame) {
-  char name[32];
-  std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", frame.number);
-  WritePng(dir_ / name, frame);
+  std::unique_ptr<Job> job;
+  {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] {
+      return failure_ || next_sequence_ - written_ < static_cast<int64_t>(kQueuedFramesPerEncoder * encoders_.size());
+    });
+    if (failure_) {
+      lock.unlock();
+      return RethrowFailure();
+    }
+    if (!spare_.empty()) {
+      job = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  if (!job) job = std::make_unique<Job>();
+  job->sequence = next_sequence_++;
+  job->frame = frame;  // copy assignment reuses the pixel buffer's storage
+  {
+    std::lock_guard lock(mutex_);
+    to_encode_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+}
+
+void PngFrames::Finish(int) {
+  Stop();
+  RethrowFailure();
 }
 
 // --- Screenshots -----------------------------------------------------------------------------------
 
 Screenshots::Screenshots(std::vector<Screenshot> shots) : pending_(std::move(shots)) {
   for (const Screenshot& s : pending_) {
-    std::ofstream probe(s.file, std::ios::binary | std::ios::trunc);
-    if (!probe) {
-      throw OptionError("--screenshot-at: cannot write " + s.file.string() + ": " + std::strerror(errno));
+    try {
+      OutputFile probe(s.file);  // a file can be made there; the shot's file comes when it is taken
+    } catch (const OutputError& e) {
+      throw OptionError(std::string("--screenshot-at: ") + e.what());
     }
   }
   std::stable_sort(pending_.begin(), pending_.end(),
@@ -82,13 +183,13 @@ Screenshots::Screenshots(std::vector<Screenshot> shots) : pending_(std::move(sho
 }
 
 void Screenshots::OnFrame(const vga::Frame& frame) {
-  // Every shot whose time lies before this frame shows the frame before it (or this one, the first).
-  size_t done = 0;
-  while (done < pending_.size() && pending_[done].time < frame.time) {
-    WritePng(pending_[done].file, have_last_ ? last_ : frame);
-    ++done;
+  // Every shot whose time lies before this frame shows the frame before it (or this one, the first). A
+  // shot is taken off the list before it is written, so that a failure is reported once.
+  while (!pending_.empty() && pending_.front().time < frame.time) {
+    const Screenshot shot = pending_.front();
+    pending_.erase(pending_.begin());
+    WritePng(shot.file, have_last_ ? last_ : frame);
   }
-  pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(done));
   if (pending_.empty()) {
     last_.rgb = {};
     have_last_ = false;
@@ -100,22 +201,39 @@ void Screenshots::OnFrame(const vga::Frame& frame) {
 
 void Screenshots::Finish(int) {
   if (pending_.empty()) return;
+  std::vector<Screenshot> shots = std::move(pending_);
+  pending_.clear();
   if (!have_last_) {
-    // No frame was ever displayed: the empty files stay, and the user is told.
-    for (const Screenshot& s : pending_) {
-      std::fprintf(stderr, "--screenshot-at %s: no frame was displayed; %s left empty\n", s.seconds.c_str(),
+    // No frame was ever displayed: no file is made, and the user is told.
+    for (const Screenshot& s : shots) {
+      std::fprintf(stderr, "--screenshot-at %s: no frame was displayed; %s not written\n", s.seconds.c_str(),
                    s.file.c_str());
     }
-  } else {
-    for (const Screenshot& s : pending_) WritePng(s.file, last_);
+    return;
   }
-  pending_.clear();
+  std::optional<OutputError> failed;
+  for (const Screenshot& s : shots) {
+    try {
+      WritePng(s.file, last_);
+    } catch (const OutputError& e) {
+      if (!failed) failed = e;
+    }
+  }
+  if (failed) throw *failed;
 }
 
 // --- TraceFile -------------------------------------------------------------------------------------
 
-TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine) : file_("--trace", path) {
+TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine)
+    : machine_(machine), file_("--trace", path) {
   machine.SetTraceSink([this](std::string_view line) { file_.WriteLine(line); });
+}
+
+TraceFile::~TraceFile() { machine_.SetTraceSink(nullptr); }
+
+void TraceFile::Finish(int) {
+  machine_.SetTraceSink(nullptr);
+  file_.Close();
 }
 
 }  // namespace pc

@@ -1,31 +1,39 @@
 // The outputs of a run that need no display: the frame log, PNG frames, screenshots at given times and
-// the trace file. Each opens (or creates) what it writes to in its constructor, so that a path that
-// cannot be written is reported as an OptionError before the program starts.
+// the trace file. Every file is written under a temporary name and takes its own name when complete
+// (see output_file.h): an output that cannot go on leaves no file behind, and an existing file is not
+// touched until the new one is whole. A path that cannot be written is found in the constructor and
+// reported as an OptionError before the program starts.
 #pragma once
 
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
+#include "platform/frontend/output_file.h"
 #include "platform/machine.h"
 
 namespace pc {
 
-// A text file written line by line; failures throw OutputError.
+// A text file written line by line; failures throw OutputError (once: the file is then gone).
 class TextFile {
  public:
   TextFile(const std::string& option, const std::filesystem::path& path);
-  ~TextFile();
   void WriteLine(std::string_view line);
   void Close();
 
  private:
-  std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  static OutputFile Open(const std::string& option, const std::filesystem::path& path);
+  OutputFile file_;
 };
 
 // --frame-log FILE: "<frame> <milliseconds> <mode> <hash>" for each displayed frame; the milliseconds
@@ -42,14 +50,40 @@ class FrameLog : public Output {
 };
 
 // --frames-png DIR: every displayed frame as DIR/frame-NNNNNN.png (the frame number, 6 digits or more).
+// Frames are encoded on worker threads while the machine goes on, and each file takes its name when it
+// is complete, in the order of the frames; the machine waits when the workers fall behind.
 class PngFrames : public Output {
  public:
   explicit PngFrames(const std::filesystem::path& dir);  // creates the directory
+  ~PngFrames() override;
   bool WantsPixels() const override { return true; }
   void OnFrame(const vga::Frame& frame) override;
+  void Finish(int) override;
 
  private:
+  struct Job {
+    int64_t sequence = 0;
+    vga::Frame frame;
+    std::vector<uint8_t> png;
+  };
+  void Encoder();
+  void Writer();
+  void Stop();
+  void RethrowFailure();
+
   std::filesystem::path dir_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::unique_ptr<Job>> to_encode_;            // waiting for a worker, oldest first
+  std::map<int64_t, std::unique_ptr<Job>> to_write_;      // encoded, by sequence
+  std::vector<std::unique_ptr<Job>> spare_;               // finished jobs whose buffers are reused
+  int64_t next_sequence_ = 0;                             // given to the next frame
+  int64_t written_ = 0;                                   // frames whose files are complete
+  bool stopping_ = false;
+  std::exception_ptr failure_;                            // the first failure of a worker or the writer
+  bool reported_ = false;
+  std::vector<std::thread> encoders_;
+  std::thread writer_;
 };
 
 // --screenshot-at SECONDS:FILE, any number of them. The frame on screen at time t is the last frame
@@ -57,7 +91,7 @@ class PngFrames : public Output {
 // ends before t, the screen keeps showing the last frame, so that one is written.
 class Screenshots : public Output {
  public:
-  explicit Screenshots(std::vector<Screenshot> shots);  // creates each file
+  explicit Screenshots(std::vector<Screenshot> shots);  // checks that each file can be written
   bool WantsPixels() const override { return true; }
   void OnFrame(const vga::Frame& frame) override;
   void Finish(int) override;
@@ -72,11 +106,13 @@ class Screenshots : public Output {
 class TraceFile : public Output {
  public:
   TraceFile(const std::filesystem::path& path, Machine& machine);
+  ~TraceFile() override;
   bool WantsPixels() const override { return false; }
   void OnFrame(const vga::Frame&) override {}
-  void Finish(int) override { file_.Close(); }
+  void Finish(int) override;
 
  private:
+  Machine& machine_;
   TextFile file_;
 };
 

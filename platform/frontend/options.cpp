@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <sstream>
 
 #include "platform/frontend/keys.h"
@@ -24,6 +25,25 @@ std::optional<long long> ParseInteger(std::string_view text, int base) {
   auto [p, ec] = std::from_chars(text.data(), end, v, base);
   if (text.empty() || ec != std::errc{} || p != end) return std::nullopt;
   return v;
+}
+
+// A line of a file as a message may show it: at most kQuoted bytes, control and non-ASCII bytes as \xNN,
+// so that no file can drive the terminal through an error message.
+std::string Quote(std::string_view s) {
+  constexpr size_t kQuoted = 60;
+  std::string out;
+  for (size_t i = 0; i < s.size() && i < kQuoted; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x20 || c >= 0x7F || c == '\\' || c == '\'') {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02x", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  if (s.size() > kQuoted) out += "... (" + std::to_string(s.size()) + " bytes)";
+  return out;
 }
 
 }  // namespace
@@ -97,8 +117,8 @@ std::vector<KeyScriptLine> ParseKeyScript(const std::string& text, const std::st
     const std::string line = Trim(std::string_view(raw).substr(0, hash));
     if (line.empty()) continue;
     const auto fail = [&](const std::string& why) {
-      return OptionError("--keys: " + file_name + " line " + std::to_string(number) + ": " + why + ": '" + line +
-                         "' (expected <frame> <key> <down|up>)");
+      return OptionError("--keys: " + file_name + " line " + std::to_string(number) + ": " + why + ": '" +
+                         Quote(line) + "' (expected <frame> <key> <down|up>)");
     };
     std::istringstream fields(line);
     std::string frame_text, key, action, extra;
@@ -106,7 +126,7 @@ std::vector<KeyScriptLine> ParseKeyScript(const std::string& text, const std::st
     if (action.empty() || (fields >> extra)) throw fail("not three fields");
     const std::optional<long long> frame = ParseInteger(frame_text, 10);
     if (!frame || *frame < 0) throw fail("the frame is not a number 0 or greater");
-    if (!KnownKeyName(key)) throw fail("unknown key '" + key + "'");
+    if (!KnownKeyName(key)) throw fail("unknown key '" + Quote(key) + "'");
     if (action != "down" && action != "up") throw fail("the action is not 'down' or 'up'");
     lines.push_back(KeyScriptLine{*frame, key, action == "down", number});
   }

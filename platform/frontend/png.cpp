@@ -1,57 +1,61 @@
 #include "platform/frontend/png.h"
 
 #include <png.h>
+#include <zlib.h>
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <memory>
-#include <vector>
+#include <string>
 
 #include "platform/frontend/output.h"
+#include "platform/frontend/output_file.h"
 
 namespace pc {
 namespace {
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
+struct Encoding {
+  std::vector<uint8_t>* out;
+  std::string error;
 };
 
 [[noreturn]] void PngError(png_structp png, png_const_charp message) {
-  auto* text = static_cast<std::string*>(png_get_error_ptr(png));
-  *text = message;
+  static_cast<Encoding*>(png_get_error_ptr(png))->error = message;
   png_longjmp(png, 1);
 }
 
 void PngWarning(png_structp, png_const_charp) {}
 
+void PngWrite(png_structp png, png_bytep data, png_size_t size) {
+  std::vector<uint8_t>& out = *static_cast<Encoding*>(png_get_io_ptr(png))->out;
+  out.insert(out.end(), data, data + size);
+}
+
+void PngFlush(png_structp) {}
+
 }  // namespace
 
-void WritePng(const std::filesystem::path& file, const vga::Frame& frame) {
-  const auto fail = [&file](const std::string& why) { return OutputError("writing " + file.string() + ": " + why); };
-  if (frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
-    throw fail("the frame has no pixels");
+std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
+  if (frame.rgb.empty() || frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
+    throw OutputError("the frame has no pixels");
   }
-  std::unique_ptr<std::FILE, FileCloser> f(std::fopen(file.c_str(), "wb"));
-  if (!f) throw fail(std::strerror(errno));
-
+  std::vector<uint8_t> out;
+  out.reserve(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) / 4);
+  Encoding encoding{&out, {}};
   // One row at a time in R, G, B bytes.
   std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
-  std::string error;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &error, PngError, PngWarning);
-  if (!png) throw fail("out of memory");
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, PngError, PngWarning);
+  if (!png) throw OutputError("out of memory");
   png_infop info = png_create_info_struct(png);
   if (!info) {
     png_destroy_write_struct(&png, nullptr);
-    throw fail("out of memory");
+    throw OutputError("out of memory");
   }
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_write_struct(&png, &info);
-    throw fail(error);
+    throw OutputError("encoding a PNG: " + encoding.error);
   }
-  png_init_io(png, f.get());
+  png_set_write_fn(png, &encoding, PngWrite, PngFlush);
   png_set_compression_level(png, 1);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+  png_set_compression_strategy(png, Z_RLE);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
@@ -66,8 +70,17 @@ void WritePng(const std::filesystem::path& file, const vga::Frame& frame) {
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  const bool write_failed = std::ferror(f.get()) != 0;
-  if (std::fclose(f.release()) != 0 || write_failed) throw fail(std::strerror(errno));
+  return out;
+}
+
+void WritePng(const std::filesystem::path& file, const vga::Frame& frame) {
+  std::vector<uint8_t> bytes;
+  try {
+    bytes = EncodePng(frame);
+  } catch (const OutputError& e) {
+    throw OutputError("writing " + file.string() + ": " + e.what());
+  }
+  WriteWholeFile(file, bytes.data(), bytes.size());
 }
 
 }  // namespace pc

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/frontend/options.h"
+#include "platform/frontend/output_file.h"
 
 extern char** environ;
 
@@ -43,8 +44,15 @@ int Spawn(const std::vector<std::string>& args, int stdin_fd, int close_fd) {
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   }
   if (close_fd >= 0) posix_spawn_file_actions_addclose(&actions, close_fd);
+  // A group of its own: an interrupt from the terminal reaches the runner, which ends the recording in
+  // order, and not the encoder in the middle of it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+  posix_spawnattr_setpgroup(&attributes, 0);
   pid_t pid = -1;
-  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  const int rc = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), environ);
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0) {
     errno = rc;
@@ -105,18 +113,18 @@ Recorder::Recorder(const fs::path& path, Machine& machine) : machine_(machine), 
                       "ffmpeg) or leave out --record");
   }
   ffmpeg_ = *ffmpeg;
-  // Make sure FILE can be written before the run starts; the last step writes it again.
-  if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
-    std::fclose(f);
-  } else {
-    throw OptionError("--record: cannot create " + path.string() + ": " + std::strerror(errno));
-  }
-  video_tmp_ = path;
-  video_tmp_ += ".video-part";
-  audio_tmp_ = path;
-  audio_tmp_ += ".sound-part";
+  // FILE is made beside itself under a temporary name and renamed when complete: a file can be made
+  // there, and an existing FILE stays as it is until then.
   try {
-    sound_.emplace(audio_tmp_);
+    OutputFile probe(path);
+  } catch (const OutputError& e) {
+    throw OptionError(std::string("--record: ") + e.what());
+  }
+  video_tmp_ = TemporaryNameBeside(path, "video-part");
+  audio_tmp_ = TemporaryNameBeside(path, "sound-part");
+  final_tmp_ = TemporaryNameBeside(path, "part");
+  try {
+    sound_.emplace(audio_tmp_, path);
   } catch (const OutputError& e) {
     throw OptionError(std::string("--record: ") + e.what());
   }
@@ -162,6 +170,7 @@ void Recorder::Cleanup() {
   std::error_code ec;
   fs::remove(video_tmp_, ec);
   fs::remove(audio_tmp_, ec);
+  fs::remove(final_tmp_, ec);
 }
 
 void Recorder::WriterLoop() {
@@ -267,7 +276,12 @@ void Recorder::OnFrame(const vga::Frame& frame) {
     changed_.notify_all();
     ++frames_;
   }
-  WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
+  try {
+    WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
+  } catch (const OutputError& e) {
+    failed_ = true;  // told once, here; Finish only cleans up
+    throw OutputError(std::string("--record: ") + e.what());
+  }
   Progress(false);
 }
 
@@ -292,6 +306,11 @@ void Recorder::Finish(int) {
   StopWriter();
   const bool video_ok = encoder_pid_ > 0 && WaitOk(encoder_pid_);
   encoder_pid_ = -1;
+  if (failed_) {
+    sound_.reset();
+    Cleanup();
+    return;
+  }
   try {
     if (started_) {
       WriteSoundUpTo(total);
@@ -300,9 +319,9 @@ void Recorder::Finish(int) {
       sound_->Write(silence);
     }
     sound_->Close();
-  } catch (const OutputError&) {
+  } catch (const OutputError& e) {
     Cleanup();
-    throw;
+    throw OutputError(std::string("--record: ") + e.what());
   }
   if (tty_) std::fputc('\n', stderr);
   if (broken_ || !video_ok || frames_ == 0) {
@@ -315,11 +334,14 @@ void Recorder::Finish(int) {
       "-f", "mp4", "-i", video_tmp_.string(), "-f", "wav", "-i", audio_tmp_.string(),
       "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
       "-video_track_timescale", std::to_string(kScanLinesPerSecond), "-movflags", "+faststart",
-      "-f", "mp4", path_.string()};
+      "-f", "mp4", final_tmp_.string()};
   const int pid = Spawn(args, -1, -1);
   const bool ok = pid > 0 && WaitOk(pid);
+  std::error_code ec;
+  if (ok) fs::rename(final_tmp_, path_, ec);
   Cleanup();
   if (!ok) throw OutputError("--record: ffmpeg failed to write " + path_.string());
+  if (ec) throw OutputError("--record: writing " + path_.string() + ": " + ec.message());
   const double wall = WallSeconds() - wall_start_;
   std::fprintf(stderr, "record: wrote %s: %.2f s of video in %.2f s (%.2fx real time)\n", path_.c_str(),
                ToSeconds(VideoLength(frames_)), wall, wall > 0 ? ToSeconds(VideoLength(frames_)) / wall : 0.0);

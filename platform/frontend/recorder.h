@@ -70,9 +70,11 @@ class Recorder : public Output, public audio::Sink {
   std::filesystem::path ffmpeg_;
   std::filesystem::path video_tmp_;
   std::filesystem::path audio_tmp_;
+  std::filesystem::path final_tmp_;  // FILE until it is complete
   std::optional<WavWriter> sound_;
   bool attached_ = false;
   bool finished_ = false;
+  bool failed_ = false;  // a write of the sound failed and was reported
 
   // The encoder process and the frames on their way to it.
   int encoder_pid_ = -1;

@@ -1,8 +1,13 @@
 #include "platform/frontend/run.h"
 
 #include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <sstream>
 #include <vector>
@@ -20,6 +26,7 @@
 #include "platform/frontend/media.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
+#include "platform/frontend/output_file.h"
 #include "platform/vga/frame.h"
 
 namespace pc {
@@ -32,13 +39,85 @@ struct HelpShown {
   int code;
 };
 
-std::string ReadWholeFile(const std::string& option, const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw OptionError(option + ": cannot read " + path.string() + ": " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  if (in.bad()) throw OptionError(option + ": cannot read " + path.string());
-  return s.str();
+// The key script is read whole before the run: only a plain file (a pipe or a device would block or
+// never end), and no larger than kMaxKeyScript.
+constexpr size_t kMaxKeyScript = 16 << 20;
+
+std::string ReadKeyScriptFile(const std::filesystem::path& path) {
+  const auto fail = [&path](const std::string& why) { return OptionError("--keys: " + path.string() + ": " + why); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw OptionError("--keys: cannot read " + path.string() + ": " + std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw fail("not a regular file");
+  const std::string too_large = "larger than " + std::to_string(kMaxKeyScript >> 20) + " MB";
+  if (static_cast<uint64_t>(st.st_size) > kMaxKeyScript) throw fail(too_large);
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (text.size() > kMaxKeyScript) throw fail(too_large);  // it grew while being read
+      text.resize(std::min(kMaxKeyScript + 1, 2 * text.size()));
+    }
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail(std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+// A headless run ends on SIGINT or SIGTERM as --until ends it: the handler only notes the signal, and
+// the run stops at the next frame. A second signal ends the process at once (the handler is reset).
+volatile std::sig_atomic_t stop_signal = 0;
+
+void NoteStopSignal(int signal) { stop_signal = signal; }
+
+class StopSignals {
+ public:
+  StopSignals() {
+    stop_signal = 0;
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESETHAND | SA_RESTART;
+    sigaction(SIGINT, &action, &old_int_);
+    sigaction(SIGTERM, &action, &old_term_);
+  }
+  ~StopSignals() {
+    sigaction(SIGINT, &old_int_, nullptr);
+    sigaction(SIGTERM, &old_term_, nullptr);
+  }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+ private:
+  struct sigaction old_int_ {}, old_term_ {};
+};
+
+// Two outputs writing one file would corrupt it: refused before anything is written.
+void RefuseSharedFiles(const Options& o) {
+  std::vector<std::pair<std::string, std::filesystem::path>> files;
+  if (o.trace) files.emplace_back("--trace", *o.trace);
+  if (o.frame_log) files.emplace_back("--frame-log", *o.frame_log);
+  if (o.frames_png) files.emplace_back("--frames-png", *o.frames_png);
+  for (const Screenshot& s : o.screenshots) files.emplace_back("--screenshot-at", s.file);
+  if (o.wav) files.emplace_back("--wav", *o.wav);
+  if (o.record) files.emplace_back("--record", *o.record);
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t j = i + 1; j < files.size(); ++j) {
+      if (SameFile(files[i].second, files[j].second)) {
+        throw OptionError(files[i].first + " " + files[i].second.string() + " and " + files[j].first + " " +
+                          files[j].second.string() + " name the same file");
+      }
+    }
+  }
 }
 
 Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
@@ -118,7 +197,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   }
   if (!keys.empty()) {
     o.keys = keys;
-    o.key_script = ParseKeyScript(ReadWholeFile("--keys", keys), keys);
+    o.key_script = ParseKeyScript(ReadKeyScriptFile(keys), keys);
   }
   if (!trace.empty()) o.trace = trace;
   const std::optional<CpuClass> cpu_class = ParseCpuClass(cpu);
@@ -130,6 +209,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   o.adlib = !no_adlib;
   if (!wav.empty()) o.wav = wav;
   if (!record.empty()) o.record = record;
+  RefuseSharedFiles(o);
   return o;
 }
 
@@ -185,13 +265,19 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   Machine machine(MakeMachineConfig(options));
 
   // The outputs, in this order: trace, frame log, PNG frames, screenshots, then window, sound and video.
+  // Each makes its files under temporary names, so that a refused start leaves every existing file as it
+  // was; the PNG directory is made last, once everything else could be set up.
   std::vector<std::unique_ptr<Output>> outputs;
   try {
     if (options.trace) outputs.push_back(std::make_unique<TraceFile>(*options.trace, machine));
     if (options.frame_log) outputs.push_back(std::make_unique<FrameLog>(*options.frame_log));
-    if (options.frames_png) outputs.push_back(std::make_unique<PngFrames>(*options.frames_png));
+    const size_t png_place = outputs.size();
     if (!options.screenshots.empty()) outputs.push_back(std::make_unique<Screenshots>(options.screenshots));
     for (auto& o : MakeMediaOutputs(options, machine)) outputs.push_back(std::move(o));
+    if (options.frames_png) {
+      outputs.insert(outputs.begin() + static_cast<std::ptrdiff_t>(png_place),
+                     std::make_unique<PngFrames>(*options.frames_png));
+    }
   } catch (const OptionError& e) {
     std::fprintf(stderr, "%s: %s\n", name, e.what());
     return kExitBadOptions;
@@ -210,10 +296,13 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     }
   };
   int64_t frames_seen = 0;
+  std::optional<StopSignals> stop_signals;
+  if (!options.window) stop_signals.emplace();  // the window ends its run on a close, SIGINT included
   machine.AddFrameListener([&](const vga::Frame& frame) {
     ++frames_seen;
     for (auto& o : outputs) o->OnFrame(frame);
     for (auto& o : outputs) o->Poll();
+    if (stop_signal) throw RunStopped{"signal"};
     apply_keys(frame.number + 1);
   });
   if (!options.quiet) machine.SetHostOutput(WriteStdout);
@@ -233,10 +322,13 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     code = e.code;
     ended_by_itself = true;
   } catch (const RunStopped& e) {
-    if (e.reason == "until") {
+    if (e.reason == "until" || e.reason == "signal") {
+      const int signal = stop_signal;
       char line[96];
-      std::snprintf(line, sizeof line, "stopped at %.3f s of virtual time (--until)", ToSeconds(machine.Now()));
+      std::snprintf(line, sizeof line, "stopped at %.3f s of virtual time (%s)", ToSeconds(machine.Now()),
+                    e.reason == "until" ? "--until" : signal == SIGINT ? "SIGINT" : "SIGTERM");
       report(line);
+      if (e.reason == "signal") code = 128 + signal;
     }
   } catch (const MachineFault& e) {
     report(("machine fault: " + e.what).c_str());
@@ -264,15 +356,18 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   } catch (const MachineFault&) {
   } catch (const OutputError& e) {
     report(e.what());
-    if (code == 0) code = kExitFault;
+    code = kExitFault;
   }
 
   machine.SetStopTime(std::nullopt);
-  try {
-    for (auto& o : outputs) o->Finish(code);
-  } catch (const OutputError& e) {
-    report(e.what());
-    if (code == 0) code = kExitFault;
+  // Every output finishes, whatever another's fails.
+  for (auto& o : outputs) {
+    try {
+      o->Finish(code);
+    } catch (const OutputError& e) {
+      report(e.what());
+      code = kExitFault;  // an output is missing: that is what a script must learn
+    }
   }
   std::fflush(stdout);
   return code;

@@ -16,21 +16,11 @@ constexpr uint32_t kMaxData = 0xFFFFFFFFu - 36;
 
 }  // namespace
 
-WavWriter::WavWriter(const std::filesystem::path& path) : path_(path) {
-  file_ = std::fopen(path.c_str(), "wb");
-  if (!file_) throw OutputError("cannot create " + path.string() + ": " + std::strerror(errno));
-  WriteHeader();
+WavWriter::WavWriter(const std::filesystem::path& path, const std::filesystem::path& shown) : file_(path, shown) {
+  file_.Write(Header().data(), 44);
 }
 
-WavWriter::~WavWriter() {
-  try {
-    Close();
-  } catch (const OutputError&) {
-    // The run is already over; nothing more can be done for the file.
-  }
-}
-
-void WavWriter::WriteHeader() {
+std::array<uint8_t, 44> WavWriter::Header() const {
   const uint32_t data = data_bytes_ > kMaxData ? kMaxData : static_cast<uint32_t>(data_bytes_);
   std::array<uint8_t, 44> h{};
   std::memcpy(&h[0], "RIFF", 4);
@@ -45,36 +35,22 @@ void WavWriter::WriteHeader() {
   pc::SetWord(&h[34], 16);                                          // bits a value
   std::memcpy(&h[36], "data", 4);
   pc::SetDword(&h[40], data);
-  if (std::fseek(file_, 0, SEEK_SET) != 0 || std::fwrite(h.data(), 1, h.size(), file_) != h.size()) {
-    throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
-  }
+  return h;
 }
 
 void WavWriter::OnSamples(int64_t, std::span<const int16_t> stereo) { Write(stereo); }
 
 void WavWriter::Write(std::span<const int16_t> stereo) {
-  if (!file_) return;
+  if (!file_.open()) return;
   static_assert(std::endian::native == std::endian::little, "WAV data is little-endian, as the host");
-  if (std::fwrite(stereo.data(), sizeof(int16_t), stereo.size(), file_) != stereo.size()) {
-    throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
-  }
+  file_.Write(stereo.data(), stereo.size() * sizeof(int16_t));
   data_bytes_ += stereo.size() * sizeof(int16_t);
 }
 
 void WavWriter::Close() {
-  if (!file_) return;
-  std::FILE* f = file_;
-  bool ok = std::fflush(f) == 0;
-  if (ok) {
-    try {
-      WriteHeader();
-    } catch (const OutputError&) {
-      ok = false;
-    }
-  }
-  file_ = nullptr;
-  ok = std::fclose(f) == 0 && ok;
-  if (!ok) throw OutputError("cannot write " + path_.string() + ": " + std::strerror(errno));
+  if (!file_.open()) return;
+  file_.WriteAt(0, Header().data(), 44);
+  file_.Commit();
 }
 
 namespace {
@@ -101,7 +77,11 @@ WavOutput::~WavOutput() {
 void WavOutput::OnFrame(const vga::Frame&) { machine_.mixer().RunUntil(machine_.Now()); }
 
 void WavOutput::Finish(int) {
-  machine_.mixer().RunUntil(machine_.Now());
+  try {
+    machine_.mixer().RunUntil(machine_.Now());
+  } catch (const OutputError&) {
+    // The writer failed and removed its file; the failure was reported where it happened.
+  }
   machine_.mixer().RemoveSink(&writer_);
   attached_ = false;
   writer_.Close();

@@ -1,30 +1,33 @@
 // The sound of a run as a WAV file: 48 kHz, stereo, 16-bit PCM.
 //
-// WavWriter is a sink of the machine's mixer that appends every block to the file. The header is
-// written with zero sizes at the start and completed by Close, which the destructor calls too, so the
-// file is complete however the run ends (--until, a run-time error, an exception out of the program).
-// A file longer than a WAV header can count (4 GB, about 6 hours) keeps the largest sizes it can state.
+// WavWriter is a sink of the machine's mixer that appends every block to the file. The file is written
+// under a temporary name (see output_file.h); Close completes the header with the sizes of what the file
+// holds and gives the file its name. A writer destroyed without Close, or one that cannot write (a full
+// disk), leaves no file: a WAV file under its name always has a header that matches its data. A file
+// longer than a WAV header can count (4 GB, about 6 hours) keeps the largest sizes it can state.
 //
 // WavOutput is the --wav FILE output of a run: a WavWriter connected to the machine's mixer, which
 // produces the sound up to the current virtual time at each frame and at the end.
 #pragma once
 
 #include <cstdint>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <span>
 
 #include "platform/audio/mixer.h"
 #include "platform/frontend/output.h"
+#include "platform/frontend/output_file.h"
 #include "platform/machine.h"
 
 namespace pc {
 
 class WavWriter : public audio::Sink {
  public:
-  // Creates the file; throws OutputError when it cannot be created.
-  explicit WavWriter(const std::filesystem::path& path);
-  ~WavWriter() override;
+  // Creates the temporary file; throws OutputError when it cannot be created.
+  // Messages name the file shown, else path.
+  explicit WavWriter(const std::filesystem::path& path, const std::filesystem::path& shown = {});
   WavWriter(const WavWriter&) = delete;
   WavWriter& operator=(const WavWriter&) = delete;
 
@@ -35,13 +38,14 @@ class WavWriter : public audio::Sink {
   void Close();
 
   int64_t SamplesWritten() const { return data_bytes_ / 4; }
-  const std::filesystem::path& path() const { return path_; }
+  const std::filesystem::path& path() const { return file_.path(); }
+  // The file being written (its temporary name until Close).
+  const std::filesystem::path& temporary() const { return file_.temporary(); }
 
  private:
-  void WriteHeader();
+  std::array<uint8_t, 44> Header() const;
 
-  std::filesystem::path path_;
-  std::FILE* file_ = nullptr;
+  OutputFile file_;
   uint64_t data_bytes_ = 0;
 };
 

@@ -82,8 +82,8 @@ std::vector<std::array<uint8_t, 9>> RunTicks(pc::Machine& m, HscKit& kit, int n)
   return levels;
 }
 
-// The kit hooks the user tick, plays the song on the OPL2 about 18.2 times a second, and gives the vector
-// back and the chip silence when stopped.
+// The kit hooks the user tick, plays the song on the OPL2 about 18.2 times a second, each tick shorter than
+// a vertical retrace, and gives the vector back and the chip silence when stopped.
 TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   pc::Machine m(pc::MachineConfig{});
   Collect out;
@@ -97,8 +97,11 @@ TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   EXPECT_FALSE(m.GetVector(HscKit::kUserTick) == before);
   EXPECT_TRUE(kit.playing());
   const pc::Picos start = m.Now();
-  m.Spend(10 * pc::kPicosPerSecond);
-  EXPECT_NEAR(kit.ticks(), 182, 1);
+  m.Spend(50 * pc::kPicosPerSecond);  // the first seven order entries: every pattern
+  EXPECT_NEAR(kit.ticks(), 910, 1);
+  // Every tick is shorter than a vertical retrace (two scan lines), so a program that polls for the
+  // retrace while a tick runs still sees it.
+  EXPECT_LT(kit.longest_tick(), pc::LineStart(2));
   StopKit(m, kit);
   const pc::Picos stop = m.Now();
   EXPECT_TRUE(m.GetVector(HscKit::kUserTick) == before);

@@ -1,13 +1,22 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <csignal>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/devices/keyboard.h"
@@ -129,6 +138,15 @@ TEST_F(DosTest, SubdirectoriesAndEightThreeNames) {
 
 TEST_F(DosTest, FailuresGiveTheirErrorNumbers) {
   fs::create_symlink("/etc/hostname", dir_ / "OUT.TXT");
+  // A link to a directory outside: what lies there, or not, is not told apart.
+  const fs::path outside = dir_.string() + "-outside";
+  fs::create_directory(outside);
+  std::ofstream(outside / "SECRET.TXT") << "secret";
+  fs::create_symlink(outside, dir_ / "cfg");
+  fs::create_symlink("../" + outside.filename().string() + "/SECRET.TXT", dir_ / "REL.TXT");
+  fs::create_symlink("sub", dir_ / "INSIDE");  // a link that stays inside is followed
+  std::string dots;
+  for (int i = 0; i < 60; ++i) dots += ".\\";
   struct { const char* name; uint8_t access; uint16_t error; } cases[] = {
       {"missing.txt", 0, Dos::kFileNotFound},
       {"nodir\\data.bin", 0, Dos::kPathNotFound},
@@ -144,12 +162,91 @@ TEST_F(DosTest, FailuresGiveTheirErrorNumbers) {
       {"sub", 0, Dos::kAccessDenied},
       {"data.bin", 3, Dos::kInvalidAccessCode},
       {"", 0, Dos::kFileNotFound},
+      {"cfg\\secret.txt", 0, Dos::kPathNotFound},
+      {"cfg\\nothere.txt", 0, Dos::kPathNotFound},
+      {"cfg\\secret.txt", 2, Dos::kPathNotFound},
+      {"rel.txt", 0, Dos::kPathNotFound},
+      {"inside\\nothere.txt", 0, Dos::kFileNotFound},
   };
   for (const auto& c : cases) {
     const Regs r = CallName(static_cast<uint16_t>(0x3D00 | c.access), c.name);
     EXPECT_TRUE(r.carry) << c.name;
     EXPECT_EQ(r.ax, c.error) << c.name;
   }
+  // A path longer than DOS takes (128 characters) is refused, not cut to another name.
+  const std::string long_path = dots + "DATA.BIN\\NOTHERE.TXT";
+  ASSERT_GT(long_path.size(), 128u);
+  Regs r = CallName(0x3D00, long_path);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kPathNotFound);
+  r = CallName(0x4300, long_path);
+  EXPECT_TRUE(r.carry);
+  EXPECT_EQ(r.ax, Dos::kPathNotFound);
+  OpenOk(dots.substr(0, 2 * 59) + "DATA.BIN", 0);  // 126 characters
+  OpenOk("inside\\inner.txt", 0);
+  fs::remove_all(outside);
+}
+
+// A pipe, a socket or a directory under a file's name is refused at once, whatever the access.
+TEST_F(DosTest, OnlyPlainFilesOpen) {
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE.MOD").c_str(), 0644), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (dir_ / "SOCK.DAT").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::strcpy(addr.sun_path, sock_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  for (const char* name : {"pipe.mod", "sock.dat", "sub"}) {
+    for (uint8_t access : {0, 1, 2}) {
+      const Regs r = CallName(static_cast<uint16_t>(0x3D00 | access), name);
+      EXPECT_TRUE(r.carry) << name << " " << int{access};
+      EXPECT_EQ(r.ax, Dos::kAccessDenied) << name << " " << int{access};
+    }
+  }
+  ::close(sock);
+}
+
+// A program swaps a subdirectory for a link to a directory outside, over and over, while DOS opens a file
+// in it: no read may ever reach the file outside.
+TEST_F(DosTest, NoSwapOfADirectoryLeadsOutside) {
+  const fs::path outside = dir_.string() + "-secret";
+  fs::create_directory(outside);
+  std::ofstream(outside / "PASSWD") << "outside";
+  fs::create_directory(dir_ / "race");
+  std::ofstream(dir_ / "race" / "PASSWD") << "inside!";
+  fs::create_symlink(outside, dir_ / "spare");
+  std::atomic<bool> stop{false};
+  std::atomic<long> swaps{0};
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::renameat2(AT_FDCWD, (dir_ / "race").c_str(), AT_FDCWD, (dir_ / "spare").c_str(), RENAME_EXCHANGE) == 0) {
+        ++swaps;
+      }
+    }
+  });
+  long inside = 0, outside_reads = 0, failed = 0;
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < end) {
+    const Regs o = CallName(0x3D00, "race\\passwd");
+    if (o.carry) {
+      ++failed;
+      continue;
+    }
+    std::array<uint8_t, 16> buf{};
+    const Regs r = Call(0x3F00, o.ax, 16, 0, buf.data());
+    Call(0x3E00, o.ax);
+    const std::string got(buf.begin(), buf.begin() + r.ax);
+    if (got == "outside") ++outside_reads;
+    else if (got == "inside!") ++inside;
+  }
+  stop = true;
+  swapper.join();
+  fs::remove_all(outside);
+  EXPECT_EQ(outside_reads, 0);
+  EXPECT_GT(inside, 0) << "the race was never run";
+  EXPECT_GT(failed, 0) << "the race was never run";
+  EXPECT_GT(swaps.load(), 100);
 }
 
 TEST_F(DosTest, HandleMisuseIsRefused) {
@@ -170,6 +267,12 @@ TEST_F(DosTest, HandleMisuseIsRefused) {
 
 TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
   fs::copy_file("/bin/sleep", dir_ / "RUNNING.EXE");
+  // Links planted where a copy might be made lead outside; they must not be written through.
+  const fs::path target = dir_.string() + "-target";
+  std::ofstream(target) << "untouched";
+  for (const char* planted : {"RUNNING.EXE.dos-copy", ".RUNNING.EXE.dos-copy", "RUNNING.EXE.tmp"}) {
+    fs::create_symlink(target, dir_ / planted);
+  }
   const pid_t child = ::fork();
   if (child == 0) {
     ::execl((dir_ / "RUNNING.EXE").c_str(), "RUNNING.EXE", "5", static_cast<char*>(nullptr));
@@ -186,7 +289,18 @@ TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
   ::waitpid(child, nullptr, 0);
   EXPECT_EQ(fs::file_size(dir_ / "RUNNING.EXE"), size + 4);
   EXPECT_EQ(Get("RUNNING.EXE").substr(size), "\1\2\3\4");
-  EXPECT_FALSE(fs::exists(dir_ / "RUNNING.EXE.dos-copy"));
+  EXPECT_FALSE(fs::is_symlink(dir_ / "RUNNING.EXE"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir_ / "RUNNING.EXE")));
+  EXPECT_EQ((fs::status(dir_ / "RUNNING.EXE").permissions() & fs::perms::owner_exec), fs::perms::owner_exec);
+  std::ifstream in(target);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "untouched");
+  // Nothing is left beside it but what was there.
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".RUNNING.EXE.dos-copy", "DATA.BIN", "RUNNING.EXE", "RUNNING.EXE.dos-copy",
+                                             "RUNNING.EXE.tmp", "longfilename.txt", "sub"}));
+  fs::remove(target);
 }
 
 TEST_F(DosTest, TooManyOpenFiles) {
@@ -221,6 +335,42 @@ TEST_F(DosTest, ReadOnlyAttributeIsTheHostWritePermission) {
   r = CallName(0x4300, "gone.txt");
   EXPECT_TRUE(r.carry);
   EXPECT_EQ(r.ax, Dos::kFileNotFound);
+}
+
+// Read-only takes a file's write permissions and clearing it gives back exactly those; a directory (also
+// the current one, through a link) keeps its host permissions.
+TEST_F(DosTest, ReadOnlyChangesOnlyAFilesWriteBits) {
+  struct Case {
+    unsigned before, read_only, cleared;
+  };
+  for (const Case& c : {Case{0666, 0444, 0666}, Case{0640, 0440, 0640}, Case{0755, 0555, 0755}, Case{0600, 0400, 0600},
+                        Case{0444, 0444, 0644}, Case{0620, 0400, 0620}}) {
+    SCOPED_TRACE(std::to_string(c.before));
+    Put("MODES.TXT", "x");
+    fs::permissions(dir_ / "MODES.TXT", static_cast<fs::perms>(c.before));
+    const auto mode = [&] { return static_cast<unsigned>(fs::status(dir_ / "MODES.TXT").permissions()); };
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x01).carry);
+    EXPECT_EQ(mode(), c.read_only);
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x01).carry);  // again: nothing more to take
+    EXPECT_EQ(mode(), c.read_only);
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x20).carry);
+    EXPECT_EQ(mode(), c.cleared);
+    fs::permissions(dir_ / "MODES.TXT", fs::perms::owner_all);
+    fs::remove(dir_ / "MODES.TXT");
+  }
+  fs::create_symlink(".", dir_ / "HERE");
+  ASSERT_EQ(::mkfifo((dir_ / "PIPE.DAT").c_str(), 0644), 0);
+  const auto root_mode = fs::status(dir_).permissions();
+  const auto sub_mode = fs::status(dir_ / "sub").permissions();
+  for (const char* name : {"sub", "here", "pipe.dat"}) {
+    const Regs r = CallName(0x4301, name, 0x01);
+    EXPECT_TRUE(r.carry) << name;
+    EXPECT_EQ(r.ax, Dos::kAccessDenied) << name;
+  }
+  EXPECT_FALSE(CallName(0x4301, "sub", 0x00).carry);  // clearing: nothing to do
+  EXPECT_EQ(fs::status(dir_).permissions(), root_mode);
+  EXPECT_EQ(fs::status(dir_ / "sub").permissions(), sub_mode);
+  EXPECT_EQ(fs::status(dir_ / "PIPE.DAT").permissions(), static_cast<fs::perms>(0644));
 }
 
 TEST_F(DosTest, VectorsRoundTrip) {

@@ -3,8 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <png.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <tuple>
 
 #include <cstdio>
 #include <cstdlib>
@@ -282,7 +289,18 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
       {{"--scale", "0"}, "--scale"},
       {{"--until", "9000001"}, "--until: expected a number of seconds of virtual time from 0.000000000001"},
       {{"--until", "1e-13"}, "to 9000000, got '1e-13'"},
+      // Two outputs on one file.
+      {{"--frame-log", "x", "--trace", "x"}, "--trace x and --frame-log x name the same file"},
+      {{"--wav", "y", "--frame-log", "./y"}, "--frame-log ./y and --wav y name the same file"},
+      {{"--screenshot-at", "1:s.png", "--screenshot-at", "2:sub/../s.png"}, "name the same file"},
+      {{"--frames-png", "plain-file", "--trace", "plain-file"}, "name the same file"},
+      // Key scripts that are no plain file or too large.
+      {{"--keys", "."}, "--keys: .: not a regular file"},
+      {{"--keys", "/dev/zero"}, "--keys: /dev/zero: not a regular file"},
+      {{"--keys", "huge-keys.txt"}, "--keys: huge-keys.txt: larger than 16 MB"},
   };
+  fs::create_directories(dir_ / "sub");
+  fs::resize_file((std::ofstream(dir_ / "huge-keys.txt"), dir_ / "huge-keys.txt"), 17 << 20);
   // An empty value is a bad value, whatever the option.
   for (const char* option : {"--wav", "--frame-log", "--trace", "--keys", "--frames-png", "--record", "--gus",
                              "--until", "--cpu"}) {
@@ -325,6 +343,143 @@ TEST_F(Cli, EveryProcessorStartsAtTimeZero) {
     ASSERT_FALSE(lines.empty());
     EXPECT_THAT(lines[0], ::testing::StartsWith("0 13 ")) << "the first retrace starts 13.2 ms after power-on";
   }
+}
+
+// A bad line is quoted short, with what could drive a terminal written as escapes.
+TEST_F(Cli, ABadKeyScriptLineIsQuotedShortAndEscaped) {
+  std::ofstream(dir_ / "keys.txt") << "1 A down\n2 \x1b[2J\x1b]0;owned\x07 down " << std::string(100000, 'x') << "\n";
+  const Result r = Run({"--headless", "--keys", "keys.txt"});
+  EXPECT_EQ(r.code, 2);
+  EXPECT_THAT(r.err, HasSubstr("keys.txt line 2: not three fields: '2 \\x1b[2J\\x1b]0;owned\\x07 down xxx"));
+  EXPECT_THAT(r.err, ::testing::ContainsRegex("xxx\\.\\.\\. \\(1000[0-9]{2} bytes\\)' \\(expected"));
+  EXPECT_EQ(r.err.find('\x1b'), std::string::npos);
+  EXPECT_LT(r.err.size(), 400u);
+}
+
+// Outputs that existed are left as they were when the start is refused, and no file is left behind.
+TEST_F(Cli, ARefusedStartTouchesNoFile) {
+  for (const char* name : {"t.txt", "f.txt", "shot.png", "x.wav"}) std::ofstream(dir_ / name) << "old " << name;
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::directory_iterator(dir_)) all.push_back(e.path().filename().string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = names();
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--wav", "no/dir/x.wav"}, {"--frames-png", "f.txt/png"}, {"--record", "no/dir/v.mp4"}}) {
+    std::vector<std::string> args = {"--headless", "--trace", "t.txt", "--frame-log", "f.txt", "--screenshot-at",
+                                     "1:shot.png", "--wav", "x.wav"};
+    args.insert(args.end(), bad.begin(), bad.end());
+    if (bad[0] == "--wav") args.erase(args.begin() + 7, args.begin() + 9);
+    SCOPED_TRACE(bad[0]);
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 2) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(bad[0]));
+    for (const char* name : {"t.txt", "f.txt", "shot.png", "x.wav"}) {
+      EXPECT_EQ(ReadFile(dir_ / name), std::string("old ") + name);
+    }
+    std::vector<std::string> after = names();
+    after.erase(std::remove_if(after.begin(), after.end(),
+                               [](const std::string& n) { return n == "stdout.txt" || n == "stderr.txt"; }),
+                after.end());
+    std::vector<std::string> want = before;
+    want.erase(std::remove_if(want.begin(), want.end(),
+                              [](const std::string& n) { return n == "stdout.txt" || n == "stderr.txt"; }),
+               want.end());
+    EXPECT_EQ(after, want);
+  }
+}
+
+// SIGINT and SIGTERM end a headless run as --until does: every output complete, a line on standard error,
+// the conventional exit code.
+TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
+  std::ofstream(dir_ / "wait.txt") << "1 W down\n2 W up\n";
+  for (const auto& [signal, code, name] : {std::tuple{SIGINT, 130, "SIGINT"}, std::tuple{SIGTERM, 143, "SIGTERM"}}) {
+    SCOPED_TRACE(name);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (::chdir(dir_.c_str()) != 0) _exit(126);
+      if (!std::freopen("out.txt", "w", stdout) || !std::freopen("err.txt", "w", stderr)) _exit(126);
+      ::execl(TESTCARD_PATH, TESTCARD_PATH, "--headless", "--keys", "wait.txt", "--wav", "x.wav", "--frame-log",
+              "f.txt", "--trace", "t.txt", "--screenshot-at", "100000:s.png", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    ::usleep(700'000);
+    ::kill(pid, signal);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), code);
+    const std::string err = ReadFile(dir_ / "err.txt");
+    EXPECT_THAT(err, ::testing::MatchesRegex(std::string("testcard: stopped at [0-9]+\\.[0-9]{3} s of virtual time \\(") +
+                                             name + "\\)\n"));
+    const std::string wav = ReadFile(dir_ / "x.wav");
+    ASSERT_GT(wav.size(), 44u + 48000u);
+    const uint32_t data = static_cast<uint8_t>(wav[40]) | static_cast<uint8_t>(wav[41]) << 8 |
+                          static_cast<uint8_t>(wav[42]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(wav[43])) << 24;
+    EXPECT_EQ(data, wav.size() - 44);
+    const std::string log = ReadFile(dir_ / "f.txt");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    const auto lines = Lines(log);
+    EXPECT_GT(lines.size(), 210u) << "the program was waiting";
+    for (const std::string& line : lines) EXPECT_THAT(line, ::testing::MatchesRegex("[0-9]+ [0-9]+ [a-z0-9]+ [0-9a-f]{16}"));
+    EXPECT_THAT(Lines(ReadFile(dir_ / "t.txt")).back(), ::testing::EndsWith(" exit " + std::to_string(code)));
+    ExpectTestCard(ReadPng(dir_ / "s.png"));
+  }
+}
+
+// On a full disk an output fails with one message naming its file and the system's reason, and leaves no
+// file: neither a part of its own nor a change to the file of that name that was there.
+TEST_F(Cli, AFullDiskLeavesNoMisleadingFile) {
+  const fs::path full = dir_ / "full";
+  fs::create_directories(full);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=256k") != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); run as root to test a full disk";
+  }
+  for (const char* name : {"x.wav", "f.txt", "t.txt", "s.png", "v.mp4"}) std::ofstream(full / name) << "old";
+  {
+    std::ofstream filler(full / "filler", std::ios::binary);
+    const std::string block(4096, 'z');
+    while (filler.write(block.data(), block.size())) {
+    }
+  }
+  struct Case {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  std::vector<Case> cases = {
+      {{"--wav", "full/x.wav"}, "full/x.wav"},
+      {{"--frame-log", "full/f.txt"}, "full/f.txt"},
+      {{"--trace", "full/t.txt"}, "full/t.txt"},
+      {{"--screenshot-at", "0.5:full/s.png"}, "full/s.png"},
+      {{"--frames-png", "full/png"}, "full/png/frame-000000.png"},
+  };
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) cases.push_back({{"--record", "full/v.mp4"}, "full/v.mp4"});
+  const auto listing = [&] {
+    std::vector<std::string> all;
+    for (const auto& e : fs::recursive_directory_iterator(full)) all.push_back(e.path().lexically_relative(full).string());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const std::vector<std::string> before = listing();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    std::vector<std::string> args = {"--headless", "--quiet"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const Result r = Run(args);
+    EXPECT_EQ(r.code, 3) << r.err;
+    const std::string message = c.file + ": No space left on device";
+    EXPECT_THAT(r.err, HasSubstr(message));
+    EXPECT_EQ(r.err.find(message), r.err.rfind(message)) << "told more than once:\n" << r.err;
+    EXPECT_THAT(r.err, Not(HasSubstr("Write Error")));
+    std::vector<std::string> after = listing();
+    after.erase(std::remove(after.begin(), after.end(), "png"), after.end());
+    EXPECT_EQ(after, before);
+    for (const char* name : {"x.wav", "f.txt", "t.txt", "s.png", "v.mp4"}) EXPECT_EQ(ReadFile(full / name), "old");
+  }
+  ::umount2(full.c_str(), MNT_DETACH);
 }
 
 TEST_F(Cli, HelpListsTheOptions) {

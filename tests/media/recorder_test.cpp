@@ -68,7 +68,8 @@ TEST(ScaleNearest, BothModesFillTheSameFourToThreePicture) {
 // displayed frame, and an AAC stream of the tone, both as long as the frames.
 TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
-  const fs::path file = testsupport::ScratchDir() / "run.mp4";
+  const fs::path dir = testsupport::ScratchDir();
+  const fs::path file = dir / "run.mp4";
   Machine machine{MachineConfig{}};
   audio::SineSource tone(440.0, 8000);
   machine.mixer().AddSource(&tone);
@@ -85,8 +86,11 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   }
   machine.mixer().RemoveSource(&tone);
   ASSERT_GT(frames, 130);
-  EXPECT_FALSE(fs::exists(file.string() + ".video-part"));
-  EXPECT_FALSE(fs::exists(file.string() + ".sound-part"));
+  // The parts it was made of are gone.
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name == "run.mp4" || name.find("run.mp4") == std::string::npos) << name;
+  }
 
   const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
                                     "stream=codec_type,codec_name,r_frame_rate,nb_read_frames,duration,sample_rate "

@@ -94,17 +94,31 @@ TEST(WavOutput, RecordsAToneForTheRunsLength) {
   EXPECT_NEAR(peak, 8000, 2);
 }
 
-// A run ended by an exception never reaches Finish: the file is still complete.
-TEST(WavWriter, CompletesTheHeaderWhenDestroyed) {
-  const fs::path path = TempFile("cut.wav");
+// A writer closed gives the file its name with a header that counts what it holds; one destroyed
+// without Close (a run that never got to the end) leaves the file that was there as it was, and nothing
+// else beside it.
+TEST(WavWriter, TheFileIsCompleteOrNotWritten) {
+  const fs::path dir = TempFile("wav-complete");
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::vector<int16_t> block(2 * 1000, 5);
   {
-    WavWriter w(path);
-    const std::vector<int16_t> block(2 * 1000, 5);
+    WavWriter w(dir / "done.wav");
     w.Write(block);
+    w.Write(block);
+    EXPECT_FALSE(fs::exists(dir / "done.wav"));
+    w.Close();
+  }
+  EXPECT_EQ(ReadWav(dir / "done.wav").values.size(), 4000u);
+  std::ofstream(dir / "old.wav") << "the old file";
+  {
+    WavWriter w(dir / "old.wav");
     w.Write(block);
   }
-  const Wav w = ReadWav(path);
-  EXPECT_EQ(w.values.size(), 4000u);
+  std::ifstream in(dir / "old.wav");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the old file");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 2);
+  fs::remove_all(dir);
 }
 
 TEST(WavOutput, AFileThatCannotBeCreatedIsAnOptionError) {
