@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/vga/frame.h"
 #include "tests/support/process_run.h"
 
 namespace {
@@ -148,6 +149,43 @@ TEST_F(Cli, PngFramesAreWrittenAtTheirNativeSize) {
     EXPECT_EQ(png.height, 400);
   }
   ExpectTestCard(ReadPng(dir_ / "png/deeper" / "frame-000005.png"));
+}
+
+// Every PNG frame holds exactly the picture the frame log hashes; a still screen's frames are one file's
+// bytes again.
+TEST_F(Cli, PngFramesHoldExactlyTheLoggedPictures) {
+  std::ofstream(dir_ / "keys.txt") << "20 S down\n21 S up\n60 E down\n";
+  const Result r = Run({"--headless", "--keys", "keys.txt", "--frames-png", "png", "--frame-log", "f.txt"});
+  ASSERT_EQ(r.code, 5) << r.err;
+  std::string previous_hash, previous_file;
+  int repeats = 0;
+  for (const std::string& line : Lines(ReadFile(dir_ / "f.txt"))) {
+    SCOPED_TRACE(line);
+    std::istringstream in(line);
+    int64_t number = 0, ms = 0;
+    std::string mode, hash;
+    in >> number >> ms >> mode >> hash;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(number));
+    const std::string file = ReadFile(dir_ / "png" / name);
+    const Png png = ReadPng(dir_ / "png" / name);
+    pc::vga::Frame frame;
+    frame.width = png.width;
+    frame.height = png.height;
+    for (size_t i = 0; i + 2 < png.rgb.size(); i += 3) {
+      frame.rgb.push_back(static_cast<uint32_t>(png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2]));
+    }
+    char got[17];
+    std::snprintf(got, sizeof got, "%016llx", static_cast<unsigned long long>(frame.Hash()));
+    EXPECT_EQ(got, hash);
+    if (hash == previous_hash) {
+      ++repeats;
+      EXPECT_EQ(file, previous_file);
+    }
+    previous_hash = hash;
+    previous_file = file;
+  }
+  EXPECT_GT(repeats, 30);
 }
 
 TEST_F(Cli, ScreenshotsShowTheFrameOnScreenAtTheirTime) {
