@@ -19,8 +19,8 @@ constexpr const char* kSongName = "song.hsc";
 
 }  // namespace
 
-// The OPL interface the player writes through: ports 388h and 389h of the machine, with the status reads
-// a driver makes between writes. It keeps what it wrote, to see key-ons and the levels at that moment.
+// The OPL interface the player writes through: ports 388h and 389h of the machine, the register number
+// then its value. It keeps what it wrote, to see key-ons and the levels at that moment.
 class HscKit::PortOpl : public Copl {
  public:
   PortOpl(pc::Machine& machine, HscKit& kit) : machine_(machine), kit_(kit) {}
@@ -29,9 +29,7 @@ class HscKit::PortOpl : public Copl {
     const auto r = static_cast<uint8_t>(reg);
     const auto v = static_cast<uint8_t>(val);
     machine_.Out(opl::kAddressPort, r);
-    for (int i = 0; i < opl::kReadsAfterAddress; ++i) machine_.In(opl::kAddressPort);
     machine_.Out(opl::kDataPort, v);
-    for (int i = 0; i < opl::kReadsAfterData; ++i) machine_.In(opl::kAddressPort);
     if (r >= opl::kKeyBlockFnum && r < opl::kKeyBlockFnum + opl::kChannels) {
       const int ch = r - opl::kKeyBlockFnum;
       const bool starts = (v & opl::kKeyOn) && !(written_[r] & opl::kKeyOn);
@@ -163,12 +161,14 @@ void HscKit::Silence() {
 }
 
 void HscKit::Tick(pc::Regs& r) {
+  const pc::Picos begin = machine_.Now();
   if (playing_) {
     ++ticks_;
     for (uint8_t& level : ChannelLevels) {
       if (level != kNoNote) level = level == 0 ? kNoNote : static_cast<uint8_t>(level - 1);
     }
     player_->update();  // the song loops: the player starts again from its first order entry
+    longest_tick_ = std::max(longest_tick_, machine_.Now() - begin);
   }
   if (chain_) machine_.CallHandler(old_tick_, r);
 }

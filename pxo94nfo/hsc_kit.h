@@ -13,9 +13,12 @@
 // The player is AdPlug's HSC player. It reads the song through a file provider of the kit over the
 // song's memory: the song's length is taken from its order list (the instruments, the order list and the
 // patterns up to the highest one the order plays), so nothing past the song is read. It writes the
-// OPL2's registers through the kit's OPL interface, which drives ports 388h and 389h as a driver does
-// (the index, six status reads, the value, 35 status reads: the chip's times between writes), so
-// the writes take the time they take on the card.
+// OPL2's registers through the kit's OPL interface, which drives ports 388h and 389h: the register
+// number, then the value. It makes no status reads between writes (the 3.3 us and 23 us that a real
+// chip needs to settle): with them a busy tick would last several hundred microseconds, longer than the
+// 64 us of a vertical retrace, and a program that polls for the retrace while the tick runs would miss
+// it and lose a frame now and then. Without them a tick lasts a few tens of microseconds, so the
+// viewer shows the same frames with a card as without one.
 //
 // ChannelLevels: one byte per channel, FFh when no note has started lately. On the tick in which a note
 // starts on a channel (a key-on written to B0h + channel), its byte becomes the smaller of 15 and
@@ -59,6 +62,8 @@ class HscKit {
   bool playing() const { return playing_; }
   // Timer ticks the kit has played since the last start.
   uint32_t ticks() const { return ticks_; }
+  // The longest a tick has taken, in virtual time.
+  pc::Picos longest_tick() const { return longest_tick_; }
   // The song's length as the kit reads it, from its order list.
   static size_t SongLength(const uint8_t* song);
 
@@ -82,6 +87,7 @@ class HscKit {
   bool chain_ = false;      // BH = 1: each tick is passed on to the replaced handler
   bool playing_ = false;
   uint32_t ticks_ = 0;
+  pc::Picos longest_tick_ = 0;
 };
 
 }  // namespace pxo94nfo

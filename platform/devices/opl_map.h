@@ -44,9 +44,4 @@ inline constexpr std::array<uint8_t, kChannels> kModulatorOffset = {0x00, 0x01, 
                                                                     0x0A, 0x10, 0x11, 0x12};
 inline constexpr uint8_t kCarrierOffset = 0x03;
 
-// The times the chip needs between writes, which a driver waits out by reading the status port: six
-// reads after the address (3.3 us), 35 after the value (23 us).
-inline constexpr int kReadsAfterAddress = 6;
-inline constexpr int kReadsAfterData = 35;
-
 }  // namespace pc::opl

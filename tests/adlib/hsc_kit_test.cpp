@@ -82,8 +82,8 @@ std::vector<std::array<uint8_t, 9>> RunTicks(pc::Machine& m, HscKit& kit, int n)
   return levels;
 }
 
-// The kit hooks the user tick, plays the song on the OPL2 about 18.2 times a second, and gives the vector
-// back and the chip silence when stopped.
+// The kit hooks the user tick, plays the song on the OPL2 about 18.2 times a second, each tick shorter than
+// a vertical retrace, and gives the vector back and the chip silence when stopped.
 TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   pc::Machine m(pc::MachineConfig{});
   Collect out;
@@ -97,8 +97,11 @@ TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   EXPECT_FALSE(m.GetVector(HscKit::kUserTick) == before);
   EXPECT_TRUE(kit.playing());
   const pc::Picos start = m.Now();
-  m.Spend(10 * pc::kPicosPerSecond);
-  EXPECT_NEAR(kit.ticks(), 182, 1);
+  m.Spend(50 * pc::kPicosPerSecond);  // the first seven order entries: every pattern
+  EXPECT_NEAR(kit.ticks(), 910, 1);
+  // Every tick is shorter than a vertical retrace (two scan lines), so a program that polls for the
+  // retrace while a tick runs still sees it.
+  EXPECT_LT(kit.longest_tick(), pc::LineStart(2));
   StopKit(m, kit);
   const pc::Picos stop = m.Now();
   EXPECT_TRUE(m.GetVector(HscKit::kUserTick) == before);
@@ -110,9 +113,8 @@ TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   const pc::Opl2::State& s = m.opl2()->state();
   for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(s.key_block_fnum[static_cast<size_t>(ch)] & 0x20, 0) << ch;
   EXPECT_GT(Rms(out.values, Index(start + pc::kPicosPerSecond), Index(stop)), 1000.0);
-  // Every operator at its softest with its envelope run out: what is left is the chip's own floor of a
-  // few units (about -75 dB).
-  EXPECT_LT(Rms(out.values, Index(stop + 20 * pc::kPicosPerMilli), out.values.size()), 8.0);
+  // Every operator at its softest with its envelope run out, and the output's high-pass settled.
+  EXPECT_LT(Rms(out.values, Index(stop + 250 * pc::kPicosPerMilli), out.values.size()), 2.0);
   for (uint8_t l : kit.ChannelLevels) EXPECT_EQ(l, HscKit::kNoNote);
   m.mixer().RemoveSink(&out);
 }

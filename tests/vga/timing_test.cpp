@@ -1,4 +1,6 @@
 // Display timing: frame rate, Input Status 1 edges, frames delivered with and without pixels.
+#include <xxhash.h>
+
 #include <gtest/gtest.h>
 
 #include "tests/vga/vga_test_util.h"
@@ -117,6 +119,47 @@ TEST(VgaTiming, HashCoversTheRgbBytes) {
   EXPECT_EQ(a.Hash(), c.Hash());
   c.rgb[0] |= 0xFF000000u;  // the unused top byte is not part of the picture
   EXPECT_EQ(a.Hash(), c.Hash());
+}
+
+// The hash is xxHash3 of the bytes R, G, B of every pixel in order, however the picture repeats itself.
+TEST(VgaTiming, HashIsXxh3OfTheRgbBytes) {
+  auto reference = [](const Frame& f) {
+    std::vector<uint8_t> bytes;
+    for (uint32_t px : f.rgb) {
+      bytes.push_back(static_cast<uint8_t>(px >> 16));
+      bytes.push_back(static_cast<uint8_t>(px >> 8));
+      bytes.push_back(static_cast<uint8_t>(px));
+    }
+    return XXH3_64bits(bytes.data(), bytes.size());
+  };
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  struct Shape {
+    int width, height;
+    bool doubled;  // graphics-mode pixels: every pixel and every row twice
+  };
+  for (const Shape s : {Shape{640, 400, true}, Shape{640, 400, false}, Shape{720, 400, false}, Shape{7, 3, true},
+                        Shape{5, 1, false}}) {
+    Frame f;
+    f.width = s.width;
+    f.height = s.height;
+    f.rgb.resize(static_cast<size_t>(s.width * s.height));
+    for (int y = 0; y < s.height; ++y) {
+      for (int x = 0; x < s.width; ++x) {
+        const bool copy_row = s.doubled && y % 2 == 1 && y != 201;
+        const bool copy_px = s.doubled && x % 2 == 1 && x != 333;
+        uint32_t& px = f.rgb[static_cast<size_t>(y * s.width + x)];
+        if (copy_row) {
+          px = f.rgb[static_cast<size_t>((y - 1) * s.width + x)];
+        } else if (copy_px) {
+          px = f.rgb[static_cast<size_t>(y * s.width + x - 1)];
+        } else {
+          px = next() & 0xFFFFFF;
+        }
+      }
+    }
+    EXPECT_EQ(f.Hash(), reference(f)) << s.width << "x" << s.height;
+  }
 }
 
 }  // namespace
