@@ -3,6 +3,7 @@
 #include <array>
 
 #include "pxo94nfo/viewer.h"
+#include "runtime/halt.h"
 
 namespace pxo94nfo {
 
@@ -33,11 +34,6 @@ void WaitKey(Viewer& v) {
   v.machine.Int(0x16, r);
 }
 
-void EndProcess(Viewer& v, uint8_t code) {
-  pc::Regs r;
-  r.ax = static_cast<uint16_t>(0x4C00 | code);
-  v.machine.Int(0x21, r);
-  v.machine.Exit(code);  // not reached: DOS ends the process
-}
+void EndProcess(Viewer& v, uint8_t code) { runtime::Halt(v.machine, code); }
 
 }  // namespace pxo94nfo

@@ -37,7 +37,7 @@ void Print(Viewer& v, const Message& m);
 void PrintChar(Viewer& v, uint8_t c);
 // Waits for one key through keyboard BIOS function 00h.
 void WaitKey(Viewer& v);
-// Ends the process with DOS function 4Ch.
+// Ends the process with DOS function 4Ch (the run-time library's Halt).
 [[noreturn]] void EndProcess(Viewer& v, uint8_t code);
 
 }  // namespace pxo94nfo

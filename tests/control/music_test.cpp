@@ -184,8 +184,9 @@ TEST_F(MusicTest, AHeadlessShowSoundsFromTheMusicStartToTheEndOfTheFade) {
     ASSERT_GT(Peak(wav, at(ms), at(ms + 20)), 0) << "silent at " << ms << " ms";
   }
   EXPECT_GT(Peak(wav, at(start), at(fade + 100)), 4000);
-  // (Loud: the tune's peak over the second before the fade, since the fade may begin in a quiet beat.)
-  EXPECT_LT(Peak(wav, at(stop - 60), at(stop)), Peak(wav, at(fade - 1000), at(fade)) / 8);
+  // The last 60 ms of the fade play at 6/64 of the volume or less; measured against the tune's peak from
+  // the music's start, since the fade may begin in a quiet beat.
+  EXPECT_LT(Peak(wav, at(stop - 60), at(stop)), Peak(wav, at(start), at(fade + 60)) / 8);
   EXPECT_EQ(Peak(wav, at(stop + 6)), 0) << "silence after the music, to the end of the run";
 }
 

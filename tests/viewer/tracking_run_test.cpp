@@ -111,7 +111,10 @@ TEST_F(ViewerTracking, VirginThenSameDriveThenANewDrive) {
 
   Result r = Run(exe);
   ASSERT_EQ(r.code, 0) << r.err;
-  EXPECT_THAT(r.out, HasSubstr(kVirgin));
+  // The console phase as the host sees it; the spinner's last character stands in column 1.
+  EXPECT_THAT(r.out, HasSubstr("\n ■ PARALLAX Orchid Information Package v1.0 ß9\n\n √ VGA-Card found!\n " +
+                               std::string(kVirgin) + "\n ? The question is AdLib od NotAdLib. Equal!\n\n"));
+  EXPECT_THAT(r.out, HasSubstr(" \\ uNwRaPiNg..."));
   EXPECT_TRUE(IntroShown());
   ASSERT_EQ(fs::file_size(exe), shipped + 4);
   const std::string tracked = ReadFile(exe);
@@ -144,7 +147,7 @@ TEST_F(ViewerTracking, ACopyMovedToAnotherVolumeFindsANewDrive) {
   ASSERT_EQ(Run(exe).code, 0);
   const fs::path mnt = dir_ / "mnt";
   fs::create_directories(mnt);
-  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=16m") != 0) {
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, "size=512m") != 0) {
     GTEST_SKIP() << "no tmpfs mount here: " << std::strerror(errno);
   }
   struct Unmount {
@@ -207,24 +210,22 @@ TEST_F(ViewerTracking, AReadOnlyDiskShowsTheIntroAndKeepsTheFile) {
   const fs::path disk = dir_ / "disk";
   const fs::path exe = CopyIn(disk);
   const std::string before = ReadFile(exe);
-  struct Restore {
+  struct Unmount {
     fs::path p;
     bool mounted = false;
-    ~Restore() {
+    ~Unmount() {
       if (mounted) ::umount2(p.c_str(), MNT_DETACH);
-      std::error_code ec;
-      fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ec);
     }
   } restore{disk};
-  if (::geteuid() == 0) {
-    // Root writes through permissions: make the directory a read-only mount of itself.
-    if (::mount(disk.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0 ||
-        (restore.mounted = true, ::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr)) != 0) {
-      GTEST_SKIP() << "no read-only bind mount here: " << std::strerror(errno);
-    }
-  } else {
-    fs::permissions(disk, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
-                    fs::perm_options::remove);
+  // A read-only filesystem, as a write-protected disk is: the directory made a read-only mount of itself
+  // (which needs the right to mount; a directory without write permission would not do, since the file's
+  // own attributes can still be set there and only the trailer's stand-in copy would be refused).
+  if (::mount(disk.c_str(), disk.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+    GTEST_SKIP() << "no bind mount here: " << std::strerror(errno);
+  }
+  restore.mounted = true;
+  if (::mount(nullptr, disk.c_str(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) != 0) {
+    GTEST_SKIP() << "no read-only remount here: " << std::strerror(errno);
   }
   const Result r = Run(exe, disk);
   ASSERT_EQ(r.code, 0) << r.err;
