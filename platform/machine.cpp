@@ -189,7 +189,6 @@ void Machine::PokeW(uint16_t seg, uint16_t off, uint16_t value) {
   Poke(seg, static_cast<uint16_t>(off + 1), static_cast<uint8_t>(value >> 8));
 }
 
-uint8_t* Machine::Ram(uint16_t seg) { return ram_.data() + Linear(seg, 0); }
 
 // --- Memory spans ----------------------------------------------------------------------------------
 

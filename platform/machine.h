@@ -107,7 +107,7 @@ class Machine {
   void PokeW(uint16_t seg, uint16_t off, uint16_t value);
   // Conventional memory seen directly, 64 KB from seg:0 (seg below A000h). Work done here is not charged
   // by the machine: the code that does it charges its own cycles.
-  uint8_t* Ram(uint16_t seg);
+  uint8_t* Ram(uint16_t seg) { return ram_.data() + (static_cast<uint32_t>(seg) << 4); }
   // Charges a string move of n bytes of conventional memory.
   void ChargeRamBytes(int64_t n) { Spend(n * cpu_->ram_access); }
 

@@ -1,9 +1,11 @@
 // Host time of the demo's per-frame kernels, one full-screen frame per iteration, with the virtual time
-// each frame costs the default 486 machine (virtual_ms) and how many times faster than real time the
-// host draws it (x_real_time: virtual time over host time).
+// each frame costs the default 486 machine (virtual_ms) and how many times faster than real time one host
+// core draws it (x_real_time: virtual time over the thread's processor time, so that other work on a
+// shared machine does not count).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <memory>
 
 #include "dawnsight/gfx/blit.h"
@@ -18,6 +20,12 @@ namespace {
 using dawnsight::kVideoMem;
 using dawnsight::kWorkA;
 using dawnsight::kWorkB;
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
 
 struct Bench {
   explicit Bench(bool unchained = false) {
@@ -35,13 +43,13 @@ struct Bench {
   template <typename F>
   void Run(benchmark::State& state, F frame) {
     const pc::Picos t0 = machine->Now();
-    const auto host0 = std::chrono::steady_clock::now();
+    const double host0 = ThreadSeconds();
     int64_t n = 0;
     for (auto _ : state) {
       frame();
       ++n;
     }
-    const double host = std::chrono::duration<double>(std::chrono::steady_clock::now() - host0).count();
+    const double host = ThreadSeconds() - host0;
     const double virtual_s = pc::ToSeconds(machine->Now() - t0);
     state.counters["virtual_ms"] = virtual_s * 1000.0 / static_cast<double>(n);
     state.counters["x_real_time"] = host > 0 ? virtual_s / host : 0.0;

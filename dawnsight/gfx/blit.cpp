@@ -183,42 +183,41 @@ void Blits::MosaicToScreen(uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t
     // with the sample's charges before each), then block bytes of 0.
     const pc::RowCharges per_block{machine.CyclesTime(cost::kMosaicPerBlockLine + block * cost::kRepMovsbPerByte),
                                    machine.RamBytesTime(1), 2};
-    const bool batch = src.ram() != nullptr && block <= 256;
+    // Gathered as spans when the source is a work buffer (its reads take no time) and a line's blocks
+    // fit the line buffer.
+    const int16_t wide = static_cast<int16_t>(width);
+    const bool batch = src.ram() != nullptr && block >= 1 && block <= 256 && (wide <= 0 || width + block <= 1024);
     uint8_t line[1024 + 8];  // 8 bytes over for the block stores below
-    const uint64_t spread = 0x0101010101010101u;
     uint16_t lines = block;
     do {
       int16_t cols_done = 0;
-      uint16_t pending_at = d;  // where the blocks gathered in line go
-      uint16_t pending = 0;     // blocks gathered
-      auto flush = [&] {
-        if (pending) screen.WriteSpan(pending_at, pc::SpanShape{block, pending, block}, line, per_block);
-        pending = 0;
-      };
-      do {
-        const uint8_t v = src.Get(s);
-        if (batch) {
-          if ((pending + 1u) * block > 1024) {
-            flush();
-            pending_at = d;
-          }
-          if (block == 1) {
-            line[pending] = v;
-          } else {
-            const uint64_t bytes = v * spread;
-            for (uint32_t k = 0; k < block; k += 8) std::memcpy(line + pending * block + k, &bytes, 8);
-          }
-          ++pending;
+      if (batch) {
+        // The blocks it takes to cover width, at least one.
+        const uint16_t groups = static_cast<uint16_t>(wide <= 0 ? 1 : (width + block - 1) / block);
+        const uint8_t* from = src.ram();
+        if (block == 1) {
+          for (uint16_t g = 0; g < groups; ++g) line[g] = from[Off(s + g)];
         } else {
+          for (uint16_t g = 0; g < groups; ++g) {
+            const uint64_t bytes = from[Off(s + g * block)] * 0x0101010101010101u;
+            for (uint32_t k = 0; k < block; k += 8) std::memcpy(line + g * block + k, &bytes, 8);
+          }
+        }
+        screen.WriteSpan(d, pc::SpanShape{block, groups, block}, line, per_block);
+        cols_done = static_cast<int16_t>(groups * block);
+        d = Off(d + groups * block);
+        s = Off(s + groups * block);
+      } else {
+        do {
+          const uint8_t v = src.Get(s);
           machine.Cycles(cost::kMosaicPerBlockLine + block * cost::kRepMovsbPerByte);
           machine.ChargeRamBytes(1);
           screen.Fill(d, block, v);
-        }
-        d = Off(d + block);
-        s = Off(s + block);
-        cols_done = static_cast<int16_t>(cols_done + block);
-      } while (cols_done < static_cast<int16_t>(width));
-      flush();
+          d = Off(d + block);
+          s = Off(s + block);
+          cols_done = static_cast<int16_t>(cols_done + block);
+        } while (cols_done < wide);
+      }
       screen.FillSpan(d, pc::Row(block), 0, pc::RowCharges{machine.CyclesTime(block * cost::kRepMovsbPerByte), 0, 1});
       s = Off(s - static_cast<uint16_t>(cols_done));
       d = Off(d - static_cast<uint16_t>(cols_done) + 320u);

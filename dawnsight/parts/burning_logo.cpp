@@ -7,6 +7,7 @@
 // frame counts.
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "dawnsight/demo.h"
 #include "dawnsight/gfx/cost.h"
@@ -123,9 +124,9 @@ class Logo {
     Buffer screen = vga.Seg(kVideoMem);
     m.Cycles(cost::kCallOverhead + 32000 * cost::kRepMovswPerWord);
     screen.Fill(0, kPictureBytes, kBackground);
-    m.Cycles(51520 / 2 * cost::kRepMovswPerWord);
-    m.ChargeRamBytes(51520);
-    for (uint16_t i = 0; i < 51520; ++i) screen.Put(static_cast<uint16_t>(12800 + i), work_b[i]);
+    // The picture's rows 0..160 to memory rows 40..200, one string move of 51520 bytes.
+    screen.WriteSpan(12800, pc::SpanShape{320, 161, 320}, work_b,
+                     {m.CyclesTime(160 * cost::kRepMovswPerWord), m.RamBytesTime(320), 2});
 
     vga.SetSplitLine(320);
     SetStartAddress(m, 3200);
@@ -149,19 +150,32 @@ class Logo {
     BlurField(m, work_b, kFireBuffer, kFireScratch, 32, 128);
 
     // Rows 5..121: the first 77 to memory rows 124..200, the other 40 to memory rows 0..39; the left
-    // flame in columns 0..31, the right one mirrored in columns 319..288. Zero bytes are not drawn.
+    // flame in columns 0..31, then the right one mirrored in columns 319..288. Zero bytes are not drawn.
+    DrawFlame(false);
+    DrawFlame(true);
+  }
+
+  // One flame: each row's runs of non-zero bytes are stored as spans (leftwards for the mirrored one).
+  void DrawFlame(bool mirrored) {
     Buffer screen = vga.Seg(kVideoMem);
-    m.Cycles(117 * (2 * cost::kRowSetup + 64 * cost::kFlameDrawPerByte));
-    m.ChargeRamBytes(117 * 64);
+    m.Cycles(cost::kCallOverhead);
     for (uint16_t k = 0; k < 117; ++k) {
+      m.Cycles(cost::kRowSetup + 32 * cost::kFlameDrawPerByte);
+      m.ChargeRamBytes(32);
       const uint16_t row = static_cast<uint16_t>(k < 77 ? 124 + k : k - 77);
-      const uint16_t src = static_cast<uint16_t>(kFireBuffer + (5 + k) * 32);
-      for (uint16_t x = 0; x < 32; ++x) {
-        const uint8_t v = work_b[src + x];
-        if (v == 0) continue;
-        const uint8_t colour = static_cast<uint8_t>(v + kFireBase);
-        screen.Put(Off(row * 320u + x), colour);
-        screen.Put(Off(row * 320u + 319u - x), colour);
+      const uint8_t* src = work_b + kFireBuffer + (5 + k) * 32;
+      uint8_t colours[32];
+      for (uint16_t x = 0; x < 32; ++x) colours[x] = static_cast<uint8_t>(src[x] + kFireBase);
+      for (uint16_t x = 0; x < 32;) {
+        if (src[x] == 0) {
+          ++x;
+          continue;
+        }
+        uint16_t n = 1;
+        while (x + n < 32 && src[x + n] != 0) ++n;
+        const uint16_t at = Off(row * 320u + (mirrored ? 319u - x : x));
+        screen.WriteSpan(at, mirrored ? pc::RowDown(n) : pc::Row(n), colours + x);
+        x = static_cast<uint16_t>(x + n);
       }
     }
   }
@@ -191,15 +205,14 @@ class Logo {
   }
 
   void PictureToFuel() {
-    Buffer screen = vga.Seg(kVideoMem);
     for (uint16_t y = 0; y < 200; ++y) {
       m.Cycles(cost::kRowSetup + 128 * cost::kFuelPerPair);
       m.ChargeRamBytes(128);
+      uint8_t pixels[256];  // columns 36..291 of memory row y
+      m.ReadSpan(kVideoMem, static_cast<uint16_t>(y * 320 + 36), pc::Row(256), pixels);
       for (uint16_t k = 0; k < 128; ++k) {
-        const uint16_t at = static_cast<uint16_t>(y * 320 + 36 + 2 * k);
-        const uint8_t a = screen.Get(at);
-        const uint8_t b = screen.Get(static_cast<uint16_t>(at + 1));
-        work_b[kFuelMap + y * 128 + k] = (a == kBackground && b == kBackground) ? 0 : kFuel;
+        const bool background = pixels[2 * k] == kBackground && pixels[2 * k + 1] == kBackground;
+        work_b[kFuelMap + y * 128 + k] = background ? 0 : kFuel;
       }
     }
   }
@@ -211,18 +224,16 @@ class Logo {
     BlurField(m, work_b, kFuelMap, kFuelScratch, 128, 200);
     // 200 rows from row 5 on (the last five come from the scratch's first rows), each byte as a pixel
     // pair of colour v + 100 in columns 35..290.
+    // The 200 rows as one span of 256 bytes a row, each row charged its loop before its stores.
     Buffer screen = vga.Seg(kVideoMem);
     for (uint16_t y = 0; y < 200; ++y) {
-      m.Cycles(cost::kRowSetup + 128 * cost::kBurnDrawPerPair);
-      m.ChargeRamBytes(128);
-      const uint16_t src = static_cast<uint16_t>(kFuelMap + (5 + y) * 128);
+      const uint8_t* src = work_b + kFuelMap + (5 + y) * 128;
       for (uint16_t k = 0; k < 128; ++k) {
-        const uint8_t colour = static_cast<uint8_t>(work_b[src + k] + kFireBase);
-        const uint16_t at = static_cast<uint16_t>(y * 320 + 35 + 2 * k);
-        screen.Put(at, colour);
-        screen.Put(static_cast<uint16_t>(at + 1), colour);
+        burn_rows_[y * 256 + 2 * k] = burn_rows_[y * 256 + 2 * k + 1] = static_cast<uint8_t>(src[k] + kFireBase);
       }
     }
+    screen.WriteSpan(35, pc::SpanShape{256, 200, 320}, burn_rows_.data(),
+                     {m.CyclesTime(cost::kRowSetup + 128 * cost::kBurnDrawPerPair), m.RamBytesTime(128), 2});
   }
 
   void MosaicFinale() {
@@ -245,6 +256,7 @@ class Logo {
   Palette& palette;
   uint8_t* work_b;
   uint16_t SparkCount = 0;  // sparks added per flame frame
+  std::vector<uint8_t> burn_rows_ = std::vector<uint8_t>(200 * 256);  // one burn frame's pixels
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 //
 // Leaves: a white screen drawn in colour 255, every DAC entry white, PlasmaPhase advanced by 215 frames,
 // image 18 in WorkA.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -59,15 +60,22 @@ void PlasmaOverPicture(Demo& demo, uint16_t x, uint16_t y, uint16_t width, uint8
     uint8_t c = phase[2];
     uint8_t d = phase[3];
     const uint16_t row_start = offset;
-    m.Cycles(cost::kRowSetup + width * cost::kPlasmaPicPerPixel);
-    m.ChargeRamBytes(width);
-    for (uint16_t i = 0; i < width; ++i) {
-      uint8_t v = static_cast<uint8_t>(Sine(m, a) + Sine(m, b) + Sine(m, c) + Sine(m, d) + (work_a[offset] << 2));
-      if (v <= 32) v = 0;
-      screen.Put(static_cast<uint16_t>(offset + kWindowOffset), v);
-      offset = static_cast<uint16_t>(offset + 1);
-      c = static_cast<uint8_t>(c + colStep0);
-      d = static_cast<uint8_t>(d + colStep1);
+    m.Cycles(cost::kRowSetup);
+    // The row goes out as spans, each pixel charged its loop step before its store.
+    uint8_t row[320];
+    for (uint16_t done = 0; done < width;) {
+      const uint16_t n = std::min<uint16_t>(static_cast<uint16_t>(width - done), sizeof row);
+      const uint16_t at = static_cast<uint16_t>(offset + kWindowOffset);
+      for (uint16_t i = 0; i < n; ++i) {
+        uint8_t v = static_cast<uint8_t>(Sine(m, a) + Sine(m, b) + Sine(m, c) + Sine(m, d) + (work_a[offset] << 2));
+        if (v <= 32) v = 0;
+        row[i] = v;
+        offset = static_cast<uint16_t>(offset + 1);
+        c = static_cast<uint8_t>(c + colStep0);
+        d = static_cast<uint8_t>(d + colStep1);
+      }
+      screen.WriteSpan(at, pc::SpanShape{1, n, 1}, row, {m.CyclesTime(cost::kPlasmaPicPerPixel), m.RamBytesTime(1), 2});
+      done = static_cast<uint16_t>(done + n);
     }
     offset = static_cast<uint16_t>(row_start + 320);
     a = static_cast<uint8_t>(a + rowStep0);

@@ -1,5 +1,6 @@
 #include "dawnsight/parts/quad.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "dawnsight/gfx/cost.h"
@@ -191,23 +192,29 @@ void QuadRasteriser::GouraudQuadToScreen(int16_t x1, int16_t y1, int16_t c1, int
     const uint16_t step = Step16(top_shade, bottom_shade, len, 8, 0);
     uint16_t acc = static_cast<uint16_t>(top_shade << 8);
     machine.Cycles(cost::kQuadColumnSetup);
-    // The column top down, one span of single-pixel rows per 256 pixels.
+    // The column top down: pixels until the offset reaches the bottom, at least one (a column that
+    // would wrap past 64 KB first is counted pixel by pixel), stored as spans of single-pixel rows.
+    uint32_t pixels;
+    if (off < bottom && bottom <= 0x10000u - 320u) {
+      pixels = (bottom - off + 319u) / 320u;
+    } else {
+      pixels = 0;
+      uint16_t o = off;
+      do {
+        o = static_cast<uint16_t>(o + 320);
+        ++pixels;
+      } while (o < bottom);
+    }
     uint8_t column[256];
-    int64_t pixels = 0;
-    uint16_t at = off;
-    uint16_t n = 0;
-    do {
-      acc = static_cast<uint16_t>(acc + step);
-      column[n++] = static_cast<uint8_t>(acc >> 8);
-      off = static_cast<uint16_t>(off + 320);
-      ++pixels;
-      if (n == sizeof column) {
-        machine.WriteSpan(kVideoMem, at, pc::SpanShape{1, n, 320}, column);
-        at = off;
-        n = 0;
+    for (uint32_t done = 0; done < pixels;) {
+      const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(pixels - done, sizeof column));
+      for (uint16_t k = 0; k < n; ++k) {
+        acc = static_cast<uint16_t>(acc + step);
+        column[k] = static_cast<uint8_t>(acc >> 8);
       }
-    } while (off < bottom);
-    if (n) machine.WriteSpan(kVideoMem, at, pc::SpanShape{1, n, 320}, column);
+      machine.WriteSpan(kVideoMem, static_cast<uint16_t>(off + 320u * done), pc::SpanShape{1, n, 320}, column);
+      done += n;
+    }
     machine.Cycles(pixels * cost::kQuadSpanPixel);
   }
 }

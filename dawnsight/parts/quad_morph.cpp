@@ -126,17 +126,10 @@ class Morph {
   }
 
   void ShowWorkBuffer() {
-    const uint8_t* work_a = m.Ram(kWorkA);
     Buffer screen = vga.Seg(kVideoMem);
     m.Cycles(cost::kCallOverhead);
-    for (uint16_t row = 0; row < 200; ++row) {
-      m.Cycles(160 * cost::kRepMovswPerWord);
-      m.ChargeRamBytes(320);
-      for (uint16_t i = 0; i < 320; ++i) {
-        const uint16_t off = static_cast<uint16_t>(row * 320 + i);
-        screen.Put(off, work_a[off]);
-      }
-    }
+    screen.WriteSpan(0, pc::SpanShape{320, 200, 320}, m.Ram(kWorkA),
+                     {m.CyclesTime(160 * cost::kRepMovswPerWord), m.RamBytesTime(320), 2});
   }
 
   pc::Machine& m;

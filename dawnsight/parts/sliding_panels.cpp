@@ -62,8 +62,15 @@ class Panels {
 
   void OpeningRemnant() {
     palette.SetDacColor(95, 0, 0, 8);
-    m.Cycles(cost::kCallOverhead + 64000 * cost::kRemnantPerPixel);
-    for (uint16_t off = 0; off < kPictureBytes; ++off) screen.Put(off, screen.Get(off) == 1 ? 95 : 0);
+    // Row by row: read, then written back as 95 where the colour was 1 and 0 elsewhere.
+    m.Cycles(cost::kCallOverhead);
+    for (uint16_t y = 0; y < 200; ++y) {
+      m.Cycles(cost::kRowSetup + 320 * cost::kRemnantPerPixel);
+      uint8_t row[320];
+      m.ReadSpan(kVideoMem, At(0, y), pc::Row(320), row);
+      for (uint8_t& v : row) v = v == 1 ? 95 : 0;
+      screen.WriteSpan(At(0, y), pc::Row(320), row);
+    }
     m.Trace("SlidingPanels: remnant");
     for (uint8_t b = 8; b <= 30; ++b) {
       palette.SetDacColor(95, 0, 0, b);
@@ -78,7 +85,7 @@ class Panels {
       vga.WaitVRetrace();
     }
     auto clear_column = [&](uint16_t x) {
-      for (uint16_t y = 35; y <= 176; ++y) Pixel(x, y, 0);
+      screen.FillSpan(At(x, 35), pc::SpanShape{1, 142, 320}, 0, {m.CyclesTime(cost::kPixelMove), 0, 1});
       vga.WaitVRetrace();
     };
     for (uint16_t x = 0; x <= 29; ++x) clear_column(x);

@@ -16,6 +16,9 @@ constexpr uint8_t kStartTimer2 = 0x02;
 constexpr uint8_t kFlagTimer1 = opl::kStatusTimer1;
 constexpr uint8_t kFlagTimer2 = opl::kStatusTimer2;
 constexpr uint8_t kFlagIrq = opl::kStatusIrq;
+// The coupling capacitor's high-pass: y[n] = x[n] - x[n-1] + R y[n-1], R = 1 - 2 pi 5 Hz / 48000 Hz,
+// in 1/65536 units.
+constexpr int64_t kHighPassR = 65493;
 
 }  // namespace
 
@@ -156,6 +159,14 @@ void Opl2::Render(Picos, Picos, std::span<int16_t> out) {
     return;
   }
   emulator_->update(out.data(), static_cast<int>(out.size() / 2));
+  for (size_t i = 0; i < out.size(); ++i) {
+    const size_t side = i & 1;
+    const int32_t x = out[i];
+    const int64_t y = (static_cast<int64_t>(x - last_in_[side]) << 16) + ((kHighPassR * last_out_[side]) >> 16);
+    last_in_[side] = x;
+    last_out_[side] = y;
+    out[i] = static_cast<int16_t>(std::clamp<int64_t>(y >> 16, -32768, 32767));
+  }
 }
 
 }  // namespace pc

@@ -12,13 +12,14 @@
 // core (the OPL3 in its OPL2-compatible mode, which is what an OPL2 program hears), rendered into the
 // machine's mixer at 48 kHz in virtual time: each write to the data port first lets the mixer produce
 // every sample before it, so a register takes effect at the time of its write, within the emulator's
-// own write latency of two chip samples.
+// own write latency of two chip samples. The card's output passes a coupling capacitor: a high-pass of
+// about 5 Hz that takes away the emulator's small offset from zero.
 //
 // Not modelled: the chip's minimum times between writes (3.3 us after an address write, 23 us after a
 // data write), which a program waits for by reading the status port and which cost it time here as on
 // the card; the interrupt line (an AdLib card does not connect it); a read of 389h, which returns
-// FFh, the value of an undriven bus; the chip's analogue output stage. A chip that has not been written
-// since power-on is silent, and its samples are not computed.
+// FFh, the value of an undriven bus; the rest of the card's analogue stage (its filtering and amplifier).
+// A chip that has not been written since power-on is silent, and its samples are not computed.
 #pragma once
 
 #include <array>
@@ -94,6 +95,9 @@ class Opl2 : public Machine::PortDevice, public audio::Source {
   std::array<Timer, 2> timers_{};
   std::unique_ptr<Copl> emulator_;
   bool sounding_ = false;  // written since power-on: its samples are computed
+  // The output's high-pass, per side: the last input sample and the last output in 1/65536 units.
+  std::array<int32_t, 2> last_in_{};
+  std::array<int64_t, 2> last_out_{};
 };
 
 }  // namespace pc

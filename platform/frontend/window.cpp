@@ -5,32 +5,19 @@
 #include <link.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <thread>
 
 #include "platform/audio/mixer.h"
-#include "platform/bios/bios.h"
-#include "platform/bios/console.h"
 #include "platform/vga/vga.h"
+#include "platform/frontend/host_audio.h"
 #include "platform/frontend/png.h"
-#include "platform/vga/font.h"
+#include "platform/frontend/wall_clock.h"
 
 namespace pc {
 namespace {
-
-double WallSeconds() {
-  using namespace std::chrono;
-  return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
-void SleepUntil(double wall) {
-  using namespace std::chrono;
-  std::this_thread::sleep_until(steady_clock::time_point(duration_cast<steady_clock::duration>(duration<double>(wall))));
-}
 
 // Whether the renderer's OpenGL is drawn by the processor (Mesa's llvmpipe, softpipe or swrast).
 bool SoftwareGl() {
@@ -47,24 +34,8 @@ bool SoftwareGl() {
   return false;
 }
 
-constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
-
-// The sound queue: started with this much silence, kept between the low and high marks.
-constexpr double kQueueStart = 0.040;
-constexpr double kQueueLow = 0.025;
-constexpr double kQueueHigh = 0.055;
 // How far behind wall time the machine may fall before the pacing gives up catching up.
 constexpr double kMaxLag = 0.100;
-
-// Text rows and the prompt's colours (attribute 07h in the default palette).
-constexpr int kRows = 25;
-constexpr int kCellHeight = 16;
-constexpr uint32_t kPromptInk = 0xAAAAAA;
-constexpr uint32_t kPromptPaper = 0x000000;
-
-// The BIOS data area: cursor of page 0 at 0040:0050h (column) and 0040:0051h (row).
-constexpr uint16_t kBdaSegment = 0x40;
-constexpr uint16_t kCursorRow = 0x51;
 
 // Keeps every shared object loaded now mapped until the process ends (the libraries that SDL loads
 // for the window would otherwise be unloaded with it).
@@ -79,76 +50,6 @@ void KeepLibrariesLoaded() {
 
 }  // namespace
 
-// --- The host's sound device -------------------------------------------------------------------------
-
-class Window::HostAudio : public audio::Sink {
- public:
-  explicit HostAudio(audio::Mixer& mixer) : mixer_(mixer) {
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      Warn(SDL_GetError());
-      return;
-    }
-    SDL_AudioSpec want{};
-    want.freq = static_cast<int>(audio::kSampleRate);
-    want.format = AUDIO_S16SYS;
-    want.channels = audio::kChannels;
-    want.samples = 512;
-    SDL_AudioSpec have{};
-    device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (device_ == 0) {
-      Warn(SDL_GetError());
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
-    mixer_.AddSink(this);
-  }
-
-  ~HostAudio() override {
-    if (device_ == 0) return;
-    mixer_.RemoveSink(this);
-    SDL_CloseAudioDevice(device_);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-
-  bool Open() const { return device_ != 0; }
-
-  void Start() {
-    if (device_ == 0 || started_) return;
-    started_ = true;
-    std::vector<int16_t> silence(static_cast<size_t>(kQueueStart * audio::kSampleRate) * audio::kChannels, 0);
-    SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size() * sizeof(int16_t)));
-    SDL_PauseAudioDevice(device_, 0);
-  }
-
-  // Seconds of sound waiting in the queue.
-  double Queued() const {
-    if (device_ == 0) return 0;
-    return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / (audio::kSampleRate * audio::kChannels * 2);
-  }
-
-  void OnSamples(int64_t, std::span<const int16_t> stereo) override {
-    if (started_) SDL_QueueAudio(device_, stereo.data(), static_cast<Uint32>(stereo.size_bytes()));
-  }
-
-  // Lets the queued sound play out (at most a tenth of a second), then stops taking more.
-  void Drain() {
-    if (device_ == 0) return;
-    mixer_.RemoveSink(this);
-    const double until = WallSeconds() + std::min(Queued(), 0.1);
-    SleepUntil(until);
-    SDL_PauseAudioDevice(device_, 1);
-  }
-
- private:
-  static void Warn(const char* why) {
-    std::fprintf(stderr, "no sound device (%s): the run is silent\n", why);
-  }
-
-  audio::Mixer& mixer_;
-  SDL_AudioDeviceID device_ = 0;
-  bool started_ = false;
-};
-
 // --- Pieces --------------------------------------------------------------------------------------------
 
 bool DisplayAvailable() {
@@ -158,42 +59,6 @@ bool DisplayAvailable() {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return true;
-}
-
-vga::Frame WithPrompt(const vga::Frame& last, std::string_view prompt, int cursor_row, bool cursor_on) {
-  vga::Frame f = last;
-  const int cell_w = f.width / 80;
-  if (f.rgb.size() != static_cast<size_t>(f.width) * f.height || cell_w < 8 || f.height < kRows * kCellHeight) {
-    return f;
-  }
-  // DOS starts a new line after the program's last one and prints the prompt there.
-  int row = std::clamp(cursor_row, 0, kRows - 1) + 1;
-  if (row >= kRows) {
-    const size_t shift = static_cast<size_t>(kCellHeight) * f.width;
-    std::move(f.rgb.begin() + static_cast<ptrdiff_t>(shift), f.rgb.end(), f.rgb.begin());
-    std::fill(f.rgb.end() - static_cast<ptrdiff_t>(shift), f.rgb.end(), kPromptPaper);
-    row = kRows - 1;
-  }
-  const auto font = vga::DefaultFont8x16();
-  const auto cell = [&](int col, uint8_t ch, bool underline) {
-    for (int y = 0; y < kCellHeight; ++y) {
-      uint8_t bits = font[static_cast<size_t>(ch) * 16 + y];
-      if (underline && y >= 14) bits = 0xFF;
-      uint32_t* p = f.rgb.data() + static_cast<size_t>(row * kCellHeight + y) * f.width + col * cell_w;
-      for (int x = 0; x < cell_w; ++x) {
-        // The ninth dot repeats the eighth for the line-drawing characters, as the text mode does.
-        const int bit = x < 8 ? x : (ch >= 0xC0 && ch <= 0xDF ? 7 : -1);
-        p[x] = bit >= 0 && (bits & (0x80 >> bit)) ? kPromptInk : kPromptPaper;
-      }
-    }
-  };
-  int col = 0;
-  for (char c : prompt) {
-    if (col >= 80) break;
-    cell(col++, static_cast<uint8_t>(c), false);
-  }
-  if (col < 80) cell(col, ' ', cursor_on);
-  return f;
 }
 
 std::optional<Key> KeyForScancode(int code) {
@@ -329,8 +194,8 @@ void Window::Pace() {
   if (audio_->Open()) {
     // Lean against the sound device's clock: it, not the host's, consumes the samples.
     const double queued = audio_->Queued();
-    if (queued > kQueueHigh) origin_wall_ += 0.001;
-    if (queued < kQueueLow) origin_wall_ -= 0.001;
+    if (queued > HostAudio::kQueueHigh) origin_wall_ += 0.001;
+    if (queued < HostAudio::kQueueLow) origin_wall_ -= 0.001;
   }
   const double target = origin_wall_ + ToSeconds(last_.time - origin_virtual_);
   if (now < target) {
@@ -485,69 +350,6 @@ void Window::Screenshot() {
     std::fprintf(stderr, "screenshot: %s\n", file.c_str());
   } catch (const OutputError& e) {
     std::fprintf(stderr, "screenshot failed: %s\n", e.what());
-  }
-}
-
-void Window::Finish(int) {
-  ReleaseKeys();
-  machine_.mixer().RunUntil(machine_.Now());
-  audio_->Drain();
-  // A closed window (or an interrupt signal, which SDL turns into a close) ends everything at once.
-  if (exit_at_end_ || closed_ || !shown_) return;
-  if (last_.mode == vga::DisplayMode::kText) {
-    try {
-      ShowPromptOnTheMachine();
-      return;
-    } catch (const RunStopped&) {
-      return;
-    } catch (...) {
-      // The machine cannot go on (a fault in what the program left hooked): draw the prompt instead.
-    }
-  }
-  ShowPromptOnThePicture();
-}
-
-void Window::ShowPromptOnTheMachine() {
-  // The run is over and every other output has finished: the window takes the display alone, and DOS
-  // prints its prompt through the BIOS teletype as it does when a program returns.
-  bool done = false;
-  machine_.vga().SetFrameHandler([this, &done](const vga::Frame& f) {
-    OnFrame(f);
-    try {
-      Step(true);
-    } catch (const RunStopped&) {
-      done = true;
-    }
-  });
-  // However this ends, the frames stop coming here (the handler refers to this call's state).
-  struct Unhook {
-    vga::Vga& vga;
-    ~Unhook() { vga.SetFrameHandler({}); }
-  } unhook{machine_.vga()};
-  machine_.SetHostOutput({});
-  machine_.SetStopTime(std::nullopt);
-  machine_.bios().console().Teletype("\r\n" + prompt_);
-  const Picos frame = PeriodStart(0, 1, kLinesPerFrame, kScanLinesPerSecond);
-  while (!done) machine_.Spend(frame);
-}
-
-void Window::ShowPromptOnThePicture() {
-  const int row = machine_.Ram(kBdaSegment)[kCursorRow];
-  // The cursor blinks as the text mode's does: 16 frames on, 16 off.
-  const double blink = 16 * kFramePeriod;
-  std::array<vga::Frame, 2> screens = {WithPrompt(last_, prompt_, row, false), WithPrompt(last_, prompt_, row, true)};
-  try {
-    for (int phase = 1;; phase ^= 1) {
-      shown_ = &screens[static_cast<size_t>(phase)];
-      Present(*shown_);
-      const double until = WallSeconds() + blink;
-      for (double now = WallSeconds(); now < until; now = WallSeconds()) {
-        SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((until - now) * 1000)));
-        HandleEvents(true);
-      }
-    }
-  } catch (const RunStopped&) {
-    shown_ = nullptr;
   }
 }
 

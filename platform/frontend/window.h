@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
@@ -50,19 +51,19 @@ struct SDL_Texture;
 
 namespace pc {
 
+class HostAudio;
+
 // Whether a display can be opened: DISPLAY or WAYLAND_DISPLAY is set and SDL's video starts.
 bool DisplayAvailable();
-
-// Draws the DOS prompt into a copy of the last screen: on text row cursor_row + 1 (the screen moved up
-// by the rows past row 24), in light grey on black, in cells of frame.width / 80 by 16 dots; with the
-// cursor (an underline in the cell after the prompt) when cursor_on.
-vga::Frame WithPrompt(const vga::Frame& last, std::string_view prompt, int cursor_row, bool cursor_on);
 
 // The machine's key for an SDL scan code, or nothing for keys the keyboard does not have.
 std::optional<Key> KeyForScancode(int sdl_scancode);
 
 class Window : public Output {
  public:
+  // The VGA's frame period, in seconds.
+  static constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
+
   // Opens the window and the sound device. Throws OptionError when the window cannot be opened.
   Window(const Options& options, Machine& machine);
   ~Window() override;
@@ -79,8 +80,6 @@ class Window : public Output {
   SDL_Window* sdl_window() const { return window_; }
 
  private:
-  class HostAudio;
-
   void Step(bool finished);
   void ShowPromptOnTheMachine();
   void ShowPromptOnThePicture();

@@ -51,6 +51,119 @@ void StoreColumn(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const ui
   }
 }
 
+// n bytes at offsets o, o - 1, ... (wrapping at 64 KB) of 64 KB of bytes.
+void StoreRowDown(uint8_t* __restrict bytes, uint16_t o, const uint8_t* __restrict from, uint32_t n) {
+  for (uint32_t k = 0; k < n; ++k) bytes[static_cast<uint16_t>(o - k)] = from[k];
+}
+
+// Whether the bytes of a forward span are all at different offsets (64 KB apart counts as the same):
+// then the bytes of a stretch of it may be stored in any order.
+bool Distinct(const SpanShape& s) {
+  const uint32_t w = s.width, rows = s.rows, tiles = s.tiles, p = s.pitch, a = s.advance;
+  if (tiles > 1 && a < w) return false;
+  const uint32_t band = (tiles - 1) * a + w;  // one row of every tile
+  if (rows > 1 && band > p) return false;
+  return (rows - 1) * p + band <= 0x10000;
+}
+
+// Whole tiles of a span whose bytes are distinct, row by row across the tiles: row r of tile t (width
+// kWidth, or width when that is 0) comes from from + (t * rows + r) * width.
+template <uint32_t kWidth>
+void StoreTiles(uint8_t* __restrict bytes, uint16_t tile_off, const SpanShape shape, const uint8_t* __restrict from,
+                uint32_t tiles, uint32_t width) {
+  if constexpr (kWidth != 0) width = kWidth;
+  const uint32_t tile_bytes = width * shape.rows;
+  for (uint32_t r = 0; r < shape.rows; ++r) {
+    uint16_t o = static_cast<uint16_t>(tile_off + r * shape.pitch);
+    const uint8_t* src = from + r * width;
+    for (uint32_t t = 0; t < tiles; ++t, o = static_cast<uint16_t>(o + shape.advance), src += tile_bytes) {
+      if (o + width <= 0x10000u) {
+        std::memcpy(bytes + o, src, width);
+      } else {
+        for (uint32_t c = 0; c < width; ++c) bytes[(o + c) & 0xFFFF] = src[c];
+      }
+    }
+  }
+}
+
+// k whole rows of width bytes (kWidth when it is not 0) at o, o + pitch, ... of 64 KB of bytes.
+template <uint32_t kWidth>
+void StoreWholeRows(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const uint8_t* __restrict from,
+                    uint32_t width, uint32_t k) {
+  if constexpr (kWidth != 0) width = kWidth;
+  for (uint32_t j = 0; j < k; ++j, from += width, o = static_cast<uint16_t>(o + pitch)) {
+    if (o + width <= 0x10000u) {
+      std::memcpy(bytes + o, from, width);
+    } else {
+      for (uint32_t c = 0; c < width; ++c) bytes[(o + c) & 0xFFFF] = from[c];
+    }
+  }
+}
+
+// Bytes first .. first + n - 1 of a forward span from off into 64 KB of bytes (offsets wrap).
+void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t off, const uint32_t first,
+               const uint8_t* __restrict from, uint32_t n) {
+  const uint32_t width = shape.width, rows = shape.rows;
+  const uint16_t pitch = shape.pitch, advance = shape.advance;
+  const uint32_t row = first / width;
+  uint32_t col = first % width;
+  uint32_t r = row % rows;
+  uint16_t tile_off = static_cast<uint16_t>(off + (row / rows) * advance);
+  uint16_t row_off = static_cast<uint16_t>(tile_off + r * pitch);
+  const bool distinct = shape.tiles > 1 && Distinct(shape);
+  while (n) {
+    uint32_t done;
+    if (distinct && col == 0 && r == 0 && n >= width * rows) {
+      // Whole tiles, in any order.
+      const uint32_t k = n / (width * rows);
+      if (width == 1) {
+        StoreTiles<1>(bytes, tile_off, shape, from, k, width);
+      } else if (width == 2) {
+        StoreTiles<2>(bytes, tile_off, shape, from, k, width);
+      } else {
+        StoreTiles<0>(bytes, tile_off, shape, from, k, width);
+      }
+      done = k * width * rows;
+      tile_off = static_cast<uint16_t>(tile_off + k * advance);
+      row_off = tile_off;
+    } else if (col == 0 && n >= width) {
+      // The whole rows left in this tile.
+      const uint32_t k = std::min(rows - r, n / width);
+      if (width == 1) {
+        StoreWholeRows<1>(bytes, row_off, pitch, from, width, k);
+      } else if (width == 2) {
+        StoreWholeRows<2>(bytes, row_off, pitch, from, width, k);
+      } else {
+        StoreWholeRows<0>(bytes, row_off, pitch, from, width, k);
+      }
+      done = k * width;
+      r += k;
+      row_off = static_cast<uint16_t>(row_off + k * pitch);
+    } else {
+      // Part of a row.
+      done = std::min(width - col, n);
+      const uint32_t o = static_cast<uint16_t>(row_off + col);
+      if (o + done <= 0x10000u) {
+        std::memcpy(bytes + o, from, done);
+      } else {
+        for (uint32_t c = 0; c < done; ++c) bytes[(o + c) & 0xFFFF] = from[c];
+      }
+      col += done;
+      if (col < width) return;  // the span ends inside this row
+      col = 0;
+      ++r;
+      row_off = static_cast<uint16_t>(row_off + pitch);
+    }
+    from += done;
+    n -= done;
+    if (r == rows) {
+      r = 0;
+      tile_off = static_cast<uint16_t>(tile_off + advance);
+      row_off = tile_off;
+    }
+  }
+}
+
 }  // namespace
 
 void VideoMemory::Clear() {
@@ -113,6 +226,13 @@ void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape,
   if (PlainWrites(gc) && !seq.Chain4() && !seq.OddEven()) kind = Kind::kUnchained;
   uint8_t* bytes = Bytes();
   const uint32_t end = first + count;
+  if (kind == Kind::kChained && !period && shape.backward && shape.rows == 1 && shape.tiles == 1 &&
+      (base - w.first) % 0x10000 == 0 && base >= w.first && base + 0x10000 <= w.end) {
+    // A row stored from right to left, inside the window.
+    StoreRowDown(bytes, static_cast<uint16_t>(off - first), data + first, count);
+    stores_ += count;
+    return;
+  }
   if (kind == Kind::kChained && !period && !shape.backward && (base - w.first) % 0x10000 == 0 && base >= w.first &&
       base + 0x10000 <= w.end) {
     // Chain-4 stores into a segment that the window holds whole (video memory's own offsets): each
@@ -122,36 +242,7 @@ void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape,
       stores_ += count;
       return;
     }
-    const uint32_t row = first / shape.width;
-    uint32_t col = first % shape.width;
-    uint32_t r = row % shape.rows;
-    uint16_t tile_off = static_cast<uint16_t>(off + (row / shape.rows) * shape.advance);
-    uint16_t row_off = static_cast<uint16_t>(tile_off + r * shape.pitch);
-    const uint8_t* src = data + first;
-    for (uint32_t left = count; left;) {
-      const uint32_t n = std::min(shape.width - col, left);
-      const uint32_t o = static_cast<uint16_t>(row_off + col);
-      if (n == 1) {
-        bytes[o] = src[0];
-      } else if (n == 2 && o != 0xFFFF) {
-        bytes[o] = src[0];
-        bytes[o + 1] = src[1];
-      } else if (o + n <= 0x10000) {
-        std::memcpy(bytes + o, src, n);
-      } else {
-        for (uint32_t k = 0; k < n; ++k) bytes[(o + k) & 0xFFFF] = src[k];
-      }
-      src += n;
-      left -= n;
-      col = 0;
-      if (++r == shape.rows) {
-        r = 0;
-        tile_off = static_cast<uint16_t>(tile_off + shape.advance);
-        row_off = tile_off;
-      } else {
-        row_off = static_cast<uint16_t>(row_off + shape.pitch);
-      }
-    }
+    StoreRows(bytes, shape, off, first, data + first, count);
     stores_ += count;
     return;
   }

@@ -107,11 +107,12 @@ Picos Vga::NextStatusChange() const {
   return now < blank ? blank : LineStart(line + 1);
 }
 
-Picos Vga::NextEvent() const { return LineStart(next_line_); }
+Picos Vga::NextEvent() const { return next_line_start_; }
 
 void Vga::RunUntil(Picos now) {
-  while (LineStart(next_line_) <= now) {
+  while (next_line_start_ <= now) {
     const int64_t n = next_line_++;
+    next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
 }

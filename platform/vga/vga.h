@@ -89,6 +89,7 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   std::function<void(const Frame&)> handler_;
   bool rendering_ = false;
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
+  Picos next_line_start_ = 0;   // LineStart(next_line_)
   int64_t frame_number_ = 0;
   bool changed_ = true;         // something changed since the last line was produced
   int stride_ = 720;            // dots per line of this frame's buffer (the width at line 0)

@@ -113,9 +113,8 @@ TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   const pc::Opl2::State& s = m.opl2()->state();
   for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(s.key_block_fnum[static_cast<size_t>(ch)] & 0x20, 0) << ch;
   EXPECT_GT(Rms(out.values, Index(start + pc::kPicosPerSecond), Index(stop)), 1000.0);
-  // Every operator at its softest with its envelope run out: what is left is the chip's own floor of a
-  // few units (about -75 dB).
-  EXPECT_LT(Rms(out.values, Index(stop + 20 * pc::kPicosPerMilli), out.values.size()), 8.0);
+  // Every operator at its softest with its envelope run out, and the output's high-pass settled.
+  EXPECT_LT(Rms(out.values, Index(stop + 250 * pc::kPicosPerMilli), out.values.size()), 2.0);
   for (uint8_t l : kit.ChannelLevels) EXPECT_EQ(l, HscKit::kNoNote);
   m.mixer().RemoveSink(&out);
 }

@@ -118,9 +118,10 @@ TEST_F(ViewerSound, MusicPlaysThroughTheWipeAndStopsBeforeTheEndScreen) {
   // ESC's release starts the wipe (about two seconds of clearing, cell by cell), with the music playing.
   EXPECT_GT(stop - esc_up, 1.5);
   EXPECT_GT(Rms(run.samples, esc_up + 0.2, stop - 0.1), 1000.0) << "the wipe";
-  // The stop comes before the end screen, which is silent but for the chip's own floor.
+  // The stop comes before the end screen, which is silent once the card's output has settled.
   EXPECT_LE(stop, end_screen);
-  EXPECT_LT(Rms(run.samples, stop + 0.05, run.samples.size() / 96000.0), 8.0) << "the end screen";
+  ASSERT_GT(run.samples.size() / 96000.0, stop + 0.35);
+  EXPECT_LT(Rms(run.samples, stop + 0.25, run.samples.size() / 96000.0), 2.0) << "the end screen";
 }
 
 TEST_F(ViewerSound, WithoutAnAdLibTheRunIsSilentAndOtherwiseTheSame) {

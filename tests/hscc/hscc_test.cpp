@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pxo94nfo/hsc_layout.h"
+#include "tests/support/process_run.h"
 
 namespace hscc {
 namespace {
@@ -163,6 +164,32 @@ TEST(SongScore, ErrorsNameTheLine) {
     EXPECT_TRUE(r.song.empty());
     EXPECT_NE(r.error.find(c.expected), std::string::npos) << "got: " << r.error << "\nwanted: " << c.expected;
   }
+}
+
+class HsccRun : public testsupport::ProcessTest {
+ protected:
+  HsccRun() : ProcessTest("hscc") {}
+};
+
+// The compiler writes the song whole or not at all, and names the score's line in its error.
+TEST_F(HsccRun, WritesTheSongOrNothing) {
+  const std::filesystem::path out = dir_ / "song.hsc";
+  testsupport::Result r = RunProgram(HSCC_EXE, {SCORE_FILE, out.string()});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_EQ(ReadBytes(out), ReadBytes(SONG_FILE));
+  EXPECT_NE(r.out.find("7347 bytes, 5 patterns"), std::string::npos) << r.out;
+
+  std::ofstream(dir_ / "bad.txt") << "instrument 0 a\nend\ntrack t\n  C-4 X-9\nend\n";
+  std::filesystem::remove(out);
+  r = RunProgram(HSCC_EXE, {(dir_ / "bad.txt").string(), out.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("hscc: bad.txt:4: unknown step 'X-9'"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(out));
+  EXPECT_FALSE(std::filesystem::exists(out.string() + ".part"));
+
+  r = RunProgram(HSCC_EXE, {(dir_ / "missing.txt").string(), out.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
 }
 
 }  // namespace

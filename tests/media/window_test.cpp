@@ -1,5 +1,7 @@
 #include "platform/frontend/window.h"
 
+#include "platform/frontend/end_prompt.h"
+
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -272,28 +274,37 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-// The prompt lands one text row below the cursor's, in the font's glyphs; at the bottom the picture
-// moves up a row first.
+// The prompt lands one text row below the cursor's, in the text mode's glyphs and cursor (lines 13 and
+// 14 of the cell after the prompt); at the bottom the picture moves up a row first. Text screens keep
+// the ninth dot (repeating the eighth for line-drawing characters), graphics pictures have 8-dot cells.
 TEST(WithPrompt, DrawsThePromptBelowTheCursorRow) {
   const auto font = vga::DefaultFont8x16();
-  struct Case { int cursor_row, prompt_row, marker_from, marker_to; };
-  for (const Case c : {Case{5, 6, 390, 390}, Case{24, 24, 390, 374}}) {
+  const std::string text = "C:\\\xC4>";  // with a line-drawing character
+  struct Case { int width, cursor_row, prompt_row, marker_from, marker_to; bool cursor; };
+  for (const Case c : {Case{720, 5, 6, 390, 390, true}, Case{720, 24, 24, 390, 374, false},
+                       Case{640, 10, 11, 390, 390, true}}) {
+    const int cell = c.width / 80;
     vga::Frame f;
-    f.width = 720;
+    f.width = c.width;
     f.height = 400;
-    f.rgb.assign(720 * 400, 0);
-    f.rgb[static_cast<size_t>(c.marker_from) * 720 + 700] = 0x123456;
-    const vga::Frame out = WithPrompt(f, "C:\\>", c.cursor_row, true);
-    EXPECT_EQ(out.rgb[static_cast<size_t>(c.marker_to) * 720 + 700], 0x123456u) << c.cursor_row;
-    const char* text = "C:\\>";
-    for (int col = 0; col < 5; ++col) {
-      const uint8_t ch = col < 4 ? static_cast<uint8_t>(text[col]) : ' ';
+    f.rgb.assign(static_cast<size_t>(c.width) * 400, 0x445566);
+    f.rgb[static_cast<size_t>(c.marker_from) * c.width + 600] = 0x123456;
+    const vga::Frame out = WithPrompt(f, text, c.cursor_row, c.cursor);
+    EXPECT_EQ(out.rgb[static_cast<size_t>(c.marker_to) * c.width + 600], 0x123456u) << c.cursor_row;
+    for (int col = 0; col < 80; ++col) {
+      const uint8_t ch = col < static_cast<int>(text.size()) ? static_cast<uint8_t>(text[static_cast<size_t>(col)]) : ' ';
       for (int y = 0; y < 16; ++y) {
-        const uint8_t bits = col == 4 && y >= 14 ? 0xFF : font[ch * 16u + static_cast<unsigned>(y)];
-        for (int x = 0; x < 8; ++x) {
-          const uint32_t want = (bits & (0x80 >> x)) ? 0xAAAAAA : 0;
-          ASSERT_EQ(out.rgb[static_cast<size_t>(c.prompt_row * 16 + y) * 720 + col * 9 + x], want)
-              << "row " << c.prompt_row << " col " << col << " line " << y << " dot " << x;
+        const bool cursor = c.cursor && col == static_cast<int>(text.size()) && (y == 13 || y == 14);
+        const uint8_t bits = cursor ? 0xFF : font[ch * 16u + static_cast<unsigned>(y)];
+        for (int x = 0; x < cell; ++x) {
+          const bool ninth_on = ch >= 0xC0 && ch <= 0xDF && (bits & 1);
+          const bool dot = x < 8 ? (bits & (0x80 >> x)) != 0 : ninth_on;
+          // The prompt's cells and the cursor's are light grey on black; the rest of the row keeps the
+          // picture, or is the black row that moving the picture up brought in.
+          const uint32_t rest = c.cursor_row == 24 ? 0u : 0x445566u;
+          const uint32_t want = col > static_cast<int>(text.size()) ? rest : dot ? 0xAAAAAAu : 0u;
+          ASSERT_EQ(out.rgb[static_cast<size_t>(c.prompt_row * 16 + y) * c.width + col * cell + x], want)
+              << "width " << c.width << " row " << c.prompt_row << " col " << col << " line " << y << " dot " << x;
         }
       }
     }

@@ -111,7 +111,7 @@ TEST(Opl2, RegistersLandInTheirOperatorsAndChannels) {
 }
 
 // The tone starts at the time of the key-on write: silence before it, sound after, and silence again
-// shortly after the key goes off with the fastest release.
+// after the key goes off with the fastest release.
 TEST(Opl2, SoundStartsAtTheWriteAndStopsAfterKeyOff) {
   Machine m(MachineConfig{});
   Collect out;
@@ -122,12 +122,13 @@ TEST(Opl2, SoundStartsAtTheWriteAndStopsAfterKeyOff) {
   m.Spend(100 * kPicosPerMilli);
   Write(m, 0xB0, 0x12);  // key off
   const Picos off = m.Now();
-  m.Spend(100 * kPicosPerMilli);
+  m.Spend(400 * kPicosPerMilli);
   m.mixer().RunUntil(m.Now());
   const auto index = [](Picos t) { return static_cast<size_t>(2 * audio::SamplesBefore(t)); };
   EXPECT_EQ(Rms(out.values, 0, index(on) - 200), 0.0);
   EXPECT_GT(Rms(out.values, index(on + 5 * kPicosPerMilli), index(off)), 2000.0);
-  EXPECT_LT(Rms(out.values, index(off + 20 * kPicosPerMilli), out.values.size()), 5.0);
+  // The fastest release is over within milliseconds; the output's high-pass (32 ms) then settles.
+  EXPECT_LT(Rms(out.values, index(off + 250 * kPicosPerMilli), out.values.size()), 2.0);
 
   // About 440 Hz: count the rising zero crossings of the left channel over 50 ms.
   int crossings = 0;

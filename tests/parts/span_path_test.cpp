@@ -33,7 +33,8 @@ std::function<void(pc::Machine&)> Running(const PartCase& c) {
 
 TEST(PartsThroughSpans, SameFramesAndTimeAsTheBytePath) {
   const PartCase cases[] = {
-      {"BurningLogo", &BurningLogo, 6.0},   {"RotozoomWindow", &RotozoomWindow, 6.0},
+      // BurningLogo to its end: the burn and the mosaic come 17 s in.
+      {"BurningLogo", &BurningLogo, 23.0},  {"RotozoomWindow", &RotozoomWindow, 6.0},
       {"SlidingPanels", &SlidingPanels, 6.0}, {"QuadMorph", &QuadMorph, 6.0},
       {"PicturePlasma", &PicturePlasma, 6.0}, {"JellyAndWaves", &JellyAndWaves, 6.0},
       {"EmbossGallery", &EmbossGallery, 6.0}, {"PlasmaGreetings", &PlasmaGreetings, 6.0},

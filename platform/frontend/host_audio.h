@@ -1,0 +1,44 @@
+// The host's sound device for a window run: the mixer's samples (48 kHz stereo) go to it through SDL's
+// queue, started with kQueueStart of silence; the window's pacing keeps the queue between kQueueLow and
+// kQueueHigh (see window.h). A host without a sound device runs silently with one warning.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <span>
+
+#include "platform/audio/mixer.h"
+
+namespace pc {
+
+class HostAudio : public audio::Sink {
+ public:
+  static constexpr double kQueueStart = 0.040;  // seconds of silence queued before the first samples
+  static constexpr double kQueueLow = 0.025;
+  static constexpr double kQueueHigh = 0.055;
+
+  // Opens the default device and takes the mixer's samples (none until Start).
+  explicit HostAudio(audio::Mixer& mixer);
+  ~HostAudio() override;
+  HostAudio(const HostAudio&) = delete;
+  HostAudio& operator=(const HostAudio&) = delete;
+
+  bool Open() const { return device_ != 0; }
+  // Queues the starting silence and lets the device play.
+  void Start();
+  // Seconds of sound waiting in the queue.
+  double Queued() const;
+  void OnSamples(int64_t, std::span<const int16_t> stereo) override;
+  // Lets the queued sound play out (at most a tenth of a second), then stops taking more.
+  void Drain();
+
+ private:
+  static void Warn(const char* why);
+
+  audio::Mixer& mixer_;
+  SDL_AudioDeviceID device_ = 0;
+  bool started_ = false;
+};
+
+}  // namespace pc
