@@ -94,7 +94,7 @@ void PngFrames::Encoder() {
     lock.unlock();
     std::exception_ptr failed;
     try {
-      job->png = EncodePng(job->frame);
+      if (!job->repeat) job->png = EncodePng(job->frame);
     } catch (...) {
       failed = std::current_exception();
     }
@@ -116,10 +116,11 @@ void PngFrames::Writer() {
     to_write_.erase(written_);
     lock.unlock();
     char name[32];
-    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", job->frame.number);
+    std::snprintf(name, sizeof name, "frame-%06" PRId64 ".png", job->number);
     std::exception_ptr failed;
     try {
-      WriteWholeFile(dir_ / name, job->png.data(), job->png.size());
+      if (!job->repeat) last_png_.swap(job->png);
+      WriteWholeFile(dir_ / name, last_png_.data(), last_png_.size());
     } catch (...) {
       failed = std::current_exception();
     }
@@ -155,7 +156,16 @@ void PngFrames::OnFrame(const vga::Frame& frame) {
   }
   if (!job) job = std::make_unique<Job>();
   job->sequence = next_sequence_++;
-  job->frame = frame;  // copy assignment reuses the pixel buffer's storage
+  job->number = frame.number;
+  job->repeat = have_previous_ && frame.width == previous_.width && frame.height == previous_.height &&
+                frame.rgb == previous_.rgb;
+  if (!job->repeat) {
+    job->frame = frame;  // copy assignment reuses the pixel buffer's storage
+    previous_.width = frame.width;
+    previous_.height = frame.height;
+    previous_.rgb = frame.rgb;
+    have_previous_ = true;
+  }
   {
     std::lock_guard lock(mutex_);
     to_encode_.push_back(std::move(job));

@@ -3,6 +3,8 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "platform/frontend/output.h"
@@ -39,8 +41,9 @@ std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
   std::vector<uint8_t> out;
   out.reserve(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) / 4);
   Encoding encoding{&out, {}};
-  // One row at a time in R, G, B bytes.
-  std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3);
+  // One row at a time in R, G, B bytes (one spare byte: each pixel is stored as four, the fourth taken
+  // by the next pixel's red).
+  std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3 + 1);
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, PngError, PngWarning);
   if (!png) throw OutputError("out of memory");
   png_infop info = png_create_info_struct(png);
@@ -54,17 +57,19 @@ std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
   }
   png_set_write_fn(png, &encoding, PngWrite, PngFlush);
   png_set_compression_level(png, 1);
-  png_set_compression_strategy(png, Z_RLE);
+  // Text frames are long runs of the same few colours, which run-length matching finds fastest; the
+  // graphics modes need zlib's short matches too.
+  png_set_compression_strategy(png, frame.mode == vga::DisplayMode::kText ? Z_RLE : Z_DEFAULT_STRATEGY);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
   png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
   for (int y = 0; y < frame.height; ++y) {
     const uint32_t* src = frame.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
+    static_assert(std::endian::native == std::endian::little);
     for (int x = 0; x < frame.width; ++x) {
-      row[3 * x + 0] = static_cast<png_byte>(src[x] >> 16);
-      row[3 * x + 1] = static_cast<png_byte>(src[x] >> 8);
-      row[3 * x + 2] = static_cast<png_byte>(src[x]);
+      const uint32_t rgb0 = __builtin_bswap32(src[x] << 8);  // the bytes R, G, B, 0 in memory
+      std::memcpy(&row[3 * static_cast<size_t>(x)], &rgb0, 4);
     }
     png_write_row(png, row.data());
   }

@@ -2,9 +2,9 @@
 //
 // The encoding is chosen for speed on the frames the machine makes (big areas of one colour, mode 13h
 // pixels doubled in both directions): each row filtered against the row above ("up", which turns a
-// doubled row into zeros), then deflated at zlib's fastest level with run-length matching only, which
-// finds the runs these pictures are made of. Pixels are exact whatever the settings; only the size of the
-// file depends on them.
+// doubled row into zeros), then deflated at zlib's fastest level; text frames with run-length matching
+// only, which finds the runs they are made of. Pixels are exact whatever the settings; only the size of
+// the file depends on them.
 #pragma once
 
 #include <cstdint>
