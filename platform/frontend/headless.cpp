@@ -35,9 +35,13 @@ void TextFile::Close() { file_.Commit(); }
 // --- FrameLog --------------------------------------------------------------------------------------
 
 void FrameLog::OnFrame(const vga::Frame& frame) {
+  // A frame that shows what the one before showed has that one's hash.
+  const uint64_t hash = frame.same_as_previous && have_last_hash_ ? last_hash_ : frame.Hash();
+  last_hash_ = hash;
+  have_last_hash_ = true;
   char line[96];
   std::snprintf(line, sizeof line, "%" PRId64 " %" PRId64 " %s %016" PRIx64, frame.number,
-                static_cast<int64_t>(frame.time / kPicosPerMilli), vga::ModeName(frame.mode), frame.Hash());
+                static_cast<int64_t>(frame.time / kPicosPerMilli), vga::ModeName(frame.mode), hash);
   file_.WriteLine(line);
 }
 

@@ -47,6 +47,8 @@ class FrameLog : public Output {
 
  private:
   TextFile file_;
+  uint64_t last_hash_ = 0;       // the hash of the last frame written
+  bool have_last_hash_ = false;
 };
 
 // --frames-png DIR: every displayed frame as DIR/frame-NNNNNN.png (the frame number, 6 digits or more).
