@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/vga/cp437.h"
 #include "platform/vga/font.h"
@@ -250,6 +251,47 @@ TEST(VgaCp437, UnicodeAndUtf8) {
   std::string s;
   AppendUtf8(s, U'\U0001F600');
   EXPECT_EQ(s, "\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace pc::vga
+
+namespace pc::vga {
+namespace {
+
+// Every register of the indexed files, written with all bits set through the ports, reads back the bits
+// it keeps; an index past the file reads FFh.
+TEST(VgaRegisterFiles, WritesKeepTheImplementedBits) {
+  Machine m{MachineConfig{}};
+  struct File {
+    const char* name;
+    uint16_t index_port, data_port;
+    std::vector<uint8_t> kept;  // by index
+  };
+  const File files[] = {
+      {"sequencer", 0x3C4, 0x3C5, {0x03, 0x3D, 0x0F, 0x3F, 0x0E, 0xFF}},
+      {"graphics controller", 0x3CE, 0x3CF, {0x0F, 0x0F, 0x0F, 0x1F, 0x03, 0x7B, 0x0F, 0x0F, 0xFF, 0xFF}},
+      {"CRTC", 0x3D4, 0x3D5, std::vector<uint8_t>(25, 0xFF)},
+  };
+  m.Out16(0x3D4, 0x0E11);  // CRTC 00h..07h writable
+  for (const File& f : files) {
+    for (size_t i = 0; i < f.kept.size(); ++i) {
+      const bool protect = f.data_port == 0x3D5 && i == 0x11;  // would protect 00h..07h: written 7Fh
+      m.Out(f.index_port, static_cast<uint8_t>(i));
+      m.Out(f.data_port, protect ? 0x7F : 0xFF);
+      EXPECT_EQ(m.In(f.data_port), protect ? 0x7F : f.kept[i]) << f.name << " register " << i;
+    }
+  }
+  // The attribute controller: 16 palette registers of 6 bits, then 10h..14h.
+  const uint8_t attr_kept[] = {0xEF, 0xFF, 0x3F, 0x0F, 0x0F, 0xFF};
+  for (uint8_t i = 0; i < 22; ++i) {
+    (void)m.In(0x3DA);
+    m.Out(0x3C0, static_cast<uint8_t>(0x20 | i));
+    m.Out(0x3C0, 0xFF);
+    m.Out(0x3C0, static_cast<uint8_t>(0x20 | i));
+    EXPECT_EQ(m.In(0x3C1), i < 16 ? 0x3F : attr_kept[i - 16]) << "attribute register " << int(i);
+    (void)m.In(0x3DA);
+  }
 }
 
 }  // namespace
