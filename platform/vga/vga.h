@@ -26,6 +26,7 @@
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
 #include "platform/vga/render.h"
+#include "platform/vga/timing.h"
 
 namespace pc::vga {
 
@@ -92,7 +93,7 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   Picos next_line_start_ = 0;   // LineStart(next_line_)
   int64_t frame_number_ = 0;
   bool changed_ = true;         // something changed since the last line was produced
-  int stride_ = 720;            // dots per line of this frame's buffer (the width at line 0)
+  int stride_ = kTextWidth;     // dots per line of this frame's buffer (the width at line 0)
   std::vector<uint32_t> pixels_;  // 400 lines of stride_ dots
   std::vector<uint32_t> line_;    // one line in a width other than stride_
   Frame frame_;
