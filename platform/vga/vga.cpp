@@ -100,6 +100,13 @@ uint8_t Vga::StatusAt(Picos t) {
   return v;
 }
 
+Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
+  if (port != 0x3DA) return 0;
+  same_reads_ = back_to_back && value == poll_value_ ? same_reads_ + 1 : 1;
+  poll_value_ = value;
+  return same_reads_ >= 3 ? NextStatusChange() : 0;
+}
+
 Picos Vga::NextStatusChange() const {
   const Picos now = machine_.Now();
   const int64_t line = LineAt(now);
