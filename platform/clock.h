@@ -24,14 +24,22 @@ inline constexpr int kLinesPerFrame = 449;
 inline constexpr int64_t kPitHz = 1193182;
 
 // Start time of scan line n counted from time 0 (rounded up to the picosecond, so LineAt(LineStart(n)) = n).
+// Whole seconds of lines are split off first, so the rest stays within 64 bits (the same result as the
+// product in 128 bits, which negative line numbers take).
 constexpr Picos LineStart(int64_t n) {
-  return static_cast<Picos>((static_cast<__int128>(n) * kPicosPerSecond + kScanLinesPerSecond - 1) /
-                            kScanLinesPerSecond);
+  if (n < 0) {
+    return static_cast<Picos>((static_cast<__int128>(n) * kPicosPerSecond + kScanLinesPerSecond - 1) /
+                              kScanLinesPerSecond);
+  }
+  const int64_t seconds = n / kScanLinesPerSecond, rest = n % kScanLinesPerSecond;
+  return seconds * kPicosPerSecond + (rest * kPicosPerSecond + kScanLinesPerSecond - 1) / kScanLinesPerSecond;
 }
 
-// Number of the scan line that is running at time t.
+// Number of the scan line that is running at time t (split at whole seconds like LineStart).
 constexpr int64_t LineAt(Picos t) {
-  return static_cast<int64_t>((static_cast<__int128>(t) * kScanLinesPerSecond) / kPicosPerSecond);
+  if (t < 0) return static_cast<int64_t>((static_cast<__int128>(t) * kScanLinesPerSecond) / kPicosPerSecond);
+  const int64_t seconds = t / kPicosPerSecond, rest = t % kPicosPerSecond;
+  return seconds * kScanLinesPerSecond + rest * kScanLinesPerSecond / kPicosPerSecond;
 }
 
 // Time of the n-th period of numerator cycles of a clock of hz, counted from origin.

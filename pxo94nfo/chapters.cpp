@@ -51,7 +51,8 @@ void RaiseStatusBar(Viewer& v) {
   PutCell(v, 1, 16, 0x18, 0x43);
   PutCell(v, 1, 18, 0x19, 0x43);
   for (uint16_t c = 32; c <= 34; ++c) v.machine.Poke(kTextSegment, static_cast<uint16_t>(320 + 2 * c + 1), 0x43);
-  for (v.LineCompareValue = 399; v.LineCompareValue >= 352; --v.LineCompareValue) {
+  for (uint16_t line = 399; line >= 352; --line) {
+    v.LineCompareValue = line;
     SetLineCompare(v);
     for (int i = 0; i < 3; ++i) AwaitRetrace(v);
   }

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # The whole shipped show, headless, with the frame log on: host time against virtual time, as a multiple
-# of real time, on one core of this machine; and each part's length from the trace.
+# of real time, on one core of this machine; and each part's length from the trace. Both the wall time
+# and the processor time of the run are given: on a shared machine the wall time also counts the waits
+# for the core.
 #
 #   bench/show/show_bench.sh [RUNS]      (default 3 runs; the median is reported)
 #
@@ -23,24 +25,29 @@ cpu="${BENCH_CPU:-${cpus[-1]}}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-times=()
+wall=()
+cpu_time=()
+TIMEFORMAT='%R %U %S'
 for ((k = 1; k <= runs; ++k)); do
-  start=$(date +%s.%N)
-  (cd "$build/dist" && taskset -c "$cpu" ./dawnsight --headless --quiet ${DAWNSIGHT_ARGS:-} \
-      --frame-log "$work/frames.txt" --trace "$work/trace.txt")
-  end=$(date +%s.%N)
-  times+=("$(awk -v a="$start" -v b="$end" 'BEGIN {print b - a}')")
-  echo "run $k: $(printf '%.2f' "${times[-1]}") s of host time" >&2
+  t=$( { time (cd "$build/dist" && taskset -c "$cpu" ./dawnsight --headless --quiet ${DAWNSIGHT_ARGS:-} \
+      --frame-log "$work/frames.txt" --trace "$work/trace.txt") ; } 2>&1 )
+  read -r real user sys <<< "$t"
+  wall+=("$real")
+  cpu_time+=("$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')")
+  echo "run $k: $real s of host time ($user s user, $sys s system)" >&2
 done
-host=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}')
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+host=$(median "${wall[@]}")
+host_cpu=$(median "${cpu_time[@]}")
 
 # The show's length: the virtual time of the trace's last line (the exit).
 virtual_ms=$(tail -n 1 "$work/trace.txt" | awk '{print $2}')
 frames=$(wc -l < "$work/frames.txt")
-awk -v ms="$virtual_ms" -v host="$host" -v frames="$frames" -v runs="$runs" -v cpu="$cpu" 'BEGIN {
+awk -v ms="$virtual_ms" -v host="$host" -v host_cpu="$host_cpu" -v frames="$frames" -v runs="$runs" \
+    -v cpu="$cpu" 'BEGIN {
   printf "show: %.1f s of virtual time, %d frames\n", ms / 1000, frames
-  printf "host: %.2f s (median of %d, core %s)\n", host, runs, cpu
-  printf "speed: %.1f x real time\n", ms / 1000 / host
+  printf "host: %.2f s of wall time, %.2f s of processor time (medians of %d runs on core %s)\n", host, host_cpu, runs, cpu
+  printf "speed: %.1f x real time by the wall clock, %.1f x by processor time\n", ms / 1000 / host, ms / 1000 / host_cpu
 }'
 echo
 echo "part lengths (virtual time from begin to end):"

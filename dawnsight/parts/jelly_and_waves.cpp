@@ -26,27 +26,28 @@ struct JellyRow {
   pc::Machine& machine;
   uint16_t W2, w, stepL, stepR;
 
+  // One screen row from rowStart on: the left half's pixels, then the right half's, one after another;
+  // handed to the screen as one span.
   void Draw(uint16_t rowStart, uint16_t srcRow) {
     const uint16_t s = Off(srcRow * 320u);
-    uint16_t d = rowStart;
+    uint8_t row[640];
+    uint16_t pixels = 0;
     uint16_t acc = 0;
     uint16_t column = 0;
     do {
       acc = static_cast<uint16_t>(acc + stepL);
       column = static_cast<uint16_t>(acc >> 8);
-      screen.Put(d, src.Get(Off(s + column)));
-      d = Off(d + 1u);
-    } while (column < W2);
+      row[pixels++] = src.Get(Off(s + column));
+    } while (column < W2 && pixels < 320);
     acc = 0;
     do {
       acc = static_cast<uint16_t>(acc + stepR);
       column = static_cast<uint16_t>(W2 + (acc >> 8));
-      screen.Put(d, src.Get(Off(s + column)));
-      d = Off(d + 1u);
-    } while (column < w);
-    const uint16_t pixels = static_cast<uint16_t>(d - rowStart);
+      row[pixels++] = src.Get(Off(s + column));
+    } while (column < w && pixels < sizeof row);
     machine.Cycles(cost::kRowSetup + pixels * cost::kJellyPerPixel);
     if (src.ram()) machine.ChargeRamBytes(pixels);
+    screen.WriteSpan(rowStart, pc::Row(pixels), row);
   }
 };
 

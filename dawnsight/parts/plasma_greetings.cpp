@@ -120,15 +120,15 @@ void DrawScrollGlyph(Demo& demo, uint16_t g, int16_t x) {
     column = static_cast<uint16_t>(54 + x);
     count = column <= 226 ? 18 : static_cast<uint16_t>(247 - column);
   }
-  Buffer font = demo.gfx.vga.Seg(kWorkB);
   Buffer screen = demo.gfx.vga.Seg(kVideoMem);
   const uint16_t glyph = static_cast<uint16_t>((10 + 40 * (g / 15)) * 320 + 10 + 20 * (g % 15));
+  const uint8_t* work_b = m.Ram(kWorkB);
   for (uint16_t r = 0; r < 31; ++r) {
     const uint16_t s = Off(glyph + r * 320u + first);
     const uint16_t d = Off((85 + r) * 320u + column);
     m.Cycles(cost::kRowSetup + count * cost::kRepMovsbPerByte);
     m.ChargeRamBytes(count);
-    for (uint16_t i = 0; i < count; ++i) screen.Put(Off(d + i), font.Get(Off(s + i)));
+    screen.WriteSpan(d, pc::Row(count), work_b + s);
   }
 }
 
@@ -146,14 +146,14 @@ void FillGlowTable(Demo& demo) {
 
 void BlindsWipe(Demo& demo) {
   pc::Machine& m = demo.machine;
-  Buffer work_b = demo.gfx.vga.Seg(kWorkB);
+  const uint8_t* work_b = m.Ram(kWorkB);
   Buffer screen = demo.gfx.vga.Seg(kVideoMem);
   for (uint16_t s = 0; s <= 9; ++s) {
     for (uint16_t b = 0; b <= 19; ++b) {
       const uint16_t row = static_cast<uint16_t>((10 * b + s) * 320);
       m.Cycles(cost::kRowSetup + 160 * cost::kRepMovswPerWord);
       m.ChargeRamBytes(320);
-      for (uint16_t i = 0; i < 320; ++i) screen.Put(Off(row + i), work_b.Get(Off(row + i)));
+      screen.WriteSpan(row, pc::Row(320), work_b + row);
     }
     for (int k = 0; k < 4; ++k) demo.gfx.vga.WaitVRetrace();
   }

@@ -12,34 +12,22 @@
 // graphics pixels (0Ch/0Dh), font functions (11h), the enhanced keyboard's extra codes, the real-time
 // clock and the floppy motor count. A machine without a VGA (MachineConfig::vga false) answers 1Ah,
 // 12h/36h and the DAC functions as unsupported and keeps AX as it was.
+//
+// One file a service: bios.cpp the power-on state, video.cpp int 10h, keyboard.cpp int 09h and int 16h,
+// timer.cpp int 08h; host_mirror.* the copy of the console text for the host.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <string>
 
 #include "platform/bios/console.h"
+#include "platform/bios/host_mirror.h"
 #include "platform/machine.h"
 
 namespace pc {
 
 class MouseDriver;
-
-// The console text as a terminal shows it: characters overwrite the current line from the column that
-// carriage returns and backspaces leave, a line feed sends the line to the host with "\n".
-class HostMirror {
- public:
-  explicit HostMirror(Machine& machine) : machine_(machine) {}
-  void Put(uint8_t cp437);
-  // Sends a partial line (with "\n") if there is one.
-  void Flush();
-
- private:
-  Machine& machine_;
-  std::u32string line_;   // the current line
-  size_t column_ = 0;     // where the next character goes
-};
 
 class Bios {
  public:

@@ -47,11 +47,14 @@ class FrameLog : public Output {
 
  private:
   TextFile file_;
+  uint64_t last_hash_ = 0;       // the hash of the last frame written
+  bool have_last_hash_ = false;
 };
 
 // --frames-png DIR: every displayed frame as DIR/frame-NNNNNN.png (the frame number, 6 digits or more).
 // Frames are encoded on worker threads while the machine goes on, and each file takes its name when it
-// is complete, in the order of the frames; the machine waits when the workers fall behind.
+// is complete, in the order of the frames; the machine waits when the workers fall behind. A frame equal
+// to the one before it (a still screen) is not encoded again: its file gets the same bytes.
 class PngFrames : public Output {
  public:
   explicit PngFrames(const std::filesystem::path& dir);  // creates the directory
@@ -63,7 +66,9 @@ class PngFrames : public Output {
  private:
   struct Job {
     int64_t sequence = 0;
-    vga::Frame frame;
+    int64_t number = 0;          // the frame's number, for its file name
+    bool repeat = false;         // the same picture as the frame before: no encoding
+    vga::Frame frame;            // the picture (not filled in for a repeat)
     std::vector<uint8_t> png;
   };
   void Encoder();
@@ -72,8 +77,12 @@ class PngFrames : public Output {
   void RethrowFailure();
 
   std::filesystem::path dir_;
+  const Job* previous_ = nullptr;                          // the last job with a picture, to find repeats
+  std::vector<uint8_t> last_png_;                         // the writer's last file, for repeats
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;      // for the encoders: a frame to encode, or the end
+  std::condition_variable encoded_;   // for the writer: the next file's bytes, or the end
+  std::condition_variable space_;     // for the machine: room for another frame, or a failure
   std::vector<std::unique_ptr<Job>> to_encode_;            // waiting for a worker, oldest first
   std::map<int64_t, std::unique_ptr<Job>> to_write_;      // encoded, by sequence
   std::vector<std::unique_ptr<Job>> spare_;               // finished jobs whose buffers are reused

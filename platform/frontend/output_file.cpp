@@ -34,10 +34,29 @@ fs::path TemporaryNameBeside(const fs::path& path, const std::string& tag) {
 
 OutputFile::OutputFile(const fs::path& path, const fs::path& shown) : path_(path), shown_(shown.empty() ? path : shown) {
   std::error_code ec;
-  if (fs::is_directory(path, ec)) throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(EISDIR));
+  const fs::file_status status = fs::status(path, ec);  // through links
+  if (fs::is_directory(status)) throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(EISDIR));
+  if (fs::exists(status) && !fs::is_regular_file(status)) {
+    // A device or a pipe (/dev/null, /dev/stdout, a FIFO): written as it is, nothing to replace.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(errno));
+    file_ = ::fdopen(fd, "wb");
+    if (!file_) {
+      const int error = errno;
+      ::close(fd);
+      throw OutputError("cannot write " + shown_.string() + ": " + std::strerror(error));
+    }
+    stream_ = true;
+    return;
+  }
+  // A link to a file: the file it names is replaced, and the link stays.
+  if (fs::is_symlink(fs::symlink_status(path, ec))) {
+    const fs::path target = fs::weakly_canonical(path, ec);
+    if (!ec) path_ = target;
+  }
   int fd = -1;
   for (int attempt = 0; attempt < 8 && fd < 0; ++attempt) {
-    temporary_ = TemporaryNameBeside(path, "part");
+    temporary_ = TemporaryNameBeside(path_, "part");
     fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) break;
   }
@@ -57,7 +76,7 @@ void OutputFile::Abandon() {
   if (!file_) return;
   std::fclose(file_);
   file_ = nullptr;
-  ::unlink(temporary_.c_str());
+  if (!stream_) ::unlink(temporary_.c_str());
 }
 
 void OutputFile::Fail(const std::string& what, int error) {
@@ -73,7 +92,7 @@ void OutputFile::Write(const void* data, size_t size) {
 }
 
 void OutputFile::WriteAt(long offset, const void* data, size_t size) {
-  if (!file_) return;
+  if (!file_ || stream_) return;  // a stream keeps what it was given
   errno = 0;
   const long end = std::ftell(file_);
   if (end < 0 || std::fseek(file_, offset, SEEK_SET) != 0 || std::fwrite(data, 1, size, file_) != size ||
@@ -93,9 +112,10 @@ void OutputFile::Commit() {
   const int error = written ? errno : flush_error;
   if (!written || !closed) {
     failed_ = true;
-    ::unlink(temporary_.c_str());
+    if (!stream_) ::unlink(temporary_.c_str());
     throw OutputError("writing " + shown_.string() + ": " + std::strerror(error ? error : EIO));
   }
+  if (stream_) return;
   if (::rename(temporary_.c_str(), path_.c_str()) != 0) {
     const int rename_error = errno;
     failed_ = true;
@@ -111,6 +131,13 @@ void WriteWholeFile(const fs::path& path, const void* data, size_t size) {
 }
 
 bool SameFile(const fs::path& a, const fs::path& b) {
+  // Devices and pipes take what any number of writers give them (/dev/null for two outputs is fine).
+  std::error_code ec;
+  const fs::file_status sa = fs::status(a, ec), sb = fs::status(b, ec);
+  if ((fs::exists(sa) && !fs::is_regular_file(sa) && !fs::is_directory(sa)) ||
+      (fs::exists(sb) && !fs::is_regular_file(sb) && !fs::is_directory(sb))) {
+    return false;
+  }
   std::error_code ea, eb;
   if (fs::exists(a, ea) && fs::exists(b, eb)) {
     std::error_code ec;

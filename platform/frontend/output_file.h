@@ -5,7 +5,8 @@
 // Until then an existing file of that name is left as it was: a run refused at the start, a run that
 // fails, or a disk that fills up never leaves a truncated or misleading file. A failure removes the
 // temporary file and is reported once, as an OutputError naming the file and the system's reason; the
-// calls after it do nothing.
+// calls after it do nothing. A path that names a device or a pipe (/dev/null, /dev/stdout, a FIFO) is
+// written directly, as a stream; a symbolic link to a file keeps its place, the file it names is replaced.
 #pragma once
 
 #include <cstddef>
@@ -30,7 +31,7 @@ class OutputFile {
 
   // Appends bytes (buffered). Throws OutputError "writing <path>: <reason>" on the first failure.
   void Write(const void* data, size_t size);
-  // Writes bytes at an offset from the start (a header completed at the end).
+  // Writes bytes at an offset from the start (a header completed at the end); nothing on a stream.
   void WriteAt(long offset, const void* data, size_t size);
   // Flushes, closes and renames the file to its final name. Throws OutputError on failure.
   void Commit();
@@ -39,6 +40,7 @@ class OutputFile {
 
   bool open() const { return file_ != nullptr; }
   bool failed() const { return failed_; }
+  bool stream() const { return stream_; }  // a device or a pipe, written in place
   const std::filesystem::path& path() const { return path_; }
   const std::filesystem::path& temporary() const { return temporary_; }
 
@@ -50,6 +52,7 @@ class OutputFile {
   std::filesystem::path temporary_;
   std::FILE* file_ = nullptr;
   bool failed_ = false;
+  bool stream_ = false;
 };
 
 // A fresh hidden name beside path for a file another program writes (".<name>.<random>.<tag>").

@@ -120,9 +120,15 @@ Recorder::Recorder(const fs::path& path, Machine& machine) : machine_(machine), 
   } catch (const OutputError& e) {
     throw OptionError(std::string("--record: ") + e.what());
   }
-  video_tmp_ = TemporaryNameBeside(path, "video-part");
-  audio_tmp_ = TemporaryNameBeside(path, "sound-part");
-  final_tmp_ = TemporaryNameBeside(path, "part");
+  // A device or a pipe (/dev/null) takes the file as ffmpeg writes it, and the parts go to the
+  // temporary directory.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  const bool stream = fs::exists(status) && !fs::is_regular_file(status);
+  const fs::path beside = stream ? fs::temp_directory_path(ec) / path.filename() : path;
+  video_tmp_ = TemporaryNameBeside(beside, "video-part");
+  audio_tmp_ = TemporaryNameBeside(beside, "sound-part");
+  final_tmp_ = stream ? fs::path() : TemporaryNameBeside(path, "part");
   try {
     sound_.emplace(audio_tmp_, path);
   } catch (const OutputError& e) {
@@ -170,7 +176,7 @@ void Recorder::Cleanup() {
   std::error_code ec;
   fs::remove(video_tmp_, ec);
   fs::remove(audio_tmp_, ec);
-  fs::remove(final_tmp_, ec);
+  if (!final_tmp_.empty()) fs::remove(final_tmp_, ec);
 }
 
 void Recorder::WriterLoop() {
@@ -334,11 +340,11 @@ void Recorder::Finish(int) {
       "-f", "mp4", "-i", video_tmp_.string(), "-f", "wav", "-i", audio_tmp_.string(),
       "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
       "-video_track_timescale", std::to_string(kScanLinesPerSecond), "-movflags", "+faststart",
-      "-f", "mp4", final_tmp_.string()};
+      "-f", "mp4", final_tmp_.empty() ? path_.string() : final_tmp_.string()};
   const int pid = Spawn(args, -1, -1);
   const bool ok = pid > 0 && WaitOk(pid);
   std::error_code ec;
-  if (ok) fs::rename(final_tmp_, path_, ec);
+  if (ok && !final_tmp_.empty()) fs::rename(final_tmp_, path_, ec);
   Cleanup();
   if (!ok) throw OutputError("--record: ffmpeg failed to write " + path_.string());
   if (ec) throw OutputError("--record: writing " + path_.string() + ": " + ec.message());

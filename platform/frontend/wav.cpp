@@ -17,7 +17,10 @@ constexpr uint32_t kMaxData = 0xFFFFFFFFu - 36;
 }  // namespace
 
 WavWriter::WavWriter(const std::filesystem::path& path, const std::filesystem::path& shown) : file_(path, shown) {
+  // A stream cannot have its header completed: it states the largest sizes, as for a length not known.
+  if (file_.stream()) data_bytes_ = kMaxData;
   file_.Write(Header().data(), 44);
+  if (file_.stream()) data_bytes_ = 0;
 }
 
 std::array<uint8_t, 44> WavWriter::Header() const {

@@ -28,6 +28,9 @@
 // cursor, where the text mode's own cursor then blinks. When the program ended in a graphics mode, the
 // prompt is drawn on the last picture instead. Either stays until a key is pressed or the window is
 // closed; --exit-at-end closes the window at once.
+//
+// Files: window.cpp the window, its events, pacing and presentation; host_audio.* the sound device;
+// end_prompt.* the end.
 #pragma once
 
 #include <array>

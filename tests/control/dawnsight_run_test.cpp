@@ -74,11 +74,14 @@ const std::vector<std::string> kEndScreen = {
 };
 
 TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
-  const Result r = Run({"--frame-log", "frames.txt", "--trace", "trace.txt"});
+  // The whole show, with the trace (rendering no frames), and the start screen again with a frame log.
+  const Result r = Run({"--trace", "trace.txt"});
   EXPECT_EQ(r.code, 0) << r.err;
   std::vector<std::string> want = kStartScreen;
   want.insert(want.end(), kEndScreen.begin(), kEndScreen.end());
   EXPECT_TRUE(InOrder(Lines(r.out), want)) << r.out;
+  const Result start = Run({"--frame-log", "frames.txt", "--until", "6"});
+  EXPECT_EQ(start.code, 0) << start.err;
 
   // The text frames before graphics: runs of equal pictures.
   struct Run { std::string hash; int frames; };

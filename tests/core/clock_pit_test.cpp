@@ -7,6 +7,38 @@
 namespace pc {
 namespace {
 
+// Line starts and line numbers are exact: the same as the products taken in 128 bits, far beyond the length
+// of any run, around every whole second and for negative times.
+TEST(Clock, LineConversionsMatchTheWideProducts) {
+  auto wide_start = [](int64_t n) {
+    return static_cast<Picos>((static_cast<__int128>(n) * kPicosPerSecond + kScanLinesPerSecond - 1) /
+                              kScanLinesPerSecond);
+  };
+  auto wide_line = [](Picos t) {
+    return static_cast<int64_t>((static_cast<__int128>(t) * kScanLinesPerSecond) / kPicosPerSecond);
+  };
+  uint64_t x = 88172645463325252ull;
+  for (int k = 0; k < 200000; ++k) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const int64_t n = static_cast<int64_t>(x % 200'000'000'000ull) - (k % 10 == 0 ? 100'000'000'000 : 0);
+    ASSERT_EQ(LineStart(n), wide_start(n)) << n;
+    const Picos t = static_cast<Picos>(x % 8'000'000'000'000'000'000ull) / (k % 3 == 0 ? 1 : 1000);
+    ASSERT_EQ(LineAt(t), wide_line(t)) << t;
+    ASSERT_EQ(LineAt(-t), wide_line(-t)) << t;
+    if (n >= 0) {
+      ASSERT_EQ(LineAt(LineStart(n)), n) << n;
+    }
+  }
+  for (int64_t s = 0; s < 1000; ++s) {
+    for (int64_t d = -2; d <= 2; ++d) {
+      ASSERT_EQ(LineStart(s * kScanLinesPerSecond + d), wide_start(s * kScanLinesPerSecond + d));
+      ASSERT_EQ(LineAt(s * kPicosPerSecond + d), wide_line(s * kPicosPerSecond + d));
+    }
+  }
+}
+
 TEST(Clock, ScanLinesAndFramesRunAtTheVgaRates) {
   EXPECT_EQ(LineAt(LineStart(1000)), 1000);
   EXPECT_EQ(LineAt(LineStart(1000) - 1), 999);

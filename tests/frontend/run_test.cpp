@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,8 +20,10 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/vga/frame.h"
 #include "tests/support/process_run.h"
 
 namespace {
@@ -148,6 +151,43 @@ TEST_F(Cli, PngFramesAreWrittenAtTheirNativeSize) {
     EXPECT_EQ(png.height, 400);
   }
   ExpectTestCard(ReadPng(dir_ / "png/deeper" / "frame-000005.png"));
+}
+
+// Every PNG frame holds exactly the picture the frame log hashes; a still screen's frames are one file's
+// bytes again.
+TEST_F(Cli, PngFramesHoldExactlyTheLoggedPictures) {
+  std::ofstream(dir_ / "keys.txt") << "20 S down\n21 S up\n60 E down\n";
+  const Result r = Run({"--headless", "--keys", "keys.txt", "--frames-png", "png", "--frame-log", "f.txt"});
+  ASSERT_EQ(r.code, 5) << r.err;
+  std::string previous_hash, previous_file;
+  int repeats = 0;
+  for (const std::string& line : Lines(ReadFile(dir_ / "f.txt"))) {
+    SCOPED_TRACE(line);
+    std::istringstream in(line);
+    int64_t number = 0, ms = 0;
+    std::string mode, hash;
+    in >> number >> ms >> mode >> hash;
+    char name[32];
+    std::snprintf(name, sizeof name, "frame-%06lld.png", static_cast<long long>(number));
+    const std::string file = ReadFile(dir_ / "png" / name);
+    const Png png = ReadPng(dir_ / "png" / name);
+    pc::vga::Frame frame;
+    frame.width = png.width;
+    frame.height = png.height;
+    for (size_t i = 0; i + 2 < png.rgb.size(); i += 3) {
+      frame.rgb.push_back(static_cast<uint32_t>(png.rgb[i] << 16 | png.rgb[i + 1] << 8 | png.rgb[i + 2]));
+    }
+    char got[17];
+    std::snprintf(got, sizeof got, "%016llx", static_cast<unsigned long long>(frame.Hash()));
+    EXPECT_EQ(got, hash);
+    if (hash == previous_hash) {
+      ++repeats;
+      EXPECT_EQ(file, previous_file);
+    }
+    previous_hash = hash;
+    previous_file = file;
+  }
+  EXPECT_GT(repeats, 30);
 }
 
 TEST_F(Cli, ScreenshotsShowTheFrameOnScreenAtTheirTime) {
@@ -391,6 +431,36 @@ TEST_F(Cli, ARefusedStartTouchesNoFile) {
   }
 }
 
+// Devices and pipes are written in place (never replaced), any number of outputs may share /dev/null, and a
+// link to a file stays a link while the file it names gets the output.
+TEST_F(Cli, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
+  const Result r = Run({"--headless", "--until", "0.5", "--frame-log", "/dev/null", "--trace", "/dev/null", "--wav",
+                        "/dev/null", "--frames-png", "png", "--screenshot-at", "0.2:/dev/null"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/null", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
+  if (std::system("command -v ffmpeg >/dev/null 2>&1") == 0) {
+    EXPECT_EQ(Run({"--headless", "--until", "0.2", "--record", "/dev/null"}).code, 0);
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << "/dev/null was replaced";
+  }
+  const Result out = Run({"--headless", "--quiet", "--until", "0.1", "--frame-log", "/dev/stdout"});
+  EXPECT_EQ(Lines(out.out).size(), 7u) << out.out;
+  ASSERT_EQ(::mkfifo((dir_ / "pipe.wav").c_str(), 0600), 0);
+  std::string piped;
+  std::thread reader([&] { piped = ReadFile(dir_ / "pipe.wav"); });
+  const Result wav = Run({"--headless", "--until", "0.5", "--wav", "pipe.wav"});
+  reader.join();
+  EXPECT_EQ(wav.code, 0) << wav.err;
+  EXPECT_EQ(piped.size(), 44u + 24000u * 4);  // a stream's header states no length it cannot know
+  std::ofstream(dir_ / "target.txt") << "old";
+  fs::create_symlink("target.txt", dir_ / "link.txt");
+  EXPECT_EQ(Run({"--headless", "--until", "0.1", "--frame-log", "link.txt"}).code, 0);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "link.txt"));
+  EXPECT_EQ(Lines(ReadFile(dir_ / "target.txt")).size(), 7u);
+}
+
 // SIGINT and SIGTERM end a headless run as --until does: every output complete, a line on standard error,
 // the conventional exit code.
 TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
@@ -405,7 +475,16 @@ TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
               "f.txt", "--trace", "t.txt", "--screenshot-at", "100000:s.png", static_cast<char*>(nullptr));
       _exit(127);
     }
-    ::usleep(700'000);
+    // Until the program is well into its wait: the frame log (under its temporary name) holds more than
+    // its 210 frames of bars, however slow the build.
+    const auto log_size = [&] {
+      uintmax_t size = 0;
+      for (const auto& e : fs::directory_iterator(dir_)) {
+        if (e.path().filename().string().rfind(".f.txt.", 0) == 0) size = e.file_size();
+      }
+      return size;
+    };
+    for (int i = 0; i < 600 && log_size() < 12000; ++i) ::usleep(50'000);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -130,6 +130,12 @@ class PartRun {
 
   // A byte of the linear screen, seen in the planes (no time passes).
   uint8_t Screen(uint16_t x, uint16_t y) { return ScreenAt(static_cast<uint16_t>(y * 320 + x)); }
+  // The 64000 bytes of the linear screen, row-major (no time passes).
+  std::vector<uint8_t> ScreenBytes() {
+    std::vector<uint8_t> s(kPictureBytes);
+    for (uint16_t off = 0; off < kPictureBytes; ++off) s[off] = ScreenAt(off);
+    return s;
+  }
   uint8_t ScreenAt(uint16_t off) {
     return machine_.vga().blocks().memory.Plane(off & 3, static_cast<uint16_t>(off & 0xFFFC));
   }

@@ -11,7 +11,8 @@
 //   the frame count modulo 64 so every frame differs;
 //   a key read through int 16h is traced as "key <char>"; the key E ends the program at once with exit
 //   code 5 (in mode 13h, nothing printed); the key F makes a call through an empty interrupt vector;
-//   the key W makes it wait for ever (it goes on changing colour 0 every frame until E ends it);
+//   the key W makes it wait for ever (it goes on changing colour 0 every frame until E ends it); the key S
+//   stops the colour changes, so that the screen stands still;
 //   after 210 frames it sets text mode 3, prints "testcard done" and "bye" (with no line end) and ends
 //   with exit code 7.
 #include <cstdio>
@@ -105,14 +106,15 @@ void TestCard(pc::Machine& m) {
     }
   }
 
-  bool wait = false;
+  bool wait = false, still = false;
   for (int frame = 1; frame <= 210 || wait; ++frame) {
     WaitVRetrace(m);
-    SetDac(m, 0, 0, 0, static_cast<uint8_t>(frame % 64));
+    if (!still) SetDac(m, 0, 0, 0, static_cast<uint8_t>(frame % 64));
     if (const uint8_t key = ReadKey(m)) {
       m.Trace(std::string("key ") + static_cast<char>(key));
       if (key == 'E' || key == 'e') Exit(m, 5);
       if (key == 'W' || key == 'w') wait = true;
+      if (key == 'S' || key == 's') still = true;
       if (key == 'F' || key == 'f') {
         // A call through an interrupt vector that leads nowhere.
         m.SetVector(0x99, pc::FarPtr{0, 0});

@@ -184,7 +184,12 @@ TEST(ChapterViewerTest, AHeldKeyRepeatsItsActionOnEveryPass) {
 
 TEST(ChapterViewerTest, EscActsOnReleaseAndLeavesEveryInterruptEnabled) {
   LoopRun run;
-  ASSERT_TRUE(run.Loop(Join({{{10, Key::kEsc, true}, {200, Key::kEsc, false}}})));
+  // Letters typed before are taken by the BIOS too; the loop empties its buffer whenever it sees a code.
+  ASSERT_TRUE(run.Loop(Join({LoopRun::Tap(Key::kA, 3), LoopRun::Tap(Key::kB, 4), {{10, Key::kEsc, true}, {200, Key::kEsc, false}}})));
+  pc::Regs k;
+  k.ax = 0x0100;
+  run.machine.Int(0x16, k);
+  EXPECT_TRUE(k.zero);
   // Held down, nothing happens: the status bar is still up just before the release.
   EXPECT_EQ(run.At(run.base + 199)->row0[0], 0x0FDC);
   EXPECT_GT(run.end, run.base + 200);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pxo94nfo/info_data.h"
+#include "pxo94nfo/self_size.h"
 #include "tests/support/process_run.h"
 
 namespace {
@@ -102,6 +103,59 @@ TEST_F(Infopack, WrongRowCountsAndSongSizesAreRefused) {
   r = Pack();
   EXPECT_EQ(r.code, 1);
   EXPECT_THAT(r.err, HasSubstr("song (" + song_.string() + "): 7346 bytes, the item has 7347"));
+}
+
+}  // namespace
+
+namespace {
+
+// The size patcher: the delivered program's size put into its one size field; nothing else changes.
+class SelfSizePatcher : public testsupport::ProcessTest {
+ protected:
+  SelfSizePatcher() : ProcessTest("selfsize") {}
+};
+
+TEST_F(SelfSizePatcher, PatchesTheOneFieldInPlaceAndAgainChangesNothing) {
+  // A file holding the field with zero sizes, between other bytes.
+  std::string file(5000, 'a');
+  std::string field(pxo94nfo::kSelfSizeMarker, sizeof pxo94nfo::kSelfSizeMarker);
+  field += std::string(8, '\0');
+  file.replace(1234, field.size(), field);
+  const fs::path exe = dir_ / "prog";
+  std::ofstream(exe, std::ios::binary) << file;
+  fs::permissions(exe, fs::perms::owner_all);
+
+  ASSERT_EQ(RunProgram(SELFSIZE, {exe.string()}).code, 0);
+  const std::string patched = ReadFile(exe);
+  ASSERT_EQ(patched.size(), file.size());
+  EXPECT_EQ(patched.substr(0, 1234 + 16), file.substr(0, 1234 + 16));
+  EXPECT_EQ(patched.substr(1234 + 24), file.substr(1234 + 24));
+  const auto u32 = [&](size_t at) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<uint8_t>(patched[at + i]);
+    return v;
+  };
+  EXPECT_EQ(u32(1234 + 16), 5004u);
+  EXPECT_EQ(u32(1234 + 20), 0x10000u);
+  EXPECT_NE(fs::status(exe).permissions() & fs::perms::owner_exec, fs::perms::none);
+
+  ASSERT_EQ(RunProgram(SELFSIZE, {exe.string()}).code, 0);
+  EXPECT_EQ(ReadFile(exe), patched);
+}
+
+TEST_F(SelfSizePatcher, RefusesAFileWithoutOrWithTwoFields) {
+  const std::string field = std::string(pxo94nfo::kSelfSizeMarker, sizeof pxo94nfo::kSelfSizeMarker) +
+                            std::string(8, '\0');
+  struct Case { std::string bytes; const char* message; };
+  for (const Case& c : {Case{std::string(100, 'x'), "has no size field"},
+                        Case{field + "yy" + field, "has more than one size field"}}) {
+    const fs::path exe = dir_ / "prog";
+    std::ofstream(exe, std::ios::binary | std::ios::trunc) << c.bytes;
+    const auto r = RunProgram(SELFSIZE, {exe.string()});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_THAT(r.err, HasSubstr(c.message));
+    EXPECT_EQ(ReadFile(exe), c.bytes);
+  }
 }
 
 }  // namespace
