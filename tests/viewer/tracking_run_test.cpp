@@ -115,7 +115,16 @@ TEST_F(ViewerTracking, VirginThenSameDriveThenANewDrive) {
   EXPECT_THAT(r.out, HasSubstr("\n ■ PARALLAX Orchid Information Package v1.0 ß9\n\n √ VGA-Card found!\n " +
                                std::string(kVirgin) + "\n ? The question is AdLib od NotAdLib. Equal!\n\n"));
   EXPECT_THAT(r.out, HasSubstr(" \\ uNwRaPiNg..."));
-  EXPECT_TRUE(IntroShown());
+  // The screen phase in its order, to the normal end.
+  {
+    const std::string t = Trace();
+    size_t at = 0;
+    for (const char* event : {"IntroLogo", "IntroScroller", "EnterViewer", "EndScreen", "end of process 0"}) {
+      const size_t found = t.find(event, at);
+      ASSERT_NE(found, std::string::npos) << event << " in\n" << t;
+      at = found;
+    }
+  }
   ASSERT_EQ(fs::file_size(exe), shipped + 4);
   const std::string tracked = ReadFile(exe);
   EXPECT_EQ(tracked.substr(0, shipped), original);
