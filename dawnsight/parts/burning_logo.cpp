@@ -22,11 +22,9 @@ constexpr uint8_t kBackground = 34;          // palette index around the picture
 constexpr uint8_t kFireBase = 100;           // intensity v shows as colour v + 100
 constexpr uint16_t kFireBuffer = 0x0000;     // WorkB: 32 x 128 side flames, 32-byte rows
 constexpr uint16_t kFireScratch = 0x2000;    // WorkB: the side flames' blur scratch
-constexpr uint16_t kFireBytes = 4096;
 constexpr uint16_t kFireSparkRow = 0x0FE6;   // row 127, column 6
 constexpr uint16_t kFuelMap = 0x0000;        // WorkB: 128 x 200 burning picture, 128-byte rows
 constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
-constexpr uint16_t kFuelBytes = 25600;
 constexpr uint8_t kFuel = 45;
 
 void SetStartAddress(pc::Machine& m, uint16_t start) {

@@ -33,6 +33,9 @@ struct Frame {
   int width = 720;           // 720 in text mode, 640 in the graphics modes (and when off)
   int height = 400;
   std::vector<uint32_t> rgb; // 0x00RRGGBB, row-major; empty when pixels were not wanted
+  // The pixels are those of the frame before: nothing the picture depends on changed over both frames
+  // (a graphics mode; set only when pixels are wanted). Outputs may reuse what they made of that one.
+  bool same_as_previous = false;
   uint64_t Hash() const;     // 64-bit hash of the RGB picture (xxHash3 of the bytes R, G, B per pixel)
 };
 

@@ -23,11 +23,19 @@ inline constexpr int kGraphicsWidth = 640;  // 80 character clocks of 8 dots
 
 static_assert(kRetraceLast < kLinesPerFrame);
 
-// Time of dot d of absolute scan line n (rounded up to the picosecond; dot 0 is LineStart(n)).
+// Time of dot d of absolute scan line n (rounded up to the picosecond; dot 0 is LineStart(n)). A dot lasts
+// kPicosPerSecond / kDotsPerLine / kScanLinesPerSecond; whole seconds of dots are split off first, so the rest
+// stays within 64 bits (the same result as the product in 128 bits, which negative dot counts take).
+static_assert(kPicosPerSecond % kDotsPerLine == 0);
 constexpr Picos DotTime(int64_t n, int d) {
-  return static_cast<Picos>(
-      ((static_cast<__int128>(n) * kDotsPerLine + d) * kPicosPerSecond + kScanLinesPerSecond * kDotsPerLine - 1) /
-      (kScanLinesPerSecond * kDotsPerLine));
+  const int64_t dots = n * kDotsPerLine + d;
+  if (dots < 0) {
+    return static_cast<Picos>((static_cast<__int128>(dots) * kPicosPerSecond + kScanLinesPerSecond * kDotsPerLine - 1) /
+                              (kScanLinesPerSecond * kDotsPerLine));
+  }
+  constexpr int64_t kPicosPerDotLine = kPicosPerSecond / kDotsPerLine;  // picoseconds of kScanLinesPerSecond dots
+  const int64_t seconds = dots / kScanLinesPerSecond, rest = dots % kScanLinesPerSecond;
+  return seconds * kPicosPerDotLine + (rest * kPicosPerDotLine + kScanLinesPerSecond - 1) / kScanLinesPerSecond;
 }
 
 // Start of the horizontal blanking of absolute scan line n.

@@ -1,6 +1,7 @@
 #include "platform/vga/vga.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/vga/timing.h"
 
@@ -124,12 +125,19 @@ void Vga::StartLine(int64_t n) {
     if (rendering_) pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
   }
   if (y < kActiveLines) {
+    if (y == 0) frame_clean_ = true;
+    if (changed_) frame_clean_ = false;
     if (!rendering_) {
       renderer_.Line(blocks_, y, frame_number_, nullptr, changed_);
     } else {
       uint32_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
       const LineKind kind = KindOf(blocks_);
-      if (LineWidth(kind) == stride_) {
+      if (frame_clean_ && previous_clean_ && kind != LineKind::kText && LineWidth(kind) == stride_ &&
+          frame_.width == stride_) {
+        // Nothing changed since the last frame began: this line is that frame's line.
+        renderer_.Line(blocks_, y, frame_number_, nullptr, false);
+        std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
+      } else if (LineWidth(kind) == stride_) {
         renderer_.Line(blocks_, y, frame_number_, row, changed_);
       } else {
         line_.resize(kTextWidth);
@@ -150,7 +158,14 @@ void Vga::DeliverFrame(Picos time) {
   frame_.mode = CurrentMode();
   frame_.width = frame_.mode == DisplayMode::kText ? kTextWidth : kGraphicsWidth;
   frame_.height = kActiveLines;
+  const bool had_previous = previous_clean_;
+  previous_clean_ = false;
+  frame_.same_as_previous = false;
   if (rendering_ && pixels_.size() == static_cast<size_t>(stride_) * kActiveLines) {
+    if (frame_.mode != DisplayMode::kText && frame_clean_ && frame_.width == stride_) {
+      frame_.same_as_previous = had_previous;
+      previous_clean_ = true;
+    }
     if (frame_.width == stride_) {
       frame_.rgb.swap(pixels_);
     } else {

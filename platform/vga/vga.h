@@ -16,7 +16,8 @@
 // when the screen is switched off or blanked, text when the attribute controller is in text mode, 13h
 // with chain-4, x otherwise), 720 or 640 dots by 400 lines and, when rendering is wanted, the pixels.
 // Lines drawn in a mode of another width (a mode change within the frame) are resampled to the
-// frame's width.
+// frame's width. A graphics frame in which no line saw a change, after a frame in which none did either,
+// shows what that one showed: its lines are copied from it and it is marked same_as_previous.
 #pragma once
 
 #include <cstdint>
@@ -92,6 +93,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   Picos next_line_start_ = 0;   // LineStart(next_line_)
   int64_t frame_number_ = 0;
   bool changed_ = true;         // something changed since the last line was produced
+  bool frame_clean_ = false;    // no line of the frame being scanned has seen a change so far
+  bool previous_clean_ = false; // frame_.rgb holds the last frame, a graphics frame no line of which saw a change
   int stride_ = 720;            // dots per line of this frame's buffer (the width at line 0)
   std::vector<uint32_t> pixels_;  // 400 lines of stride_ dots
   std::vector<uint32_t> line_;    // one line in a width other than stride_

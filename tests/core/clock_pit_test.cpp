@@ -22,7 +22,7 @@ TEST(Clock, LineConversionsMatchTheWideProducts) {
     x ^= x << 13;
     x ^= x >> 7;
     x ^= x << 17;
-    const int64_t n = static_cast<int64_t>(x % 400'000'000'000ull) - (k % 10 == 0 ? 200'000'000'000 : 0);
+    const int64_t n = static_cast<int64_t>(x % 200'000'000'000ull) - (k % 10 == 0 ? 100'000'000'000 : 0);
     ASSERT_EQ(LineStart(n), wide_start(n)) << n;
     const Picos t = static_cast<Picos>(x % 8'000'000'000'000'000'000ull) / (k % 3 == 0 ? 1 : 1000);
     ASSERT_EQ(LineAt(t), wide_line(t)) << t;

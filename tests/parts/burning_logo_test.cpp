@@ -75,8 +75,19 @@ TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
       mirrored_flame_frames += mirrored && flame > 50;
     }
   });
+  // The flame field's heat when the sparks stop (frame 1025) and when the flames end (frame 1100).
+  auto heat = [&] {
+    int64_t sum = 0;
+    for (int i = 0; i < 4096; ++i) sum += run.WorkB()[i];
+    return sum;
+  };
+  int64_t heat_at_last_spark = -1, heat_at_end = -1;
+  run.OnFrame([&](const pc::vga::Frame& f) {
+    if (flames_frame >= 0 && f.number - flames_frame == 924) heat_at_last_spark = heat();
+  });
   bool full_palette = true;
   run.At("BurningLogo: bounce", [&] {
+    heat_at_end = heat();
     const uint8_t* saved = run.WorkA() + kSavedPalette;
     for (int c = 0; c < 100; ++c) {
       const testing::Rgb6 want{saved[3 * c], saved[3 * c + 1], saved[3 * c + 2]};
@@ -92,6 +103,8 @@ TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
   EXPECT_EQ(lit_picture_frames, 2);
   EXPECT_EQ(mirrored_flame_frames, 2);
   EXPECT_TRUE(full_palette) << "colours 0..99 reach the picture's palette";
+  EXPECT_GT(heat_at_end, 0);
+  EXPECT_GT(heat_at_last_spark, 20 * heat_at_end) << "without sparks the flames die down";
 
   // The bounce: 7 x 81 steps, start address 80 v and split line 400 - 2v, after the set-up's 3200.
   std::vector<uint16_t> want;

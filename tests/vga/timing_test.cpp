@@ -121,6 +121,27 @@ TEST(VgaTiming, HashCoversTheRgbBytes) {
   EXPECT_EQ(a.Hash(), c.Hash());
 }
 
+// Dot times are exact: the same as the product taken in 128 bits, over runs far longer than any show.
+TEST(VgaTiming, DotTimesMatchTheWideProduct) {
+  auto wide = [](int64_t n, int d) {
+    return static_cast<Picos>(
+        ((static_cast<__int128>(n) * kDotsPerLine + d) * kPicosPerSecond + kScanLinesPerSecond * kDotsPerLine - 1) /
+        (kScanLinesPerSecond * kDotsPerLine));
+  };
+  uint64_t x = 2463534242ull;
+  for (int k = 0; k < 200000; ++k) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+    const int64_t n = static_cast<int64_t>(x % 10'000'000'000ull) - (k % 7 == 0 ? 5'000'000'000 : 0);
+    const int d = static_cast<int>(x % kDotsPerLine);
+    ASSERT_EQ(DotTime(n, d), wide(n, d)) << n << " " << d;
+  }
+  for (int64_t s = 0; s < 3000; ++s) {
+    for (int d : {0, 1, kBlankStartDot, kDotsPerLine - 1}) ASSERT_EQ(DotTime(s * kScanLinesPerSecond, d), wide(s * kScanLinesPerSecond, d));
+  }
+}
+
 // The hash is xxHash3 of the bytes R, G, B of every pixel in order, however the picture repeats itself.
 TEST(VgaTiming, HashIsXxh3OfTheRgbBytes) {
   auto reference = [](const Frame& f) {
