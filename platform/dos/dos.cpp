@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +9,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <xxhash.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define PC_HAVE_OPENAT2 1  // the Linux kernel's openat2 (the web build's file system has none)
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -81,12 +84,16 @@ Dos::Dos(Machine& machine) : machine_(machine) {
   if (ec) root_ = fs::absolute(machine_.config().current_directory);
   root_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   // An old kernel has no openat2; a sandbox may refuse it: then OpenBeneath follows no link at all.
+#ifdef PC_HAVE_OPENAT2
   open_how how{};
   how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH;
   const long probe = root_fd_ < 0 ? -1 : ::syscall(SYS_openat2, root_fd_, ".", &how, sizeof how);
   have_openat2_ = probe >= 0;
   if (probe >= 0) ::close(static_cast<int>(probe));
+#else
+  have_openat2_ = false;
+#endif
   serial_ = ComputeSerial(root_);
   const uint8_t* bda = machine_.Ram(bda::kSegment);
   std::memcpy(&start_ticks_, bda + bda::kTicks, 4);
@@ -125,12 +132,14 @@ int Dos::OpenBeneath(const std::string& relative, int flags) const {
     return -1;
   }
   flags |= O_CLOEXEC | ((flags & O_PATH) ? 0 : O_NOCTTY);  // openat2 takes no other flag with O_PATH
+#ifdef PC_HAVE_OPENAT2
   if (have_openat2_) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     return static_cast<int>(::syscall(SYS_openat2, root_fd_, relative.c_str(), &how, sizeof how));
   }
+#endif
   int at = ::dup(root_fd_);
   if (at < 0) return -1;
   std::string_view rest = relative;
@@ -157,7 +166,7 @@ namespace {
 // A name that is no valid 8.3 name (it starts with a dot), so that DOS never sees it, and that is new.
 std::string StandInName(const std::string& original) {
   uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+  if (::getentropy(&random, sizeof random) != 0) {
     random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
   }
   char hex[17];

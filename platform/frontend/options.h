@@ -67,6 +67,7 @@ struct Options {
   bool fullscreen = false;                           // --fullscreen
   int scale = 0;                                     // --scale N (0: the window's default size)
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
+  bool fixed_clock = false;                          // --fixed-clock (web build): a headless run's time of day
 
   std::string prompt;                                // the DOS prompt line of the program
 };
