@@ -10,7 +10,8 @@
 //   log=FILE         after the run, each line of that file on the console as "FILE <line>"
 //   shot=N           the canvas as a PNG on the console ("SHOT <frame> <data URL>") when it first shows
 //                    frame N or a later one
-// The end of a run is a console line "DONE <exit code>", after "REPORT <the player's counts>".
+// The program's standard output (the console text) comes on the console as "OUT <line>"; the end of a
+// run is a console line "DONE <exit code>", after "REPORT <the player's counts>".
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -145,7 +146,6 @@ async function start() {
   for (const a of (params.get("args") || "").split(" ")) if (a) args.push(a);
   const shotAt = params.has("shot") ? Number(params.get("shot")) : null;
   let shotTaken = false;
-  let console_text = "";
 
   const webPage = {
     presentMode: $("present").value,
@@ -178,7 +178,7 @@ async function start() {
       requestAnimationFrame(tick);
     },
     report(text) {
-      console.log(`REPORT ${text}`);
+      console.log(`REPORT ${text} sound ${soundOn ? "on" : "off"}`);
     },
   };
 
@@ -186,10 +186,10 @@ async function start() {
   const ended = new Promise((resolve) => {
     const settings = {
       arguments: args,
+      // The viewer's WebAssembly is fetched once, for the module and for its own file.
+      ...(own ? { wasmBinary: own } : {}),
       webPage,
-      print: (line) => {
-        console_text += line + "\n";
-      },
+      print: (line) => console.log(`OUT ${line}`),
       printErr: (line) => console.log(`${program}: ${line}`),
       onExit: resolve,
       preRun: [

@@ -664,16 +664,25 @@ void Dos::Attributes(Regs& r) {
     const size_t slash = where.path.rfind('/');
     const int dir = OpenBeneath(slash == std::string::npos ? "." : where.path.substr(0, slash), O_PATH | O_DIRECTORY);
     if (dir < 0) return done(OpenErrorToDos(errno));
+#ifdef __EMSCRIPTEN__
+    // The web build's file system has no /proc; its descriptors name their files themselves.
+    const bool writable = ::faccessat(dir, ".", W_OK, 0) == 0;
+#else
     const std::string dir_self = "/proc/self/fd/" + std::to_string(dir);
     const bool writable = ::faccessat(AT_FDCWD, dir_self.c_str(), W_OK, AT_EACCESS) == 0;
+#endif
     const int error = errno;
     ::close(dir);
     if (!writable) return done(ErrnoToDos(error, kAccessDenied));
   }
   // The descriptor names the file found below the directory; chmod reaches it through its /proc entry.
   // It is made also when nothing changes: a file on a read-only disk refuses it, as DOS would.
+#ifdef __EMSCRIPTEN__
+  if (::fchmod(fd, wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+#else
   const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (::chmod(self.c_str(), wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+#endif
   if (read_only && (mode & S_IWUSR)) taken_write_bits_[id] = mode & kWrite;
   else if (!read_only && taken != taken_write_bits_.end()) taken_write_bits_.erase(taken);
   done(0);
