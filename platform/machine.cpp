@@ -124,24 +124,20 @@ void Machine::Service() {
 // --- Ports -----------------------------------------------------------------------------------------
 
 uint8_t Machine::In(uint16_t port) {
-  const bool repeated_poll = port == 0x3DA && last_status_serial_ == op_serial_;
+  const bool back_to_back = port == last_in_port_ && last_in_serial_ == op_serial_;
   Spend(cpu_->port_access);
   PortDevice* device = ports_[port];
-  uint8_t v = device ? device->In(port) : 0xFF;
-  if (port == 0x3DA && device) {
-    same_status_reads_ = repeated_poll && v == last_status_value_ ? same_status_reads_ + 1 : 1;
-    if (same_status_reads_ >= 3) {
-      // The program is polling Input Status 1: move on to the register's next change.
-      const Picos change = vga_->NextStatusChange();
-      if (change > now_) {
-        Spend(change - now_);
-        v = device->In(port);
-        same_status_reads_ = 1;
-      }
+  uint8_t v = 0xFF;
+  if (device) {
+    v = device->In(port);
+    if (const Picos change = device->NextChange(port, v, back_to_back); change > now_) {
+      Spend(change - now_);
+      v = device->In(port);
+      device->NextChange(port, v, false);  // the reads after the change start afresh
     }
-    last_status_serial_ = op_serial_;
-    last_status_value_ = v;
   }
+  last_in_port_ = port;
+  last_in_serial_ = op_serial_;
   return v;
 }
 

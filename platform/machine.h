@@ -183,6 +183,11 @@ class Machine {
     virtual ~PortDevice() = default;
     virtual uint8_t In(uint16_t port) = 0;
     virtual void Out(uint16_t port, uint8_t value) = 0;
+    // After a read of port that returned value; back_to_back when it came straight after the last read of
+    // the same port with nothing else in between. A device whose value changes with time and that sees
+    // the program waiting for the change answers when it comes: the machine lets time run to it and
+    // reads again (so a polling loop costs one read per change, not thousands). 0: no answer.
+    virtual Picos NextChange(uint16_t /*port*/, uint8_t /*value*/, bool /*back_to_back*/) { return 0; }
   };
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
 
@@ -235,16 +240,9 @@ class Machine {
   bool fast_spans_ = true;
   bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
 
-  // Poll detection for Input Status 1. A read that finds the same value as the two reads just before it,
-  // with nothing else in between, belongs to a loop that is still waiting for a change (a loop that exits
-  // on a value has at most one read of it before the next loop, which then either exits at once on its own
-  // first read or waits), so the clock is moved on to the register's next change. Two reads are not
-  // enough: a wait for retrace followed by a wait for blanking reads the same value twice across the
-  // boundary of the two loops, and the second loop's first read must see the present, not the future.
-  uint64_t op_serial_ = 0;
-  uint64_t last_status_serial_ = ~uint64_t{0};
-  uint8_t last_status_value_ = 0;
-  int same_status_reads_ = 0;  // consecutive reads of Input Status 1 that returned last_status_value_
+  uint64_t op_serial_ = 0;                    // steps taken (every Spend)
+  uint32_t last_in_port_ = 0x10000;           // the port of the last IN (none yet)
+  uint64_t last_in_serial_ = ~uint64_t{0};    // op_serial_ when it ended
 
   std::vector<uint8_t> ram_;  // 1 MB + 64 KB of conventional memory and ROM space
   std::vector<PortDevice*> ports_;

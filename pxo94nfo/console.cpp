@@ -8,8 +8,7 @@
 namespace pxo94nfo {
 
 void Print(Viewer& v, const Message& m) {
-  // The longest message with its bytes before and after, and the "$".
-  std::array<uint8_t, 96> text{};
+  std::array<uint8_t, kMessageMax + 1> text{};  // the message and its "$"
   size_t n = 0;
   for (std::string_view part : {m.before, m.text, m.after}) {
     for (char c : part) text[n++] = static_cast<uint8_t>(c);

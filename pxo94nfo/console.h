@@ -4,6 +4,7 @@
 // function 09h as one string ended by "$" (which is not printed).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -30,6 +31,13 @@ inline constexpr Message kWriteProtected{"\n\r ", "\xAF Disk is writeprotected! 
 inline constexpr Message kVirgin{"\n\r ", "\xAF You got a virgin copy of our PXO-nFo-Package #1! Be proud!", ""};
 inline constexpr Message kSameDrive{"\n\r ", "\xAF This copy of the PXO-nFo-Package #1 is still on the same drive!", ""};
 inline constexpr Message kNewDrive{"\n\r ", "\xAF This copy of the PXO-nFo-Package #1 found a new drive! Thanks!", ""};
+
+// The longest message with its bytes before and after, without the "$".
+inline constexpr size_t kMessageMax = 95;
+constexpr bool Fits(const Message& m) { return m.before.size() + m.text.size() + m.after.size() <= kMessageMax; }
+static_assert(Fits(kBanner) && Fits(kVgaFound) && Fits(kVgaMissing) && Fits(kAdLib) && Fits(kUnwrapping) &&
+              Fits(kGoodbye) && Fits(kCorrupt) && Fits(kWriteProtected) && Fits(kVirgin) && Fits(kSameDrive) &&
+              Fits(kNewDrive));
 
 // Prints one message with DOS function 09h.
 void Print(Viewer& v, const Message& m);

@@ -62,7 +62,8 @@ class HscKit::SongProvider : public CFileProvider {
  public:
   SongProvider(const uint8_t* song, size_t size) : song_(song), size_(size) {}
   binistream* open(std::string) const override {
-    // The stream only reads; it takes a non-const pointer because the same class also writes.
+    // The stream only reads; libbinio's memory streams share a base with the writing one, which takes a
+    // non-const pointer.
     return new binisstream(const_cast<uint8_t*>(song_), size_);
   }
   void close(binistream* f) const override { delete f; }
@@ -116,7 +117,6 @@ void HscKit::Start(pc::Regs& r) {
     machine_.Trace("HSC kit: not an HSC song");
     return;
   }
-  ChannelLevels.fill(kNoNote);
   chain_ = r.bx.hi() != 0;
   ticks_ = 0;
 

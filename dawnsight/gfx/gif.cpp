@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "dawnsight/gfx/cost.h"
+#include "platform/vga/ports.h"
 #include "platform/bytes.h"
 #include "platform/dos/dos.h"
 #include "runtime/file.h"
@@ -225,7 +226,7 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
   for (uint32_t k = 0; k < 4; ++k) {
     const uint32_t from = k * 16 * (q / 16);
     if (target <= 3) {
-      machine.Out16(0x3C4, static_cast<uint16_t>(0x02 | ((1u << k) << 8)));
+      machine.Out16(pc::vga::kSeqIndex, static_cast<uint16_t>(pc::vga::kSeqMapMask | ((1u << k) << 8)));
       const uint32_t end = (target + 1u) * kPageBytes;
       for (uint32_t j = 0; j < quarter_bytes && from + j < kWorkBlockBytes; ++j) {
         const uint32_t off = start + j;

@@ -1,14 +1,15 @@
 #include "dawnsight/gfx/palette.h"
 
 #include "dawnsight/gfx/cost.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kDacReadIndex = 0x3C7;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
+using pc::vga::kDacData;
+using pc::vga::kDacReadIndex;
+using pc::vga::kDacWriteIndex;
 
 }  // namespace
 

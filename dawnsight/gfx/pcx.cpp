@@ -3,6 +3,7 @@
 #include "dawnsight/gfx/archive_directory.h"
 #include "dawnsight/gfx/cost.h"
 #include "platform/bytes.h"
+#include "platform/vga/ports.h"
 #include "runtime/file.h"
 
 namespace dawnsight {
@@ -21,7 +22,7 @@ void PcxLoader::PutPixel(uint16_t x, uint16_t col, uint16_t row, uint16_t target
   if (transparent == 1 && v == 0) return;
   const uint16_t column = static_cast<uint16_t>(x + col);
   if (target <= 3) {
-    machine.Out16(0x3C4, static_cast<uint16_t>(0x02 | ((1u << (column & 3)) << 8)));
+    machine.Out16(pc::vga::kSeqIndex, static_cast<uint16_t>(pc::vga::kSeqMapMask | ((1u << (column & 3)) << 8)));
     machine.Poke(kVideoMem, static_cast<uint16_t>(target * kPageBytes + row * vga.RowBytes + column / 4), v);
     machine.Cycles(cost::kPlanarPixel);
   } else {

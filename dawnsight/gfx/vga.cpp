@@ -1,20 +1,35 @@
 #include "dawnsight/gfx/vga.h"
 
 #include "dawnsight/gfx/cost.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kAttrIndex = 0x3C0;
-constexpr uint16_t kAttrRead = 0x3C1;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint8_t kVRetrace = 0x08;
-constexpr uint8_t kDisplayDisabled = 0x01;
+using pc::vga::kAttrIndex;
+using pc::vga::kAttrModeControl;
+using pc::vga::kAttrPaletteSource;
+using pc::vga::kAttrRead;
+using pc::vga::kCrtcData;
+using pc::vga::kCrtcIndex;
+using pc::vga::kCrtcLineCompare;
+using pc::vga::kCrtcMaxScanLine;
+using pc::vga::kCrtcModeControl;
+using pc::vga::kCrtcOffset;
+using pc::vga::kCrtcOverflow;
+using pc::vga::kCrtcStartAddressHigh;
+using pc::vga::kCrtcStartAddressLow;
+using pc::vga::kCrtcUnderlineLocation;
+using pc::vga::kDisplayDisabled;
+using pc::vga::kGcIndex;
+using pc::vga::kGcMode;
+using pc::vga::kInputStatus1;
+using pc::vga::kSeqData;
+using pc::vga::kSeqIndex;
+using pc::vga::kSeqMapMask;
+using pc::vga::kSeqMemoryMode;
+using pc::vga::kVerticalRetrace;
 
 // Reads a CRTC register.
 uint8_t CrtcRead(pc::Machine& m, uint8_t index) {
@@ -27,7 +42,7 @@ void CrtcWrite(pc::Machine& m, uint8_t index, uint8_t value) {
   m.Out(kCrtcData, value);
 }
 
-void MapMask(pc::Machine& m, uint8_t mask) { m.Out16(kSeqIndex, static_cast<uint16_t>(0x02 | (mask << 8))); }
+void MapMask(pc::Machine& m, uint8_t mask) { m.Out16(kSeqIndex, static_cast<uint16_t>(kSeqMapMask | (mask << 8))); }
 
 }  // namespace
 
@@ -57,9 +72,9 @@ const std::array<int8_t, 320> SineTable{{
 // clang-format on
 
 void VgaLayer::WaitVRetrace() {
-  while (machine.In(kInputStatus1) & kVRetrace) {
+  while (machine.In(kInputStatus1) & kVerticalRetrace) {
   }
-  while (!(machine.In(kInputStatus1) & kVRetrace)) {
+  while (!(machine.In(kInputStatus1) & kVerticalRetrace)) {
   }
 }
 
@@ -108,22 +123,22 @@ void VgaLayer::SetMode13h() {
 void VgaLayer::SetUnchained() {
   SetMode13h();
   // Sequencer Memory Mode: Chain-4 off.
-  machine.Out(kSeqIndex, 0x04);
-  const uint8_t memory_mode = machine.In(kSeqIndex + 1);
-  machine.Out(kSeqIndex + 1, static_cast<uint8_t>(memory_mode & ~0x08));
+  machine.Out(kSeqIndex, kSeqMemoryMode);
+  const uint8_t memory_mode = machine.In(kSeqData);
+  machine.Out(kSeqData, static_cast<uint8_t>(memory_mode & ~0x08));
   // CRTC Underline Location: doubleword addressing off.
-  CrtcWrite(machine, 0x14, static_cast<uint8_t>(CrtcRead(machine, 0x14) & ~0x40));
+  CrtcWrite(machine, kCrtcUnderlineLocation, static_cast<uint8_t>(CrtcRead(machine, kCrtcUnderlineLocation) & ~0x40));
   // CRTC Mode Control: byte addressing.
-  CrtcWrite(machine, 0x17, static_cast<uint8_t>(CrtcRead(machine, 0x17) | 0x40));
+  CrtcWrite(machine, kCrtcModeControl, static_cast<uint8_t>(CrtcRead(machine, kCrtcModeControl) | 0x40));
   RowBytes = 80;
 }
 
 void VgaLayer::SetVirtualWidth(uint16_t width) {
-  CrtcWrite(machine, 0x13, static_cast<uint8_t>((width / 8) & 0xFF));
+  CrtcWrite(machine, kCrtcOffset, static_cast<uint8_t>((width / 8) & 0xFF));
   RowBytes = static_cast<uint16_t>(width / 4);
 }
 
-void VgaLayer::SetPixelHeight(uint8_t lines) { CrtcWrite(machine, 0x09, static_cast<uint8_t>(lines - 1)); }
+void VgaLayer::SetPixelHeight(uint8_t lines) { CrtcWrite(machine, kCrtcMaxScanLine, static_cast<uint8_t>(lines - 1)); }
 
 void VgaLayer::ClearPage(uint16_t page, uint8_t colour) {
   MapMask(machine, 0x0F);
@@ -137,18 +152,18 @@ void VgaLayer::ClearPage(uint16_t page, uint8_t colour) {
 
 void VgaLayer::ShowPage(uint16_t page) {
   const uint16_t start = static_cast<uint16_t>(page * kPageBytes);
-  machine.Out16(kCrtcIndex, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
-  machine.Out16(kCrtcIndex, static_cast<uint16_t>(0x0D | ((start & 0x00FF) << 8)));
+  machine.Out16(kCrtcIndex, static_cast<uint16_t>(kCrtcStartAddressHigh | (start & 0xFF00)));
+  machine.Out16(kCrtcIndex, static_cast<uint16_t>(kCrtcStartAddressLow | ((start & 0x00FF) << 8)));
 }
 
 void VgaLayer::LatchCopyOn() {
   MapMask(machine, 0x0F);
-  machine.Out16(kGcIndex, 0x4105);
+  machine.Out16(kGcIndex, static_cast<uint16_t>(kGcMode | 0x4100));  // write mode 1, 256-colour shift
 }
 
 void VgaLayer::LatchCopyOff() {
   MapMask(machine, 0x0F);
-  machine.Out16(kGcIndex, 0x4005);
+  machine.Out16(kGcIndex, static_cast<uint16_t>(kGcMode | 0x4000));  // write mode 0
 }
 
 void VgaLayer::CopyPage(uint16_t source, uint16_t target) {
@@ -178,19 +193,19 @@ void VgaLayer::MirrorRows(uint16_t row, uint16_t count, uint16_t step, uint16_t 
 }
 
 void VgaLayer::SetSplitLine(uint16_t line) {
-  CrtcWrite(machine, 0x18, static_cast<uint8_t>(line & 0xFF));
-  uint8_t overflow = CrtcRead(machine, 0x07);
+  CrtcWrite(machine, kCrtcLineCompare, static_cast<uint8_t>(line & 0xFF));
+  uint8_t overflow = CrtcRead(machine, kCrtcOverflow);
   overflow = static_cast<uint8_t>((line & 0x100) ? (overflow | 0x10) : (overflow & ~0x10));
-  CrtcWrite(machine, 0x07, overflow);
-  uint8_t max_scan = CrtcRead(machine, 0x09);
+  CrtcWrite(machine, kCrtcOverflow, overflow);
+  uint8_t max_scan = CrtcRead(machine, kCrtcMaxScanLine);
   max_scan = static_cast<uint8_t>((line & 0x200) ? (max_scan | 0x40) : (max_scan & ~0x40));
-  CrtcWrite(machine, 0x09, max_scan);
+  CrtcWrite(machine, kCrtcMaxScanLine, max_scan);
   // Attribute Mode Control: pixel panning compatibility (the part below the split is not panned).
   machine.In(kInputStatus1);
-  machine.Out(kAttrIndex, 0x10);
+  machine.Out(kAttrIndex, kAttrModeControl);
   const uint8_t mode = machine.In(kAttrRead);
   machine.Out(kAttrIndex, static_cast<uint8_t>(mode | 0x20));
-  machine.Out(kAttrIndex, 0x20);
+  machine.Out(kAttrIndex, kAttrPaletteSource);
 }
 
 void VgaLayer::CopySineTable() {

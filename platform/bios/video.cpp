@@ -7,20 +7,36 @@
 #include "platform/bios/video_modes.h"
 #include "platform/bytes.h"
 #include "platform/vga/font.h"
+#include "platform/vga/ports.h"
 
 namespace pc {
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kSeqData = 0x3C5;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kAttr = 0x3C0;
-constexpr uint16_t kMisc = 0x3C2;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint16_t kDacReadIndex = 0x3C7;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-constexpr uint16_t kPelMask = 0x3C6;
+using vga::kAttrIndex;
+using vga::kAttrModeControl;
+using vga::kAttrPaletteSource;
+using vga::kAttrRead;
+using vga::kCrtcIndex;
+using vga::kCrtcVerticalRetraceEnd;
+using vga::kDacData;
+using vga::kDacPixelMask;
+using vga::kDacReadIndex;
+using vga::kDacWriteIndex;
+using vga::kGcIndex;
+using vga::kGcMisc;
+using vga::kGcMode;
+using vga::kGcReadMapSelect;
+using vga::kInputStatus1;
+using vga::kMiscOutput;
+using vga::kSeqClockingMode;
+using vga::kSeqData;
+using vga::kSeqIndex;
+using vga::kSeqMapMask;
+using vga::kSeqMemoryMode;
+using vga::kSeqReset;
+
+// An index and a value for a 16-bit OUT to an index port.
+constexpr uint16_t Indexed(uint8_t index, uint8_t value) { return static_cast<uint16_t>(index | (value << 8)); }
 
 }  // namespace
 
@@ -84,11 +100,11 @@ void Bios::Int10(Regs& r) {
           break;
         case 0x03: {  // blink (BL = 1) or bright backgrounds (BL = 0)
           machine_.In(kInputStatus1);
-          machine_.Out(kAttr, 0x10);
-          uint8_t mode = machine_.In(0x3C1);
+          machine_.Out(kAttrIndex, kAttrModeControl);
+          uint8_t mode = machine_.In(kAttrRead);
           mode = static_cast<uint8_t>(r.bx.lo() ? (mode | 0x08) : (mode & ~0x08));
-          machine_.Out(kAttr, mode);
-          machine_.Out(kAttr, 0x20);
+          machine_.Out(kAttrIndex, mode);
+          machine_.Out(kAttrIndex, kAttrPaletteSource);
           break;
         }
         case 0x10:  // one DAC register: BX index, DH red, CH green, CL blue
@@ -119,7 +135,7 @@ void Bios::Int10(Regs& r) {
       break;
     case 0x12:
       if (vga && r.bx.lo() == 0x36 && r.ax.lo() <= 1) {  // video refresh on (AL = 0) or off (AL = 1)
-        machine_.Out(kSeqIndex, 0x01);
+        machine_.Out(kSeqIndex, kSeqClockingMode);
         uint8_t clocking = machine_.In(kSeqData);
         clocking = static_cast<uint8_t>(r.ax.lo() ? (clocking | 0x20) : (clocking & ~0x20));
         machine_.Out(kSeqData, clocking);
@@ -141,9 +157,9 @@ void Bios::Int10(Regs& r) {
 
 void Bios::WriteAttributeRegister(uint8_t index, uint8_t value) {
   machine_.In(kInputStatus1);  // the flip-flop to index
-  machine_.Out(kAttr, index);
-  machine_.Out(kAttr, value);
-  machine_.Out(kAttr, 0x20);   // palette address source: the display on again
+  machine_.Out(kAttrIndex, index);
+  machine_.Out(kAttrIndex, value);
+  machine_.Out(kAttrIndex, kAttrPaletteSource);   // palette address source: the display on again
 }
 
 void Bios::SetMode(uint8_t mode_and_flags) {
@@ -154,43 +170,43 @@ void Bios::SetMode(uint8_t mode_and_flags) {
   host_.Flush();  // the screen the host's partial line stood on is gone
 
   // Sequencer, with the sequencer held in reset and the screen off while the clocks change.
-  machine_.Out16(kSeqIndex, 0x0100);
-  machine_.Out(kMisc, t->misc);
-  machine_.Out16(kSeqIndex, static_cast<uint16_t>(0x01 | ((t->seq[1] | 0x20) << 8)));
-  for (uint8_t i = 2; i < t->seq.size(); ++i) machine_.Out16(kSeqIndex, static_cast<uint16_t>(i | (t->seq[i] << 8)));
-  machine_.Out16(kSeqIndex, static_cast<uint16_t>(0x00 | (t->seq[0] << 8)));
+  machine_.Out16(kSeqIndex, Indexed(kSeqReset, 0x01));
+  machine_.Out(kMiscOutput, t->misc);
+  machine_.Out16(kSeqIndex, Indexed(kSeqClockingMode, static_cast<uint8_t>(t->seq[1] | 0x20)));
+  for (uint8_t i = 2; i < t->seq.size(); ++i) machine_.Out16(kSeqIndex, Indexed(i, t->seq[i]));
+  machine_.Out16(kSeqIndex, Indexed(kSeqReset, t->seq[0]));
 
   // CRTC: registers 00h..07h are write-protected until bit 7 of 11h is cleared.
-  const uint16_t crtc = 0x3D4;
-  machine_.Out16(crtc, static_cast<uint16_t>(0x11 | ((t->crtc[0x11] & 0x7F) << 8)));
-  for (uint8_t i = 0; i < t->crtc.size(); ++i) machine_.Out16(crtc, static_cast<uint16_t>(i | (t->crtc[i] << 8)));
+  const uint16_t crtc = kCrtcIndex;
+  machine_.Out16(crtc, Indexed(kCrtcVerticalRetraceEnd, static_cast<uint8_t>(t->crtc[kCrtcVerticalRetraceEnd] & 0x7F)));
+  for (uint8_t i = 0; i < t->crtc.size(); ++i) machine_.Out16(crtc, Indexed(i, t->crtc[i]));
 
   // Graphics Controller.
-  for (uint8_t i = 0; i < t->gc.size(); ++i) machine_.Out16(kGcIndex, static_cast<uint16_t>(i | (t->gc[i] << 8)));
+  for (uint8_t i = 0; i < t->gc.size(); ++i) machine_.Out16(kGcIndex, Indexed(i, t->gc[i]));
 
   // Attribute Controller: index and value through 3C0h with the flip-flop reset first. The index writes
   // keep bit 5 clear, which blanks the display until the last write sets it.
   machine_.In(kInputStatus1);
   for (uint8_t i = 0; i < t->attr.size(); ++i) {
-    machine_.Out(kAttr, i);
-    machine_.Out(kAttr, t->attr[i]);
+    machine_.Out(kAttrIndex, i);
+    machine_.Out(kAttrIndex, t->attr[i]);
   }
-  machine_.Out(kAttr, 0x20);
+  machine_.Out(kAttrIndex, kAttrPaletteSource);
 
   // DAC.
-  machine_.Out(kPelMask, 0xFF);
+  machine_.Out(kDacPixelMask, 0xFF);
   LoadDac(t->text ? EgaDefaultDac() : Vga256DefaultDac());
 
   // Video memory.
   if (clear && t->text) {
-    for (uint32_t off = 0; off < 0x8000; off += 2) machine_.PokeW(0xB800, static_cast<uint16_t>(off), 0x0720);
+    machine_.FillWords(0xB800, 0, 0x0720, 0x4000);
   } else if (clear) {
     // All four planes at once, through the unchained view of the memory.
-    machine_.Out16(kSeqIndex, 0x0F02);
-    machine_.Out16(kSeqIndex, static_cast<uint16_t>(0x04 | ((t->seq[4] & ~0x08) << 8)));
-    for (uint32_t off = 0; off < 0x10000; ++off) machine_.Poke(0xA000, static_cast<uint16_t>(off), 0);
-    machine_.Out16(kSeqIndex, static_cast<uint16_t>(0x04 | (t->seq[4] << 8)));
-    machine_.Out16(kSeqIndex, static_cast<uint16_t>(0x02 | (t->seq[2] << 8)));
+    machine_.Out16(kSeqIndex, Indexed(kSeqMapMask, 0x0F));
+    machine_.Out16(kSeqIndex, Indexed(kSeqMemoryMode, static_cast<uint8_t>(t->seq[4] & ~0x08)));
+    machine_.FillSpan(0xA000, 0, SpanShape{0x8000, 2, 0x8000}, 0);  // the 64 KB in order
+    machine_.Out16(kSeqIndex, Indexed(kSeqMemoryMode, t->seq[4]));
+    machine_.Out16(kSeqIndex, Indexed(kSeqMapMask, t->seq[2]));
   }
   if (t->text) LoadFont();
 
@@ -209,7 +225,7 @@ void Bios::SetMode(uint8_t mode_and_flags) {
   SetWord(bda_ + bda::kCharHeight, t->char_height);
 
   // The screen on again.
-  machine_.Out16(kSeqIndex, static_cast<uint16_t>(0x01 | (t->seq[1] << 8)));
+  machine_.Out16(kSeqIndex, Indexed(kSeqClockingMode, t->seq[1]));
 }
 
 void Bios::LoadDac(const std::array<uint8_t, 768>& dac) {
@@ -219,22 +235,20 @@ void Bios::LoadDac(const std::array<uint8_t, 768>& dac) {
 
 // The 8x16 font into plane 2, 32 bytes per character, through the planar view of memory at A000h.
 void Bios::LoadFont() {
-  machine_.Out16(kSeqIndex, 0x0402);  // map mask: plane 2
-  machine_.Out16(kSeqIndex, 0x0704);  // memory mode: sequential, no odd/even
-  machine_.Out16(kGcIndex, 0x0204);   // read map: plane 2
-  machine_.Out16(kGcIndex, 0x0005);   // mode: write mode 0, no odd/even
-  machine_.Out16(kGcIndex, 0x0406);   // miscellaneous: A0000h, 64 KB, alphanumeric
+  machine_.Out16(kSeqIndex, Indexed(kSeqMapMask, 0x04));     // plane 2
+  machine_.Out16(kSeqIndex, Indexed(kSeqMemoryMode, 0x07));  // sequential, no odd/even
+  machine_.Out16(kGcIndex, Indexed(kGcReadMapSelect, 0x02)); // plane 2
+  machine_.Out16(kGcIndex, Indexed(kGcMode, 0x00));          // write mode 0, no odd/even
+  machine_.Out16(kGcIndex, Indexed(kGcMisc, 0x04));          // A0000h, 64 KB, alphanumeric
   const auto font = vga::DefaultFont8x16();
-  for (int c = 0; c < 256; ++c) {
-    for (int line = 0; line < 32; ++line) {
-      machine_.Poke(0xA000, static_cast<uint16_t>(32 * c + line), line < 16 ? font[16 * c + line] : 0);
-    }
-  }
-  machine_.Out16(kSeqIndex, 0x0302);  // back to the text mode's planes 0 and 1
-  machine_.Out16(kSeqIndex, 0x0204);
-  machine_.Out16(kGcIndex, 0x0004);
-  machine_.Out16(kGcIndex, 0x1005);
-  machine_.Out16(kGcIndex, 0x0E06);
+  std::array<uint8_t, 256 * 32> glyphs{};  // 32 lines a character, the last 16 empty
+  for (int c = 0; c < 256; ++c) std::copy_n(&font[16 * c], 16, &glyphs[32 * c]);
+  machine_.WriteSpan(0xA000, 0, SpanShape{static_cast<uint16_t>(glyphs.size())}, glyphs.data());
+  machine_.Out16(kSeqIndex, Indexed(kSeqMapMask, 0x03));     // back to the text mode's planes 0 and 1
+  machine_.Out16(kSeqIndex, Indexed(kSeqMemoryMode, 0x02));
+  machine_.Out16(kGcIndex, Indexed(kGcReadMapSelect, 0x00));
+  machine_.Out16(kGcIndex, Indexed(kGcMode, 0x10));
+  machine_.Out16(kGcIndex, Indexed(kGcMisc, 0x0E));
 }
 
 // Cursor start (CH) and end (CL) lines; CH bit 5 hides the cursor. The values 4..7 of the CGA's 8-line

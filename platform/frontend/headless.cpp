@@ -49,8 +49,9 @@ void FrameLog::OnFrame(const vga::Frame& frame) {
 
 namespace {
 
-// How many frames may wait for the encoders before the machine waits for them.
-constexpr size_t kQueuedFramesPerEncoder = 2;
+// How many frames may be on their way to their files, a share for each encoder, before the machine waits
+// for them. Deep enough that a worker woken late on a busy host does not leave the others idle.
+constexpr size_t kQueuedFramesPerEncoder = 6;
 
 int EncoderThreads() {
   const unsigned cores = std::thread::hardware_concurrency();
@@ -81,7 +82,8 @@ void PngFrames::Stop() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  work_.notify_all();
+  encoded_.notify_all();
   for (std::thread& t : encoders_) {
     if (t.joinable()) t.join();
   }
@@ -91,28 +93,32 @@ void PngFrames::Stop() {
 void PngFrames::Encoder() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return stopping_ || failure_ || !to_encode_.empty(); });
+    work_.wait(lock, [this] { return stopping_ || failure_ || !to_encode_.empty(); });
     if (failure_ || to_encode_.empty()) return;  // stopping, with nothing left to do, or failed
     std::unique_ptr<Job> job = std::move(to_encode_.front());
     to_encode_.erase(to_encode_.begin());
     lock.unlock();
     std::exception_ptr failed;
     try {
-      if (!job->repeat) job->png = EncodePng(job->frame);
+      if (!job->repeat) EncodePng(job->frame, job->png);
     } catch (...) {
       failed = std::current_exception();
     }
     lock.lock();
-    if (failed && !failure_) failure_ = failed;
     to_write_.emplace(job->sequence, std::move(job));
-    changed_.notify_all();
+    if (failed && !failure_) {
+      failure_ = failed;
+      work_.notify_all();
+      space_.notify_all();
+    }
+    encoded_.notify_one();
   }
 }
 
 void PngFrames::Writer() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] {
+    encoded_.wait(lock, [this] {
       return failure_ || to_write_.count(written_) > 0 || (stopping_ && written_ == next_sequence_);
     });
     if (failure_ || to_write_.count(written_) == 0) return;
@@ -129,10 +135,13 @@ void PngFrames::Writer() {
       failed = std::current_exception();
     }
     lock.lock();
-    if (failed && !failure_) failure_ = failed;
+    if (failed && !failure_) {
+      failure_ = failed;
+      work_.notify_all();
+    }
     ++written_;
     spare_.push_back(std::move(job));
-    changed_.notify_all();
+    space_.notify_one();
   }
 }
 
@@ -146,35 +155,37 @@ void PngFrames::OnFrame(const vga::Frame& frame) {
   std::unique_ptr<Job> job;
   {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] {
+    space_.wait(lock, [this] {
       return failure_ || next_sequence_ - written_ < static_cast<int64_t>(kQueuedFramesPerEncoder * encoders_.size());
     });
     if (failure_) {
       lock.unlock();
       return RethrowFailure();
     }
-    if (!spare_.empty()) {
-      job = std::move(spare_.back());
-      spare_.pop_back();
+    // A finished job is used again, but not the one whose picture the next frame is compared with.
+    for (auto it = spare_.begin(); it != spare_.end(); ++it) {
+      if (it->get() != previous_) {
+        job = std::move(*it);
+        spare_.erase(it);
+        break;
+      }
     }
   }
   if (!job) job = std::make_unique<Job>();
   job->sequence = next_sequence_++;
   job->number = frame.number;
-  job->repeat = have_previous_ && frame.width == previous_.width && frame.height == previous_.height &&
-                frame.rgb == previous_.rgb;
+  // The previous picture stays as it was while its job is kept from reuse; the threads only read it.
+  job->repeat = previous_ && frame.width == previous_->frame.width && frame.height == previous_->frame.height &&
+                frame.rgb == previous_->frame.rgb;
   if (!job->repeat) {
     job->frame = frame;  // copy assignment reuses the pixel buffer's storage
-    previous_.width = frame.width;
-    previous_.height = frame.height;
-    previous_.rgb = frame.rgb;
-    have_previous_ = true;
+    previous_ = job.get();
   }
   {
     std::lock_guard lock(mutex_);
     to_encode_.push_back(std::move(job));
   }
-  changed_.notify_all();
+  work_.notify_one();
 }
 
 void PngFrames::Finish(int) {

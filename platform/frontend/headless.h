@@ -77,11 +77,12 @@ class PngFrames : public Output {
   void RethrowFailure();
 
   std::filesystem::path dir_;
-  vga::Frame previous_;                                   // the last frame given, to find repeats
-  bool have_previous_ = false;
+  const Job* previous_ = nullptr;                          // the last job with a picture, to find repeats
   std::vector<uint8_t> last_png_;                         // the writer's last file, for repeats
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable work_;      // for the encoders: a frame to encode, or the end
+  std::condition_variable encoded_;   // for the writer: the next file's bytes, or the end
+  std::condition_variable space_;     // for the machine: room for another frame, or a failure
   std::vector<std::unique_ptr<Job>> to_encode_;            // waiting for a worker, oldest first
   std::map<int64_t, std::unique_ptr<Job>> to_write_;      // encoded, by sequence
   std::vector<std::unique_ptr<Job>> spare_;               // finished jobs whose buffers are reused

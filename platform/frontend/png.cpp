@@ -3,6 +3,9 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <array>
+#include <cstddef>
+#include <cstdlib>
 #include <bit>
 #include <cstring>
 #include <string>
@@ -32,19 +35,101 @@ void PngWrite(png_structp png, png_bytep data, png_size_t size) {
 
 void PngFlush(png_structp) {}
 
+// Memory for libpng and zlib (the compressor's window and tables, some hundreds of KB an image), kept by
+// each thread from image to image: taken from and given back to the system for every frame, it costs
+// page faults and trims that have the encoders on several threads wait for each other.
+class BlockCache {
+ public:
+  ~BlockCache() {
+    for (void* block : free_) std::free(block);
+  }
+  void* Take(size_t size) {
+    for (size_t i = 0; i < free_.size(); ++i) {
+      if (SizeOf(free_[i]) == size) {
+        void* block = free_[i];
+        free_.erase(free_.begin() + static_cast<std::ptrdiff_t>(i));
+        return Data(block);
+      }
+    }
+    void* block = std::malloc(size + kHeader);
+    if (!block) return nullptr;
+    std::memcpy(block, &size, sizeof size);
+    return Data(block);
+  }
+  void Give(void* data) {
+    if (!data) return;
+    void* block = static_cast<char*>(data) - kHeader;
+    if (free_.size() < kKept) {
+      free_.push_back(block);
+    } else {
+      std::free(block);
+    }
+  }
+
+ private:
+  static constexpr size_t kHeader = alignof(std::max_align_t);
+  static constexpr size_t kKept = 16;
+  static size_t SizeOf(void* block) {
+    size_t size;
+    std::memcpy(&size, block, sizeof size);
+    return size;
+  }
+  static void* Data(void* block) { return static_cast<char*>(block) + kHeader; }
+  std::vector<void*> free_;
+};
+
+thread_local BlockCache png_memory;
+
+png_voidp PngMalloc(png_structp, png_alloc_size_t size) { return png_memory.Take(size); }
+void PngFree(png_structp, png_voidp data) { png_memory.Give(data); }
+
+// The frame as indexes into a palette of its colours (in the order they first appear), when it has at
+// most 256: nothing then when it has more.
+bool IndexColours(const vga::Frame& frame, std::vector<png_byte>& indexes, std::vector<png_color>& palette) {
+  constexpr uint32_t kSlots = 1024;  // open addressing, at most a quarter full
+  std::array<uint32_t, kSlots> keys{};
+  std::array<int16_t, kSlots> values;
+  values.fill(-1);
+  palette.clear();
+  indexes.resize(frame.rgb.size());
+  uint32_t last = ~0u;
+  png_byte last_index = 0;
+  for (size_t i = 0; i < frame.rgb.size(); ++i) {
+    const uint32_t c = frame.rgb[i];
+    if (c != last) {
+      uint32_t slot = (c * 2654435761u) >> 22;
+      while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) & (kSlots - 1);
+      if (values[slot] < 0) {
+        if (palette.size() == 256) return false;
+        keys[slot] = c;
+        values[slot] = static_cast<int16_t>(palette.size());
+        palette.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                                    static_cast<png_byte>(c)});
+      }
+      last = c;
+      last_index = static_cast<png_byte>(values[slot]);
+    }
+    indexes[i] = last_index;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
+  std::vector<uint8_t> out;
+  EncodePng(frame, out);
+  return out;
+}
+
+void EncodePng(const vga::Frame& frame, std::vector<uint8_t>& out) {
   if (frame.rgb.empty() || frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
     throw OutputError("the frame has no pixels");
   }
-  std::vector<uint8_t> out;
-  out.reserve(static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height) / 4);
+  out.clear();
   Encoding encoding{&out, {}};
-  // One row at a time in R, G, B bytes (one spare byte: each pixel is stored as four, the fourth taken
-  // by the next pixel's red).
-  std::vector<png_byte> row(static_cast<size_t>(frame.width) * 3 + 1);
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &encoding, PngError, PngWarning);
+  png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &encoding, PngError, PngWarning, nullptr,
+                                              PngMalloc, PngFree);
   if (!png) throw OutputError("out of memory");
   png_infop info = png_create_info_struct(png);
   if (!info) {
@@ -58,24 +143,41 @@ std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
   png_set_write_fn(png, &encoding, PngWrite, PngFlush);
   png_set_compression_level(png, 1);
   // Text frames are long runs of the same few colours, which run-length matching finds fastest; the
-  // graphics modes need zlib's short matches too.
+  // graphics modes need zlib's short matches too. No row filter: on these pictures it costs more time
+  // than it saves bytes.
   png_set_compression_strategy(png, frame.mode == vga::DisplayMode::kText ? Z_RLE : Z_DEFAULT_STRATEGY);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (int y = 0; y < frame.height; ++y) {
-    const uint32_t* src = frame.rgb.data() + static_cast<size_t>(y) * static_cast<size_t>(frame.width);
-    static_assert(std::endian::native == std::endian::little);
-    for (int x = 0; x < frame.width; ++x) {
-      const uint32_t rgb0 = __builtin_bswap32(src[x] << 8);  // the bytes R, G, B, 0 in memory
-      std::memcpy(&row[3 * static_cast<size_t>(x)], &rgb0, 4);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+  const auto width = static_cast<size_t>(frame.width);
+  // Kept from frame to frame by each thread: encoders on several threads then take no new memory from
+  // the system per frame, which would have them wait for each other.
+  thread_local std::vector<png_byte> indexes;
+  thread_local std::vector<png_byte> row;
+  std::vector<png_color> palette;
+  if (IndexColours(frame, indexes, palette)) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    png_write_info(png, info);
+    for (int y = 0; y < frame.height; ++y) png_write_row(png, indexes.data() + static_cast<size_t>(y) * width);
+  } else {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    // One row at a time in R, G, B bytes (one spare byte: each pixel is stored as four, the fourth taken
+    // by the next pixel's red).
+    row.resize(width * 3 + 1);
+    for (int y = 0; y < frame.height; ++y) {
+      const uint32_t* src = frame.rgb.data() + static_cast<size_t>(y) * width;
+      static_assert(std::endian::native == std::endian::little);
+      for (size_t x = 0; x < width; ++x) {
+        const uint32_t rgb0 = __builtin_bswap32(src[x] << 8);  // the bytes R, G, B, 0 in memory
+        std::memcpy(&row[3 * x], &rgb0, 4);
+      }
+      png_write_row(png, row.data());
     }
-    png_write_row(png, row.data());
   }
   png_write_end(png, nullptr);
   png_destroy_write_struct(&png, &info);
-  return out;
 }
 
 void WritePng(const std::filesystem::path& file, const vga::Frame& frame) {

@@ -1,10 +1,11 @@
-// Writing a frame as a PNG file: 8-bit RGB at the frame's native size, fast compression.
+// Writing a frame as a PNG file at the frame's native size, fast compression.
 //
-// The encoding is chosen for speed on the frames the machine makes (big areas of one colour, mode 13h
-// pixels doubled in both directions): each row filtered against the row above ("up", which turns a
-// doubled row into zeros), then deflated at zlib's fastest level; text frames with run-length matching
-// only, which finds the runs they are made of. Pixels are exact whatever the settings; only the size of
-// the file depends on them.
+// A frame of at most 256 colours (every text frame, and a graphics frame unless its palette changes
+// during the scan-out) is written as 8-bit palette indexes, its colours in the order they first appear;
+// any other as 8-bit RGB. The pixels are the same either way; a third of the bytes go through zlib. No
+// row filter, zlib's fastest level, and for text frames run-length matching only, which finds the runs
+// they are made of: the choice that is quickest on the machine's pictures; only the size of the file
+// depends on it.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ namespace pc {
 
 // The PNG file of the frame's pixels (it must have them). Throws OutputError when the frame has none.
 std::vector<uint8_t> EncodePng(const vga::Frame& frame);
+// The same into out (its storage reused).
+void EncodePng(const vga::Frame& frame, std::vector<uint8_t>& out);
 
 // Writes the frame's pixels (it must have them) to file: complete under its name, or not at all. Throws
 // OutputError naming the file and the reason when it cannot be written.

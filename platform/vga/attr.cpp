@@ -1,6 +1,17 @@
 #include "platform/vga/attr.h"
 
+#include "platform/vga/register_file.h"
+
 namespace pc::vga {
+namespace {
+
+// The registers 10h..14h (after the 16 palette registers) and the bits each keeps.
+constexpr RegisterSlot<AttrRegs> kRegisters[] = {
+    {&AttrRegs::mode_control, 0xEF},      {&AttrRegs::overscan, 0xFF}, {&AttrRegs::color_plane_enable, 0x3F},
+    {&AttrRegs::pel_panning, 0x0F},       {&AttrRegs::color_select, 0x0F},
+};
+
+}  // namespace
 
 void AttributeController::Write(uint8_t v) {
   if (!regs.flip_flop_data) {
@@ -14,27 +25,13 @@ void AttributeController::Write(uint8_t v) {
     regs.palette[i] = v & 0x3F;
     return;
   }
-  switch (i) {
-    case 0x10: regs.mode_control = v & 0xEF; break;
-    case 0x11: regs.overscan = v; break;
-    case 0x12: regs.color_plane_enable = v & 0x3F; break;
-    case 0x13: regs.pel_panning = v & 0x0F; break;
-    case 0x14: regs.color_select = v & 0x0F; break;
-    default: break;
-  }
+  WriteRegister(regs, kRegisters, static_cast<uint8_t>(i - 16), v);
 }
 
 uint8_t AttributeController::ReadData() const {
   const uint8_t i = regs.index & 0x1F;
   if (i < 16) return regs.palette[i];
-  switch (i) {
-    case 0x10: return regs.mode_control;
-    case 0x11: return regs.overscan;
-    case 0x12: return regs.color_plane_enable;
-    case 0x13: return regs.pel_panning;
-    case 0x14: return regs.color_select;
-    default: return 0xFF;
-  }
+  return ReadRegister(regs, kRegisters, static_cast<uint8_t>(i - 16));
 }
 
 }  // namespace pc::vga

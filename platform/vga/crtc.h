@@ -94,8 +94,6 @@ class Crtc {
     }
   }
 
- private:
-  uint8_t* Reg(uint8_t index);
 };
 
 }  // namespace pc::vga

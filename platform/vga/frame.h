@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/vga/timing.h"
 
 namespace pc::vga {
 
@@ -30,8 +31,8 @@ struct Frame {
   int64_t number = 0;        // 0 for the first frame after power-on
   Picos time = 0;            // start of the vertical retrace that ended it
   DisplayMode mode = DisplayMode::kText;
-  int width = 720;           // 720 in text mode, 640 in the graphics modes (and when off)
-  int height = 400;
+  int width = kTextWidth;    // kTextWidth in text mode, kGraphicsWidth in the graphics modes (and when off)
+  int height = kActiveLines;
   std::vector<uint32_t> rgb; // 0x00RRGGBB, row-major; empty when pixels were not wanted
   // The pixels are those of the frame before: nothing the picture depends on changed over both frames
   // (a graphics mode; set only when pixels are wanted). Outputs may reuse what they made of that one.

@@ -1,5 +1,7 @@
 #include "platform/vga/gc.h"
 
+#include "platform/vga/register_file.h"
+
 namespace pc::vga {
 namespace {
 
@@ -14,37 +16,18 @@ uint32_t Expand(uint8_t b) {
 
 constexpr uint32_t Spread(uint8_t v) { return v * 0x01010101u; }
 
+// The registers behind 3CFh and the bits each keeps.
+constexpr RegisterSlot<GcRegs> kRegisters[] = {
+    {&GcRegs::set_reset, 0x0F},   {&GcRegs::enable_set_reset, 0x0F}, {&GcRegs::color_compare, 0x0F},
+    {&GcRegs::data_rotate, 0x1F}, {&GcRegs::read_map_select, 0x03},  {&GcRegs::mode, 0x7B},
+    {&GcRegs::misc, 0x0F},        {&GcRegs::color_dont_care, 0x0F},  {&GcRegs::bit_mask, 0xFF},
+};
+
 }  // namespace
 
-uint8_t GraphicsController::ReadData() const {
-  switch (regs.index) {
-    case 0: return regs.set_reset;
-    case 1: return regs.enable_set_reset;
-    case 2: return regs.color_compare;
-    case 3: return regs.data_rotate;
-    case 4: return regs.read_map_select;
-    case 5: return regs.mode;
-    case 6: return regs.misc;
-    case 7: return regs.color_dont_care;
-    case 8: return regs.bit_mask;
-    default: return 0xFF;
-  }
-}
+uint8_t GraphicsController::ReadData() const { return ReadRegister(regs, kRegisters, regs.index); }
 
-void GraphicsController::WriteData(uint8_t v) {
-  switch (regs.index) {
-    case 0: regs.set_reset = v & 0x0F; break;
-    case 1: regs.enable_set_reset = v & 0x0F; break;
-    case 2: regs.color_compare = v & 0x0F; break;
-    case 3: regs.data_rotate = v & 0x1F; break;
-    case 4: regs.read_map_select = v & 0x03; break;
-    case 5: regs.mode = v & 0x7B; break;
-    case 6: regs.misc = v & 0x0F; break;
-    case 7: regs.color_dont_care = v & 0x0F; break;
-    case 8: regs.bit_mask = v; break;
-    default: break;
-  }
-}
+void GraphicsController::WriteData(uint8_t v) { WriteRegister(regs, kRegisters, regs.index, v); }
 
 uint32_t GraphicsController::WriteData(uint8_t value, uint32_t latches) const {
   const unsigned rotate = regs.data_rotate & 7;

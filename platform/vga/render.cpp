@@ -197,7 +197,7 @@ void DrawTextLine(const Blocks& b, const TextRow& row, uint8_t row_scan, bool cu
                                                (c.underline & underline_line) | (c.cursor & cursor_line));
     PutCellDots(kDotMasks.dots[glyph], colors[c.fg], colors[c.bg], c.ninth, p);
   }
-  if (shift) std::memcpy(out, line + shift, sizeof(uint32_t) * 720);
+  if (shift) std::memcpy(out, line + shift, sizeof(uint32_t) * kTextWidth);
 }
 
 void RenderTextLine(const Blocks& b, uint16_t ma, uint8_t row_scan, int shift, bool blink_visible,
@@ -218,7 +218,7 @@ void GraphicsClocks(int shift, uint32_t* out, F&& clocks) {
   }
   uint32_t line[81 * 8];
   clocks(81, line);
-  std::memcpy(out, line + shift, sizeof(uint32_t) * 640);
+  std::memcpy(out, line + shift, sizeof(uint32_t) * kGraphicsWidth);
 }
 
 }  // namespace

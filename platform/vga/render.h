@@ -39,6 +39,7 @@
 #include "platform/vga/gc.h"
 #include "platform/vga/memory.h"
 #include "platform/vga/seq.h"
+#include "platform/vga/timing.h"
 
 namespace pc::vga {
 
@@ -83,8 +84,8 @@ struct TextRow {
 };
 
 enum class LineKind : uint8_t { kText, kGraphics256, kGraphics16, kBlank };
-// Dots of a line of this kind: 720 for text, 640 otherwise.
-constexpr int LineWidth(LineKind k) { return k == LineKind::kText ? 720 : 640; }
+// Dots of a line of this kind: the text width for text, the graphics width otherwise (timing.h).
+constexpr int LineWidth(LineKind k) { return k == LineKind::kText ? kTextWidth : kGraphicsWidth; }
 LineKind KindOf(const Blocks& b);
 
 class Renderer {

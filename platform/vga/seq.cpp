@@ -1,5 +1,7 @@
 #include "platform/vga/seq.h"
 
+#include "platform/vga/register_file.h"
+
 namespace pc::vga {
 namespace {
 
@@ -8,29 +10,17 @@ uint16_t MapOffset(unsigned map) {
   return static_cast<uint16_t>(((map & 3) << 14) | ((map & 4) << 11));
 }
 
+// The registers behind 3C5h and the bits each keeps.
+constexpr RegisterSlot<SeqRegs> kRegisters[] = {
+    {&SeqRegs::reset, 0x03},          {&SeqRegs::clocking_mode, 0x3D},   {&SeqRegs::map_mask, 0x0F},
+    {&SeqRegs::char_map_select, 0x3F}, {&SeqRegs::memory_mode, 0x0E},
+};
+
 }  // namespace
 
-uint8_t Sequencer::ReadData() const {
-  switch (regs.index) {
-    case 0: return regs.reset;
-    case 1: return regs.clocking_mode;
-    case 2: return regs.map_mask;
-    case 3: return regs.char_map_select;
-    case 4: return regs.memory_mode;
-    default: return 0xFF;
-  }
-}
+uint8_t Sequencer::ReadData() const { return ReadRegister(regs, kRegisters, regs.index); }
 
-void Sequencer::WriteData(uint8_t v) {
-  switch (regs.index) {
-    case 0: regs.reset = v & 0x03; break;
-    case 1: regs.clocking_mode = v & 0x3D; break;
-    case 2: regs.map_mask = v & 0x0F; break;
-    case 3: regs.char_map_select = v & 0x3F; break;
-    case 4: regs.memory_mode = v & 0x0E; break;
-    default: break;
-  }
-}
+void Sequencer::WriteData(uint8_t v) { WriteRegister(regs, kRegisters, regs.index, v); }
 
 uint16_t Sequencer::FontOffsetA() const {
   const uint8_t m = regs.char_map_select;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/vga/ports.h"
 #include "platform/vga/timing.h"
 
 namespace pc::vga {
@@ -17,7 +18,7 @@ void Resample(const uint32_t* from, int from_width, uint32_t* to, int to_width) 
 
 Vga::Vga(Machine& machine) : machine_(machine) {
   Reset();
-  machine_.MapPorts(0x3B0, 0x3DF, this);
+  machine_.MapPorts(kFirstPort, kLastPort, this);
   machine_.AddTimedDevice(this);
 }
 
@@ -39,22 +40,22 @@ void Vga::Reset() {
 uint8_t Vga::In(uint16_t port) {
   Blocks& b = blocks_;
   switch (port) {
-    case 0x3C0: return b.attr.ReadIndex();
-    case 0x3C1: return b.attr.ReadData();
-    case 0x3C2: return 0x00;  // Input Status 0
-    case 0x3C4: return b.seq.ReadIndex();
-    case 0x3C5: return b.seq.ReadData();
-    case 0x3C6: return b.dac.regs.pixel_mask;
-    case 0x3C7: return b.dac.ReadState();
-    case 0x3C8: return b.dac.regs.write_index;
-    case 0x3C9: return b.dac.ReadData();
-    case 0x3CA: return 0x00;  // feature control
-    case 0x3CC: return b.misc_output;
-    case 0x3CE: return b.gc.ReadIndex();
-    case 0x3CF: return b.gc.ReadData();
-    case 0x3D4: return b.crtc.ReadIndex();
-    case 0x3D5: return b.crtc.ReadData();
-    case 0x3DA:
+    case kAttrIndex: return b.attr.ReadIndex();
+    case kAttrRead: return b.attr.ReadData();
+    case kMiscOutput: return 0x00;  // Input Status 0 at the same port
+    case kSeqIndex: return b.seq.ReadIndex();
+    case kSeqData: return b.seq.ReadData();
+    case kDacPixelMask: return b.dac.regs.pixel_mask;
+    case kDacReadIndex: return b.dac.ReadState();
+    case kDacWriteIndex: return b.dac.regs.write_index;
+    case kDacData: return b.dac.ReadData();
+    case kFeatureRead: return 0x00;  // feature control
+    case kMiscOutputRead: return b.misc_output;
+    case kGcIndex: return b.gc.ReadIndex();
+    case kGcData: return b.gc.ReadData();
+    case kCrtcIndex: return b.crtc.ReadIndex();
+    case kCrtcData: return b.crtc.ReadData();
+    case kInputStatus1:
       b.attr.ResetFlipFlop();
       return StatusAt(machine_.Now());
     default: return 0xFF;
@@ -65,18 +66,18 @@ void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
   changed_ = true;
   switch (port) {
-    case 0x3C0: b.attr.Write(value); break;
-    case 0x3C2: b.misc_output = value; break;
-    case 0x3C4: b.seq.WriteIndex(value); break;
-    case 0x3C5: b.seq.WriteData(value); break;
-    case 0x3C6: b.dac.WriteMask(value); break;
-    case 0x3C7: b.dac.WriteReadIndex(value); break;
-    case 0x3C8: b.dac.WriteWriteIndex(value); break;
-    case 0x3C9: b.dac.WriteData(value); break;
-    case 0x3CE: b.gc.WriteIndex(value); break;
-    case 0x3CF: b.gc.WriteData(value); break;
-    case 0x3D4: b.crtc.WriteIndex(value); break;
-    case 0x3D5: b.crtc.WriteData(value); break;
+    case kAttrIndex: b.attr.Write(value); break;
+    case kMiscOutput: b.misc_output = value; break;
+    case kSeqIndex: b.seq.WriteIndex(value); break;
+    case kSeqData: b.seq.WriteData(value); break;
+    case kDacPixelMask: b.dac.WriteMask(value); break;
+    case kDacReadIndex: b.dac.WriteReadIndex(value); break;
+    case kDacWriteIndex: b.dac.WriteWriteIndex(value); break;
+    case kDacData: b.dac.WriteData(value); break;
+    case kGcIndex: b.gc.WriteIndex(value); break;
+    case kGcData: b.gc.WriteData(value); break;
+    case kCrtcIndex: b.crtc.WriteIndex(value); break;
+    case kCrtcData: b.crtc.WriteData(value); break;
     default: break;
   }
 }
@@ -96,9 +97,16 @@ uint8_t Vga::StatusAt(Picos t) {
   const int64_t line = LineAt(t);
   const int in_frame = static_cast<int>(line % kLinesPerFrame);
   uint8_t v = 0;
-  if (t >= BlankStart(line)) v |= 0x01;
-  if (in_frame >= kRetraceFirst && in_frame <= kRetraceLast) v |= 0x08;
+  if (t >= BlankStart(line)) v |= kDisplayDisabled;
+  if (in_frame >= kRetraceFirst && in_frame <= kRetraceLast) v |= kVerticalRetrace;
   return v;
+}
+
+Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
+  if (port != kInputStatus1) return 0;
+  same_reads_ = back_to_back && value == poll_value_ ? same_reads_ + 1 : 1;
+  poll_value_ = value;
+  return same_reads_ >= 3 ? NextStatusChange() : 0;
 }
 
 Picos Vga::NextStatusChange() const {

@@ -27,6 +27,7 @@
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
 #include "platform/vga/render.h"
+#include "platform/vga/timing.h"
 
 namespace pc::vga {
 
@@ -64,7 +65,14 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   Picos NextEvent() const override;
   void RunUntil(Picos now) override;
 
-  // The next time a bit of Input Status 1 changes (for the machine's poll detection).
+  // Poll detection of Input Status 1 (3DAh). A read that finds the same value as the two reads just
+  // before it, back to back, belongs to a loop that is still waiting for a change (a loop that exits on a
+  // value has at most one read of it before the next loop, which then either exits at once on its own
+  // first read or waits), so the answer is the register's next change. Two reads are not enough: a wait
+  // for retrace followed by a wait for blanking reads the same value twice across the boundary of the two
+  // loops, and the second loop's first read must see the present, not the future.
+  Picos NextChange(uint16_t port, uint8_t value, bool back_to_back) override;
+  // The next time a bit of Input Status 1 changes.
   Picos NextStatusChange() const;
   // Input Status 1 at time t: bit 0 in horizontal blanking, bit 3 in vertical retrace.
   static uint8_t StatusAt(Picos t);
@@ -93,9 +101,11 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   Picos next_line_start_ = 0;   // LineStart(next_line_)
   int64_t frame_number_ = 0;
   bool changed_ = true;         // something changed since the last line was produced
+  uint8_t poll_value_ = 0;      // the value of the last read of Input Status 1
+  int same_reads_ = 0;          // back-to-back reads of Input Status 1 that returned poll_value_
   bool frame_clean_ = false;    // no line of the frame being scanned has seen a change so far
   bool previous_clean_ = false; // frame_.rgb holds the last frame, a graphics frame no line of which saw a change
-  int stride_ = 720;            // dots per line of this frame's buffer (the width at line 0)
+  int stride_ = kTextWidth;     // dots per line of this frame's buffer (the width at line 0)
   std::vector<uint32_t> pixels_;  // 400 lines of stride_ dots
   std::vector<uint32_t> line_;    // one line in a width other than stride_
   Frame frame_;

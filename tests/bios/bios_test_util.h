@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/vga/ports.h"
 
 namespace pc::testing {
 
@@ -13,10 +14,10 @@ inline uint8_t ReadIndexed(Machine& m, uint16_t index_port, uint8_t index) {
   return m.In(static_cast<uint16_t>(index_port + 1));
 }
 inline uint8_t ReadAttr(Machine& m, uint8_t index) {
-  m.In(0x3DA);
-  m.Out(0x3C0, static_cast<uint8_t>(index | 0x20));
-  const uint8_t v = m.In(0x3C1);
-  m.In(0x3DA);
+  m.In(vga::kInputStatus1);
+  m.Out(vga::kAttrIndex, static_cast<uint8_t>(index | 0x20));
+  const uint8_t v = m.In(vga::kAttrRead);
+  m.In(vga::kInputStatus1);
   return v;
 }
 struct Rgb6 {
@@ -24,8 +25,8 @@ struct Rgb6 {
   friend bool operator==(Rgb6, Rgb6) = default;
 };
 inline Rgb6 ReadDac(Machine& m, uint8_t index) {
-  m.Out(0x3C7, index);
-  const uint8_t r = m.In(0x3C9), g = m.In(0x3C9), b = m.In(0x3C9);
+  m.Out(vga::kDacReadIndex, index);
+  const uint8_t r = m.In(vga::kDacData), g = m.In(vga::kDacData), b = m.In(vga::kDacData);
   return {r, g, b};
 }
 // The characters of one text row of the 80-column screen at B800h.
@@ -49,7 +50,7 @@ inline Regs Int(Machine& m, uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx
   return r;
 }
 inline uint16_t CursorLocation(Machine& m) {
-  return static_cast<uint16_t>((ReadIndexed(m, 0x3D4, 0x0E) << 8) | ReadIndexed(m, 0x3D4, 0x0F));
+  return static_cast<uint16_t>((ReadIndexed(m, vga::kCrtcIndex, 0x0E) << 8) | ReadIndexed(m, vga::kCrtcIndex, 0x0F));
 }
 
 }  // namespace pc::testing

@@ -6,6 +6,7 @@
 #include "platform/bios/video_modes.h"
 #include "platform/machine.h"
 #include "platform/vga/font.h"
+#include "platform/vga/ports.h"
 #include "tests/bios/bios_test_util.h"
 
 namespace pc {
@@ -23,10 +24,10 @@ using testing::ScreenRow;
 uint8_t Bda(Machine& m, uint16_t off) { return m.Peek(bda::kSegment, off); }
 
 void ExpectRegistersOf(Machine& m, const VideoModeTable& t) {
-  EXPECT_EQ(m.In(0x3CC), t.misc);
-  for (uint8_t i = 0; i < t.seq.size(); ++i) EXPECT_EQ(ReadIndexed(m, 0x3C4, i), t.seq[i]) << "sequencer " << int(i);
-  for (uint8_t i = 0; i < t.crtc.size(); ++i) EXPECT_EQ(ReadIndexed(m, 0x3D4, i), t.crtc[i]) << "CRTC " << int(i);
-  for (uint8_t i = 0; i < t.gc.size(); ++i) EXPECT_EQ(ReadIndexed(m, 0x3CE, i), t.gc[i]) << "GC " << int(i);
+  EXPECT_EQ(m.In(vga::kMiscOutputRead), t.misc);
+  for (uint8_t i = 0; i < t.seq.size(); ++i) EXPECT_EQ(ReadIndexed(m, vga::kSeqIndex, i), t.seq[i]) << "sequencer " << int(i);
+  for (uint8_t i = 0; i < t.crtc.size(); ++i) EXPECT_EQ(ReadIndexed(m, vga::kCrtcIndex, i), t.crtc[i]) << "CRTC " << int(i);
+  for (uint8_t i = 0; i < t.gc.size(); ++i) EXPECT_EQ(ReadIndexed(m, vga::kGcIndex, i), t.gc[i]) << "GC " << int(i);
   for (uint8_t i = 0; i < t.attr.size(); ++i) EXPECT_EQ(ReadAttr(m, i), t.attr[i]) << "attribute " << int(i);
 }
 
@@ -35,15 +36,15 @@ TEST(ModeSet, Mode13hProgramsTheTableClearsAllPlanesAndLoadsThe256ColourPalette)
   Int(m, 0x10, 0x0013);
   // Scribble over the screen and the palette, then set the mode again.
   for (uint16_t off : {0, 1, 63999, 64000, 65535}) m.Poke(0xA000, off, 0x55);
-  m.Out(0x3C8, 1);
-  for (int i = 0; i < 3; ++i) m.Out(0x3C9, 9);
+  m.Out(vga::kDacWriteIndex, 1);
+  for (int i = 0; i < 3; ++i) m.Out(vga::kDacData, 9);
   Int(m, 0x10, 0x0013);
 
   ExpectRegistersOf(m, *FindVideoMode(0x13));
   // Every plane is clear in full, as an unchained part sees it.
-  m.Out16(0x3C4, 0x0604);
+  m.Out16(vga::kSeqIndex, 0x0604);
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    m.Out16(0x3CE, static_cast<uint16_t>(0x04 | (plane << 8)));
+    m.Out16(vga::kGcIndex, static_cast<uint16_t>(0x04 | (plane << 8)));
     for (uint16_t off : {0, 1, 16000, 63999, 65535}) EXPECT_EQ(m.Peek(0xA000, off), 0) << int(plane) << ":" << off;
   }
   struct { uint8_t index; Rgb6 rgb; } cases[] = {
@@ -76,10 +77,10 @@ TEST(ModeSet, Mode3ProgramsTheTableClearsCellsLoadsFontAndEgaPalette) {
   for (const auto& c : cases) EXPECT_EQ(ReadDac(m, c.index), c.rgb) << "colour " << int(c.index);
 
   // The font in plane 2, 32 bytes a character.
-  m.Out16(0x3C4, 0x0704);
-  m.Out16(0x3CE, 0x0204);
-  m.Out16(0x3CE, 0x0005);
-  m.Out16(0x3CE, 0x0406);
+  m.Out16(vga::kSeqIndex, 0x0704);
+  m.Out16(vga::kGcIndex, 0x0204);
+  m.Out16(vga::kGcIndex, 0x0005);
+  m.Out16(vga::kGcIndex, 0x0406);
   const auto font = vga::DefaultFont8x16();
   for (int c : {0x41, 0xDB, 0xFF}) {
     for (int line = 0; line < 16; ++line) {
@@ -92,7 +93,7 @@ TEST(ModeSet, Mode3ProgramsTheTableClearsCellsLoadsFontAndEgaPalette) {
   EXPECT_EQ(m.PeekW(bda::kSegment, bda::kColumns), 80);
   EXPECT_EQ(Bda(m, bda::kRows), 24);
   EXPECT_EQ(m.PeekW(bda::kSegment, bda::kCharHeight), 16);
-  EXPECT_EQ(m.PeekW(bda::kSegment, bda::kCrtcPort), 0x3D4);
+  EXPECT_EQ(m.PeekW(bda::kSegment, bda::kCrtcPort), vga::kCrtcIndex);
   EXPECT_EQ(m.PeekW(bda::kSegment, bda::kCursorPos), 0);
   EXPECT_EQ(CursorLocation(m), 0);
 }
@@ -128,11 +129,11 @@ TEST(PowerOn, ShowsThePromptLineWithTheCursorBelowIt) {
 TEST(Cursor, ShapeAndPositionRoundTripAndDriveTheCrtc) {
   Machine m{MachineConfig{}};
   Int(m, 0x10, 0x0100, 0, 0x2000);  // hidden
-  EXPECT_EQ(ReadIndexed(m, 0x3D4, 0x0A) & 0x20, 0x20);
+  EXPECT_EQ(ReadIndexed(m, vga::kCrtcIndex, 0x0A) & 0x20, 0x20);
   EXPECT_EQ(Int(m, 0x10, 0x0300).cx, 0x2000);
   Int(m, 0x10, 0x0100, 0, 0x0607);  // the CGA underline, moved to the bottom of the 16-line cell
-  EXPECT_EQ(ReadIndexed(m, 0x3D4, 0x0A), 0x0D);
-  EXPECT_EQ(ReadIndexed(m, 0x3D4, 0x0B), 0x0E);
+  EXPECT_EQ(ReadIndexed(m, vga::kCrtcIndex, 0x0A), 0x0D);
+  EXPECT_EQ(ReadIndexed(m, vga::kCrtcIndex, 0x0B), 0x0E);
 
   Int(m, 0x10, 0x0200, 0, 0, 0x0A05);  // row 10, column 5
   const Regs r = Int(m, 0x10, 0x0300);
@@ -162,9 +163,9 @@ TEST(DisplayCombination, AnswersOnlyOnAVga) {
     // Refresh off and on: sequencer clocking mode bit 5.
     const Regs off = Int(m, 0x10, 0x1201, 0x0036);
     EXPECT_EQ(off.ax.lo(), vga ? 0x12 : 0x01);
-    EXPECT_EQ(ReadIndexed(m, 0x3C4, 0x01) & 0x20, vga ? 0x20 : 0x00);
+    EXPECT_EQ(ReadIndexed(m, vga::kSeqIndex, 0x01) & 0x20, vga ? 0x20 : 0x00);
     Int(m, 0x10, 0x1200, 0x0036);
-    EXPECT_EQ(ReadIndexed(m, 0x3C4, 0x01) & 0x20, 0x00);
+    EXPECT_EQ(ReadIndexed(m, vga::kSeqIndex, 0x01) & 0x20, 0x00);
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
+#include "platform/vga/ports.h"
 #include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 
@@ -8,11 +9,11 @@ namespace pc {
 namespace {
 
 void WaitWhileSet(Machine& m, uint8_t bit) {
-  while (m.In(0x3DA) & bit) {
+  while (m.In(vga::kInputStatus1) & bit) {
   }
 }
 void WaitWhileClear(Machine& m, uint8_t bit) {
-  while (!(m.In(0x3DA) & bit)) {
+  while (!(m.In(vga::kInputStatus1) & bit)) {
   }
 }
 

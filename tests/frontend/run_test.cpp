@@ -475,7 +475,16 @@ TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
               "f.txt", "--trace", "t.txt", "--screenshot-at", "100000:s.png", static_cast<char*>(nullptr));
       _exit(127);
     }
-    ::usleep(700'000);
+    // Until the program is well into its wait: the frame log (under its temporary name) holds more than
+    // its 210 frames of bars, however slow the build.
+    const auto log_size = [&] {
+      uintmax_t size = 0;
+      for (const auto& e : fs::directory_iterator(dir_)) {
+        if (e.path().filename().string().rfind(".f.txt.", 0) == 0) size = e.file_size();
+      }
+      return size;
+    };
+    for (int i = 0; i < 600 && log_size() < 12000; ++i) ::usleep(50'000);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -1,6 +1,7 @@
 #include <cstdlib>
 
 #include "gfx_fixture.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight::testing {
 namespace {
@@ -109,7 +110,7 @@ TEST_F(GifTest, ImageMagickPictureToBufferAndPage) {
   gfx().vga.SetUnchained();
   gfx().pcx.LoadPicture("im.gif", 0, 0, 0, 0, 0);
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    m().Out16(0x3CE, static_cast<uint16_t>(0x04 | (plane << 8)));
+    m().Out16(pc::vga::kGcIndex, static_cast<uint16_t>(0x04 | (plane << 8)));
     for (int j = 0; j < 16000; j += 7) ASSERT_EQ(Video(static_cast<uint16_t>(j)), WorkA()[4 * j + plane]) << j;
   }
 }

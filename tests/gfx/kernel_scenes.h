@@ -9,6 +9,7 @@
 #include "dawnsight/parts/kernels.h"
 #include "dawnsight/parts/quad.h"
 #include "platform/machine.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight::testing {
 
@@ -78,11 +79,11 @@ inline void UnchainedScene(pc::Machine& m) {
   StartStoringTimer(m);
   for (uint16_t round = 0; round < 3; ++round) {
     gfx.vga.ClearPage(round, static_cast<uint8_t>(30 + round));
-    m.Out16(0x3C4, 0x0F02);
+    m.Out16(pc::vga::kSeqIndex, 0x0F02);
     kernels.PlasmaUnchained(0, 0, 40, 25, 3, 5, 2, 7, 1, 2, 3, 4, 0);
-    m.Out16(0x3C4, 0x0502);
+    m.Out16(pc::vga::kSeqIndex, 0x0502);
     kernels.PlasmaUnchained(4, 2, 30, 20, 1, 2, 3, 4, 5, 6, 7, 8, 0);
-    m.Out16(0x3C4, 0x0F02);
+    m.Out16(pc::vga::kSeqIndex, 0x0F02);
     gfx.vga.CopyPage(0, 1);
     gfx.vga.MirrorRows(100, 90, 1, 1);
     gfx.vga.ShowPage(static_cast<uint16_t>(round & 1));

@@ -5,6 +5,7 @@
 
 #include "dawnsight/gfx/archive_directory.h"
 #include "gfx_fixture.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight::testing {
 namespace {
@@ -137,7 +138,7 @@ TEST_F(PcxTest, PlanarTargetPutsColumnsIntoPlanes) {
   Load(Pcx(8, 1, data), 0, 2, 1, 0);
   const uint16_t row = 16000 + 2 * 80;
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    m().Out16(0x3CE, static_cast<uint16_t>(0x04 | (plane << 8)));
+    m().Out16(pc::vga::kGcIndex, static_cast<uint16_t>(0x04 | (plane << 8)));
     EXPECT_EQ(Video(row), plane + 1) << int(plane);
     EXPECT_EQ(Video(row + 1), plane + 5) << int(plane);  // column 5 is plane 1, offset 1
   }

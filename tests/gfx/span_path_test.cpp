@@ -4,6 +4,7 @@
 // a 1000 Hz timer stores into video memory from its handler. A span that were split at the wrong byte,
 // that charged the wrong time or stored the wrong bytes would change a frame or the end time.
 #include "kernel_scenes.h"
+#include "platform/vga/ports.h"
 #include "tests/support/frame_record.h"
 
 namespace dawnsight::testing {
@@ -41,17 +42,17 @@ void RawSpanScene(pc::Machine& m) {
     m.ReadSpan(kVideoMem, static_cast<uint16_t>(at + 100), pc::SpanShape{3, 200, 320}, back);
     m.WriteSpan(kVideoMem, static_cast<uint16_t>(32000 + round * 3), pc::Row(600), back);
     m.CopySpan(kVideoMem, at, static_cast<uint16_t>(at + 32000), 2000);
-    m.Out16(0x3C4, 0x0502);  // planes 0 and 2 only
+    m.Out16(pc::vga::kSeqIndex, 0x0502);  // planes 0 and 2 only
     m.WriteSpan(kVideoMem, static_cast<uint16_t>(at + 5), pc::Row(900), data + 5);
-    m.Out16(0x3C4, 0x0F02);
-    m.Out16(0x3CE, 0x0205);  // write mode 2
+    m.Out16(pc::vga::kSeqIndex, 0x0F02);
+    m.Out16(pc::vga::kGcIndex, 0x0205);  // write mode 2
     m.FillSpan(kVideoMem, static_cast<uint16_t>(at + 1500), pc::Row(700), static_cast<uint8_t>(round + 3));
-    m.Out16(0x3CE, 0x4005);
+    m.Out16(pc::vga::kGcIndex, 0x4005);
   }
   // Unchained: all planes, some planes, the latch copy.
   gfx.vga.SetUnchained();
   for (uint16_t round = 0; round < 20; ++round) {
-    m.Out16(0x3C4, round & 1 ? 0x0F02 : 0x0902);
+    m.Out16(pc::vga::kSeqIndex, round & 1 ? 0x0F02 : 0x0902);
     m.WriteSpan(kVideoMem, static_cast<uint16_t>(round * 3100), pc::SpanShape{40, 60, 80}, data + round);
     gfx.vga.LatchCopyOn();
     m.CopySpan(kVideoMem, static_cast<uint16_t>(round * 800), static_cast<uint16_t>(16000 + round * 800), 4000);

@@ -1,6 +1,7 @@
 #include "gfx_fixture.h"
 
 #include "platform/clock.h"
+#include "platform/vga/ports.h"
 #include "platform/vga/vga.h"
 
 namespace dawnsight::testing {
@@ -9,8 +10,8 @@ namespace {
 using VgaLayerTest = GfxTest;
 
 uint8_t Crtc(pc::Machine& m, uint8_t index) {
-  m.Out(0x3D4, index);
-  return m.In(0x3D5);
+  m.Out(pc::vga::kCrtcIndex, index);
+  return m.In(pc::vga::kCrtcData);
 }
 
 TEST_F(VgaLayerTest, NextRandomFromZeroSeed) {
@@ -41,8 +42,8 @@ TEST_F(VgaLayerTest, SetGraphModeKinds) {
   gfx().vga.SetGraphMode(1);
   EXPECT_EQ(m().vga().CurrentMode(), pc::vga::DisplayMode::kUnchained);
   EXPECT_EQ(gfx().vga.RowBytes, 80);
-  m().Out(0x3C4, 0x04);
-  EXPECT_EQ(m().In(0x3C5), 0x06);
+  m().Out(pc::vga::kSeqIndex, 0x04);
+  EXPECT_EQ(m().In(pc::vga::kSeqData), 0x06);
   EXPECT_EQ(Crtc(m(), 0x14), 0x00);
   EXPECT_EQ(Crtc(m(), 0x17), 0xE3);
   // Any other kind leaves the mode alone.
@@ -77,9 +78,9 @@ TEST_F(VgaLayerTest, ShowPageAndSplitLineRegisters) {
   EXPECT_EQ(Crtc(m(), 0x18), 0xFF);
   EXPECT_TRUE(Crtc(m(), 0x07) & 0x10);
   EXPECT_TRUE(Crtc(m(), 0x09) & 0x40);
-  m().In(0x3DA);
-  m().Out(0x3C0, 0x30);  // index 10h with the display kept on
-  EXPECT_TRUE(m().In(0x3C1) & 0x20);
+  m().In(pc::vga::kInputStatus1);
+  m().Out(pc::vga::kAttrIndex, 0x30);  // index 10h with the display kept on
+  EXPECT_TRUE(m().In(pc::vga::kAttrRead) & 0x20);
   // SetPixelHeight writes the whole register: line-compare bit 9 goes.
   gfx().vga.SetPixelHeight(2);
   EXPECT_EQ(Crtc(m(), 0x09), 0x01);
@@ -94,14 +95,14 @@ TEST_F(VgaLayerTest, SetVirtualWidth) {
 
 // Plane bytes of an unchained page, read back through Read Map Select.
 uint8_t PlaneByte(pc::Machine& m, uint8_t plane, uint16_t off) {
-  m.Out16(0x3CE, static_cast<uint16_t>(0x04 | (plane << 8)));
+  m.Out16(pc::vga::kGcIndex, static_cast<uint16_t>(0x04 | (plane << 8)));
   return m.Peek(kVideoMem, off);
 }
 
 TEST_F(VgaLayerTest, CopyPageAndMirrorRowsMoveAllFourPlanes) {
   gfx().vga.SetUnchained();
   for (uint8_t plane = 0; plane < 4; ++plane) {
-    m().Out16(0x3C4, static_cast<uint16_t>(0x02 | ((1 << plane) << 8)));
+    m().Out16(pc::vga::kSeqIndex, static_cast<uint16_t>(0x02 | ((1 << plane) << 8)));
     for (uint16_t row = 0; row < 200; ++row) {
       m().Poke(kVideoMem, static_cast<uint16_t>(row * 80 + 7), static_cast<uint8_t>(row + plane));
     }
@@ -118,8 +119,8 @@ TEST_F(VgaLayerTest, CopyPageAndMirrorRowsMoveAllFourPlanes) {
   }
   EXPECT_EQ(PlaneByte(m(), 1, 192 * 80 + 7), 192 + 1);  // row 192 untouched
   // Write mode 0 again afterwards.
-  m().Out(0x3CE, 0x05);
-  EXPECT_EQ(m().In(0x3CF), 0x40);
+  m().Out(pc::vga::kGcIndex, 0x05);
+  EXPECT_EQ(m().In(pc::vga::kGcData), 0x40);
 }
 
 TEST_F(VgaLayerTest, CopySineTable) {

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "platform/vga/cp437.h"
 #include "platform/vga/font.h"
+#include "platform/vga/ports.h"
 #include "platform/vga/render.h"
 #include "tests/vga/vga_test_util.h"
 
@@ -175,20 +177,20 @@ TEST(VgaAttributeController, FlipFlopAndDisplayEnable) {
   Machine m{MachineConfig{}};
   m.vga().Reset();
   const AttributeController& attr = m.vga().blocks().attr;
-  m.In(0x3DA);
-  m.Out(0x3C0, 0x13);
+  m.In(kInputStatus1);
+  m.Out(kAttrIndex, 0x13);
   EXPECT_FALSE(attr.DisplayEnabled());
-  m.Out(0x3C0, 0x05);
+  m.Out(kAttrIndex, 0x05);
   EXPECT_EQ(attr.regs.pel_panning, 5);
-  m.Out(0x3C0, 0x30);  // an index again: 10h with bit 5, the display on
+  m.Out(kAttrIndex, 0x30);  // an index again: 10h with bit 5, the display on
   EXPECT_TRUE(attr.DisplayEnabled());
-  EXPECT_EQ(m.In(0x3C0), 0x30);
-  m.Out(0x3C0, 0x41);
+  EXPECT_EQ(m.In(kAttrIndex), 0x30);
+  m.Out(kAttrIndex, 0x41);
   EXPECT_EQ(attr.regs.mode_control, 0x41);
-  m.Out(0x3C0, 0x13);  // index
-  m.In(0x3DA);         // back to index, so the next write is an index too
-  m.Out(0x3C0, 0x32);
-  m.Out(0x3C0, 0x0F);
+  m.Out(kAttrIndex, 0x13);  // index
+  m.In(kInputStatus1);         // back to index, so the next write is an index too
+  m.Out(kAttrIndex, 0x32);
+  m.Out(kAttrIndex, 0x0F);
   EXPECT_EQ(attr.regs.color_plane_enable, 0x0F);
   EXPECT_EQ(attr.regs.pel_panning, 5);
 }
@@ -250,6 +252,47 @@ TEST(VgaCp437, UnicodeAndUtf8) {
   std::string s;
   AppendUtf8(s, U'\U0001F600');
   EXPECT_EQ(s, "\xF0\x9F\x98\x80");
+}
+
+}  // namespace
+}  // namespace pc::vga
+
+namespace pc::vga {
+namespace {
+
+// Every register of the indexed files, written with all bits set through the ports, reads back the bits
+// it keeps; an index past the file reads FFh.
+TEST(VgaRegisterFiles, WritesKeepTheImplementedBits) {
+  Machine m{MachineConfig{}};
+  struct File {
+    const char* name;
+    uint16_t index_port, data_port;
+    std::vector<uint8_t> kept;  // by index
+  };
+  const File files[] = {
+      {"sequencer", kSeqIndex, kSeqData, {0x03, 0x3D, 0x0F, 0x3F, 0x0E, 0xFF}},
+      {"graphics controller", kGcIndex, kGcData, {0x0F, 0x0F, 0x0F, 0x1F, 0x03, 0x7B, 0x0F, 0x0F, 0xFF, 0xFF}},
+      {"CRTC", kCrtcIndex, kCrtcData, std::vector<uint8_t>(25, 0xFF)},
+  };
+  m.Out16(kCrtcIndex, 0x0E11);  // CRTC 00h..07h writable
+  for (const File& f : files) {
+    for (size_t i = 0; i < f.kept.size(); ++i) {
+      const bool protect = f.data_port == kCrtcData && i == 0x11;  // would protect 00h..07h: written 7Fh
+      m.Out(f.index_port, static_cast<uint8_t>(i));
+      m.Out(f.data_port, protect ? 0x7F : 0xFF);
+      EXPECT_EQ(m.In(f.data_port), protect ? 0x7F : f.kept[i]) << f.name << " register " << i;
+    }
+  }
+  // The attribute controller: 16 palette registers of 6 bits, then 10h..14h.
+  const uint8_t attr_kept[] = {0xEF, 0xFF, 0x3F, 0x0F, 0x0F, 0xFF};
+  for (uint8_t i = 0; i < 22; ++i) {
+    (void)m.In(kInputStatus1);
+    m.Out(kAttrIndex, static_cast<uint8_t>(0x20 | i));
+    m.Out(kAttrIndex, 0xFF);
+    m.Out(kAttrIndex, static_cast<uint8_t>(0x20 | i));
+    EXPECT_EQ(m.In(kAttrRead), i < 16 ? 0x3F : attr_kept[i - 16]) << "attribute register " << int(i);
+    (void)m.In(kInputStatus1);
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // per-line DAC changes.
 #include <gtest/gtest.h>
 
+#include "platform/vga/ports.h"
 #include "tests/vga/vga_test_util.h"
 
 namespace pc::vga {
@@ -36,13 +37,13 @@ TEST(VgaMode13h, PixelsAndPalette) {
   ExpectPixel(f, 0, 1, 0);
   // Reading back through the window and the DAC ports.
   EXPECT_EQ(m.Peek(0xA000, 319), 200);
-  m.Out(0x3C7, 7);
-  EXPECT_EQ(m.In(0x3C9), 63);
-  EXPECT_EQ(m.In(0x3C9), 32);
-  EXPECT_EQ(m.In(0x3C9), 1);
-  EXPECT_EQ(m.In(0x3C9), 0) << "on to colour 8";
+  m.Out(kDacReadIndex, 7);
+  EXPECT_EQ(m.In(kDacData), 63);
+  EXPECT_EQ(m.In(kDacData), 32);
+  EXPECT_EQ(m.In(kDacData), 1);
+  EXPECT_EQ(m.In(kDacData), 0) << "on to colour 8";
   // The pixel mask applies to every pixel.
-  m.Out(0x3C6, 0x0F);
+  m.Out(kDacPixelMask, 0x0F);
   const Frame masked = card.NextFullFrame();
   ExpectPixel(masked, 319, 0, Rgb(0, 0, 0), "200 & 0Fh = 8 is black");
 }
@@ -78,7 +79,7 @@ TEST(VgaUnchained, PlanesPagesAndPageFlip) {
   ExpectPixel(f, 4, 3, 0);
   ExpectPixel(f, 6, 7, 0);
   // Show page 2; the start address is taken at the start of the vertical retrace.
-  while (!(m.In(0x3DA) & 0x08)) {}
+  while (!(m.In(kInputStatus1) & 0x08)) {}
   const int64_t showing = m.FrameNumber();
   SetCrtc(m, 0x0C, 32000 >> 8);
   SetCrtc(m, 0x0D, 32000 & 0xFF);
@@ -163,13 +164,13 @@ TEST(VgaMode13h, PerLineDacChange) {
     if (c.by_polling) {
       // Wait for the retrace before the frame, then count blanking starts: the 38th is that of line 0.
       while (card.frames.empty() || card.frames.back().number != frame - 1) {
-        while (m.In(0x3DA) & 0x08) {}
-        while (!(m.In(0x3DA) & 0x08)) {}
+        while (m.In(kInputStatus1) & 0x08) {}
+        while (!(m.In(kInputStatus1) & 0x08)) {}
         m.Cycles(1);
       }
       for (int k = 0; k < (kLinesPerFrame - kRetraceFirst) + 1 + c.line; ++k) {
-        while (m.In(0x3DA) & 0x01) {}
-        while (!(m.In(0x3DA) & 0x01)) {}
+        while (m.In(kInputStatus1) & 0x01) {}
+        while (!(m.In(kInputStatus1) & 0x01)) {}
         m.Cycles(1);
       }
     } else {

@@ -2,6 +2,7 @@
 // scan, the split screen with the status rows, the squashed character height, blink and cursor.
 #include <gtest/gtest.h>
 
+#include "platform/vga/ports.h"
 #include "tests/vga/vga_test_util.h"
 
 namespace pc::vga {
@@ -37,11 +38,11 @@ void SetLineCompare(Machine& m, uint16_t v) {
   SetCrtc(m, 0x18, static_cast<uint8_t>(v & 0xFF));
   SetCrtc(m, 0x07, static_cast<uint8_t>((ReadCrtc(m, 0x07) & ~0x10) | ((v >> 4) & 0x10)));
   SetCrtc(m, 0x09, static_cast<uint8_t>((ReadCrtc(m, 0x09) & ~0x40) | ((v >> 3) & 0x40)));
-  m.In(0x3DA);
-  m.Out(0x3C0, 0x10);
-  const uint8_t mode = m.In(0x3C1);
-  m.Out(0x3C0, static_cast<uint8_t>(mode | 0x20));
-  m.Out(0x3C0, 0x20);
+  m.In(kInputStatus1);
+  m.Out(kAttrIndex, 0x10);
+  const uint8_t mode = m.In(kAttrRead);
+  m.Out(kAttrIndex, static_cast<uint8_t>(mode | 0x20));
+  m.Out(kAttrIndex, 0x20);
 }
 
 TEST(VgaText, CellsFromTheFontInPlaneTwo) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/vga/ports.h"
 #include "tests/vga/vga_test_util.h"
 
 namespace pc::vga {
@@ -35,8 +36,8 @@ TEST(VgaTiming, StatusEdgesByPolling) {
     int64_t edges = 0;
     const Picos end = m.Now() + kPicosPerSecond;
     while (m.Now() < end) {
-      while (m.In(0x3DA) & c.bit) {}
-      while (!(m.In(0x3DA) & c.bit)) {}
+      while (m.In(kInputStatus1) & c.bit) {}
+      while (!(m.In(kInputStatus1) & c.bit)) {}
       if (m.Now() <= end) ++edges;
     }
     EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(c.per_second), 1.0) << "bit " << int{c.bit};
@@ -57,13 +58,13 @@ TEST(VgaTiming, StatusBitsWithinALineAndFrame) {
 
 TEST(VgaTiming, PollingReturnsAtTheEdge) {
   Machine m{MachineConfig{}};
-  while (!(m.In(0x3DA) & 0x08)) {}
+  while (!(m.In(kInputStatus1) & 0x08)) {}
   // The retrace starts at line 412; the poll returns within one port access of it.
   EXPECT_GE(m.Now(), LineStart(kRetraceFirst));
   EXPECT_LT(m.Now(), LineStart(kRetraceFirst) + 2 * m.cpu().port_access);
   m.Cycles(1);  // a step between the two loops, so the machine sees a new poll
-  while (m.In(0x3DA) & 0x01) {}
-  while (!(m.In(0x3DA) & 0x01)) {}
+  while (m.In(kInputStatus1) & 0x01) {}
+  while (!(m.In(kInputStatus1) & 0x01)) {}
   EXPECT_GE(m.Now(), BlankStart(kRetraceFirst));
   EXPECT_LT(m.Now(), BlankStart(kRetraceFirst) + 2 * m.cpu().port_access);
 }
@@ -88,7 +89,7 @@ TEST(VgaTiming, FrameModes) {
       {"unchained", [](Machine& m) { SetUnchained(m); }, DisplayMode::kUnchained, 640},
       {"screen off", [](Machine& m) { LoadMode(m, kMode13); SetSeq(m, 1, 0x21); }, DisplayMode::kOff, 640},
       {"text screen off", [](Machine& m) { LoadMode(m, kMode03); SetSeq(m, 1, 0x20); }, DisplayMode::kOff, 640},
-      {"attribute index bit 5 clear", [](Machine& m) { LoadMode(m, kMode03); m.In(0x3DA); m.Out(0x3C0, 0x10); },
+      {"attribute index bit 5 clear", [](Machine& m) { LoadMode(m, kMode03); m.In(kInputStatus1); m.Out(kAttrIndex, 0x10); },
        DisplayMode::kOff, 640},
   };
   for (const Case& c : cases) {

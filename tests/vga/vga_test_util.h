@@ -9,6 +9,7 @@
 #include "platform/machine.h"
 #include "platform/vga/font.h"
 #include "platform/vga/frame.h"
+#include "platform/vga/ports.h"
 #include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 
@@ -46,25 +47,25 @@ inline constexpr ModeTable kMode13 = {
 inline constexpr uint8_t kTextDacEntry[16] = {0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x14, 0x07,
                                              0x38, 0x39, 0x3A, 0x3B, 0x3C, 0x3D, 0x3E, 0x3F};
 
-inline void SetCrtc(Machine& m, uint8_t index, uint8_t v) { m.Out16(0x3D4, static_cast<uint16_t>(index | (v << 8))); }
+inline void SetCrtc(Machine& m, uint8_t index, uint8_t v) { m.Out16(kCrtcIndex, static_cast<uint16_t>(index | (v << 8))); }
 inline uint8_t ReadCrtc(Machine& m, uint8_t index) {
-  m.Out(0x3D4, index);
-  return m.In(0x3D5);
+  m.Out(kCrtcIndex, index);
+  return m.In(kCrtcData);
 }
-inline void SetSeq(Machine& m, uint8_t index, uint8_t v) { m.Out16(0x3C4, static_cast<uint16_t>(index | (v << 8))); }
-inline void SetGc(Machine& m, uint8_t index, uint8_t v) { m.Out16(0x3CE, static_cast<uint16_t>(index | (v << 8))); }
+inline void SetSeq(Machine& m, uint8_t index, uint8_t v) { m.Out16(kSeqIndex, static_cast<uint16_t>(index | (v << 8))); }
+inline void SetGc(Machine& m, uint8_t index, uint8_t v) { m.Out16(kGcIndex, static_cast<uint16_t>(index | (v << 8))); }
 // An attribute register write the way programs do it, leaving the display enabled.
 inline void SetAttr(Machine& m, uint8_t index, uint8_t v) {
-  m.In(0x3DA);
-  m.Out(0x3C0, index);
-  m.Out(0x3C0, v);
-  m.Out(0x3C0, 0x20);
+  m.In(kInputStatus1);
+  m.Out(kAttrIndex, index);
+  m.Out(kAttrIndex, v);
+  m.Out(kAttrIndex, 0x20);
 }
 inline void SetDac(Machine& m, uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
-  m.Out(0x3C8, index);
-  m.Out(0x3C9, r);
-  m.Out(0x3C9, g);
-  m.Out(0x3C9, b);
+  m.Out(kDacWriteIndex, index);
+  m.Out(kDacData, r);
+  m.Out(kDacData, g);
+  m.Out(kDacData, b);
 }
 // The 8-bit display value of a 6-bit DAC component.
 inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
@@ -73,16 +74,16 @@ inline uint32_t Rgb(uint8_t r, uint8_t g, uint8_t b) {
 }
 
 inline void LoadMode(Machine& m, const ModeTable& t) {
-  m.Out(0x3C2, t.misc);
+  m.Out(kMiscOutput, t.misc);
   for (uint8_t i = 0; i < 5; ++i) SetSeq(m, i, t.seq[i]);
   SetCrtc(m, 0x11, t.crtc[0x11] & 0x7F);  // unprotect 00h..07h
   for (uint8_t i = 0; i < 25; ++i) SetCrtc(m, i, t.crtc[i]);
-  m.In(0x3DA);
+  m.In(kInputStatus1);
   for (uint8_t i = 0; i < 21; ++i) {
-    m.Out(0x3C0, i);
-    m.Out(0x3C0, t.attr[i]);
+    m.Out(kAttrIndex, i);
+    m.Out(kAttrIndex, t.attr[i]);
   }
-  m.Out(0x3C0, 0x20);
+  m.Out(kAttrIndex, 0x20);
   for (uint8_t i = 0; i < 9; ++i) SetGc(m, i, t.gc[i]);
 }
 

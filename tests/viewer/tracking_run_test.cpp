@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,8 @@ class ViewerTracking : public testsupport::ProcessTest {
 
   // Runs the viewer at exe with the current directory cwd (default: the test's directory); what it
   // writes is collected in the test's directory.
-  Result Run(const fs::path& exe, const fs::path& cwd = {}) {
+  // as_user, when not 0: the user (and group) the run is made as.
+  Result Run(const fs::path& exe, const fs::path& cwd = {}, uid_t as_user = 0) {
     const fs::path keys = dir_ / "keys.txt", trace = dir_ / "trace.txt";
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
     const fs::path where = cwd.empty() ? dir_ : cwd;
@@ -80,6 +82,9 @@ class ViewerTracking : public testsupport::ProcessTest {
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(126);
       if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      if (as_user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as_user) != 0 || ::setuid(as_user) != 0)) {
+        _exit(126);
+      }
       ::execl(exe.c_str(), exe.c_str(), "--headless", "--keys", keys.c_str(), "--trace", trace.c_str(),
               static_cast<char*>(nullptr));
       _exit(127);
@@ -115,7 +120,16 @@ TEST_F(ViewerTracking, VirginThenSameDriveThenANewDrive) {
   EXPECT_THAT(r.out, HasSubstr("\n ■ PARALLAX Orchid Information Package v1.0 ß9\n\n √ VGA-Card found!\n " +
                                std::string(kVirgin) + "\n ? The question is AdLib od NotAdLib. Equal!\n\n"));
   EXPECT_THAT(r.out, HasSubstr(" \\ uNwRaPiNg..."));
-  EXPECT_TRUE(IntroShown());
+  // The screen phase in its order, to the normal end.
+  {
+    const std::string t = Trace();
+    size_t at = 0;
+    for (const char* event : {"IntroLogo", "IntroScroller", "EnterViewer", "EndScreen", "end of process 0"}) {
+      const size_t found = t.find(event, at);
+      ASSERT_NE(found, std::string::npos) << event << " in\n" << t;
+      at = found;
+    }
+  }
   ASSERT_EQ(fs::file_size(exe), shipped + 4);
   const std::string tracked = ReadFile(exe);
   EXPECT_EQ(tracked.substr(0, shipped), original);
@@ -234,6 +248,33 @@ TEST_F(ViewerTracking, AReadOnlyDiskShowsTheIntroAndKeepsTheFile) {
   EXPECT_EQ(ReadFile(exe), before);
 }
 
+// A directory the user may not write is a write-protected disk too. Root writes through permissions, so
+// as root the run is made as the user nobody.
+TEST_F(ViewerTracking, ADirectoryWithoutWritePermissionShowsTheIntroAndKeepsTheFile) {
+  const fs::path disk = dir_ / "disk";
+  const fs::path exe = CopyIn(disk);
+  const std::string before = ReadFile(exe);
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(exe.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(disk.c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir_, fs::perms::all);  // the trace, written by the program
+  }
+  fs::permissions(disk, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Writable {
+    fs::path p;
+    ~Writable() { std::error_code ec; fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ec); }
+  } writable{disk};
+  const Result r = Run(exe, disk, root ? kNobody : 0);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kWriteProtected));
+  EXPECT_THAT(r.out, Not(HasSubstr(kCorrupt)));
+  EXPECT_TRUE(IntroShown());
+  EXPECT_EQ(ReadFile(exe), before);
+}
+
 TEST_F(ViewerTracking, NoVgaEndsAfterTheBannerWithExitCodeOne) {
   const fs::path exe = CopyIn(dir_);
   const std::string before = ReadFile(exe);
@@ -251,20 +292,46 @@ TEST_F(ViewerTracking, NoVgaEndsAfterTheBannerWithExitCodeOne) {
 TEST_F(ViewerTracking, KilledAtAnyMomentItLeavesAProgramThatRuns) {
   const auto shipped = fs::file_size(kViewer);
   const std::string virgin = ReadFile(kViewer);
-  int tracked_seen = 0, virgin_seen = 0;
-  for (int step = 0; step < 40; ++step) {
-    const fs::path disk = dir_ / ("kill" + std::to_string(step));
-    const fs::path exe = CopyIn(disk);
+  using Clock = std::chrono::steady_clock;
+  const auto start = [&](const fs::path& disk, const fs::path& exe) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       if (::chdir(disk.c_str()) != 0 || !std::freopen("/dev/null", "w", stdout)) _exit(126);
       ::execl(exe.c_str(), exe.c_str(), "--headless", "--quiet", static_cast<char*>(nullptr));
       _exit(127);
     }
-    std::this_thread::sleep_for(std::chrono::microseconds(500 * step));
+    return pid;
+  };
+  const auto stop = [](pid_t pid) {
     ::kill(pid, SIGKILL);
     int status = 0;
     ::waitpid(pid, &status, 0);
+  };
+
+  // How long this machine takes to get to the tracked file: the sweep below spans twice that.
+  Clock::duration to_write{};
+  {
+    const fs::path disk = dir_ / "measure";
+    const fs::path exe = CopyIn(disk);
+    const auto t0 = Clock::now();
+    const pid_t pid = start(disk, exe);
+    while (fs::file_size(exe) == shipped && Clock::now() - t0 < std::chrono::seconds(20)) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    to_write = Clock::now() - t0;
+    stop(pid);
+    ASSERT_EQ(fs::file_size(exe), shipped + 4);
+    fs::remove_all(disk);
+  }
+
+  constexpr int kSteps = 40;
+  int tracked_seen = 0, virgin_seen = 0;
+  for (int step = 0; step < kSteps; ++step) {
+    const fs::path disk = dir_ / ("kill" + std::to_string(step));
+    const fs::path exe = CopyIn(disk);
+    const pid_t pid = start(disk, exe);
+    std::this_thread::sleep_for(to_write * 2 * step / kSteps);
+    stop(pid);
 
     const std::string now = ReadFile(exe);
     ASSERT_TRUE(now.size() == shipped || now.size() == shipped + 4) << "step " << step << ": " << now.size();
@@ -273,9 +340,14 @@ TEST_F(ViewerTracking, KilledAtAnyMomentItLeavesAProgramThatRuns) {
     const Result again = RunProgram(exe, {"--headless", "--until", "2"});
     EXPECT_EQ(again.code, 0) << "step " << step << ": " << again.err;
     EXPECT_THAT(again.out, Not(HasSubstr("corrupt"))) << "step " << step;
+    // Nothing but the program is left in the directory: no stand-in copy under a name DOS would show.
+    for (const auto& entry : fs::directory_iterator(disk)) {
+      const std::string name = entry.path().filename().string();
+      EXPECT_TRUE(name == "pxo94nfo" || name == "stdout.txt" || name == "stderr.txt" || name[0] == '.')
+          << "step " << step << ": " << name;
+    }
     fs::remove_all(disk);
   }
-  // The sweep crossed the write (on a loaded machine it may all fall on one side of it).
   RecordProperty("virgin", virgin_seen);
   RecordProperty("tracked", tracked_seen);
 }
