@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/frontend/headless.h"
 #include "platform/frontend/png.h"
@@ -53,7 +54,7 @@ void BM_EncodePng(benchmark::State& state) {
 }
 BENCHMARK(BM_EncodePng)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-// The whole --frames-png output: every frame different (a pixel changes), written into a directory;
+// The whole --frames-png output: every frame different (two pixels change places), written into a directory;
 // items per second is frames a second of host time (20x real time is 1,402 a second).
 void BM_PngFrames(benchmark::State& state) {
   pc::vga::Frame frame = state.range(0) ? TextFrame() : GraphicsFrame();
@@ -65,7 +66,7 @@ void BM_PngFrames(benchmark::State& state) {
       pc::PngFrames out(dir);
       for (int i = 0; i < kFrames; ++i) {
         frame.number = i;
-        frame.rgb[static_cast<size_t>(i)] ^= 0xFF;
+        std::swap(frame.rgb[static_cast<size_t>(i)], frame.rgb[static_cast<size_t>(i) + 1000]);
         out.OnFrame(frame);
       }
       out.Finish(0);

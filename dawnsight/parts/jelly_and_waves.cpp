@@ -30,21 +30,24 @@ struct JellyRow {
   // handed to the screen as one span.
   void Draw(uint16_t rowStart, uint16_t srcRow) {
     const uint16_t s = Off(srcRow * 320u);
-    uint8_t row[640];
+    uint8_t row[1024];
     uint16_t pixels = 0;
+    auto put = [&](uint16_t column) {
+      if (pixels < sizeof row) row[pixels++] = src.Get(Off(s + column));
+    };
     uint16_t acc = 0;
     uint16_t column = 0;
     do {
       acc = static_cast<uint16_t>(acc + stepL);
       column = static_cast<uint16_t>(acc >> 8);
-      row[pixels++] = src.Get(Off(s + column));
-    } while (column < W2 && pixels < 320);
+      put(column);
+    } while (column < W2);
     acc = 0;
     do {
       acc = static_cast<uint16_t>(acc + stepR);
       column = static_cast<uint16_t>(W2 + (acc >> 8));
-      row[pixels++] = src.Get(Off(s + column));
-    } while (column < w && pixels < sizeof row);
+      put(column);
+    } while (column < w);
     machine.Cycles(cost::kRowSetup + pixels * cost::kJellyPerPixel);
     if (src.ram()) machine.ChargeRamBytes(pixels);
     screen.WriteSpan(rowStart, pc::Row(pixels), row);

@@ -649,6 +649,18 @@ void Dos::Attributes(Regs& r) {
   } else if (!read_only && !(mode & S_IWUSR)) {
     wanted = mode | (taken != taken_write_bits_.end() ? taken->second : S_IWUSR);
   }
+  // The attributes live in the file's directory entry: a directory this process may not write is, for
+  // them, a write-protected disk (a running program's file could not get its stand-in copy there either).
+  {
+    const size_t slash = where.path.rfind('/');
+    const int dir = OpenBeneath(slash == std::string::npos ? "." : where.path.substr(0, slash), O_PATH | O_DIRECTORY);
+    if (dir < 0) return done(OpenErrorToDos(errno));
+    const std::string dir_self = "/proc/self/fd/" + std::to_string(dir);
+    const bool writable = ::faccessat(AT_FDCWD, dir_self.c_str(), W_OK, AT_EACCESS) == 0;
+    const int error = errno;
+    ::close(dir);
+    if (!writable) return done(ErrnoToDos(error, kAccessDenied));
+  }
   // The descriptor names the file found below the directory; chmod reaches it through its /proc entry.
   // It is made also when nothing changes: a file on a read-only disk refuses it, as DOS would.
   const std::string self = "/proc/self/fd/" + std::to_string(fd);

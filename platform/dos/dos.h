@@ -16,7 +16,9 @@
 // no openat2, no link is followed at all. Only plain files open (a pipe or a device under a file's name
 // gives error 5 at once). The read-only attribute is the host file's lack of owner write permission;
 // setting it takes the file's write permissions and clearing it gives back exactly those; directories
-// keep their host permissions. Handles 0..4 are the standard devices (writes to 1 and 2 go to the
+// keep their host permissions. Attributes are set only where the process may write the file's directory
+// (they live in its directory entry), so a read-only directory refuses them with error 5 as a
+// write-protected disk does. Handles 0..4 are the standard devices (writes to 1 and 2 go to the
 // console); files get handles 5..19.
 //
 // The volume serial number is the first four bytes of the xxHash32 of the host filesystem's UUID (the

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -72,7 +73,8 @@ class ViewerTracking : public testsupport::ProcessTest {
 
   // Runs the viewer at exe with the current directory cwd (default: the test's directory); what it
   // writes is collected in the test's directory.
-  Result Run(const fs::path& exe, const fs::path& cwd = {}) {
+  // as_user, when not 0: the user (and group) the run is made as.
+  Result Run(const fs::path& exe, const fs::path& cwd = {}, uid_t as_user = 0) {
     const fs::path keys = dir_ / "keys.txt", trace = dir_ / "trace.txt";
     const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
     const fs::path where = cwd.empty() ? dir_ : cwd;
@@ -80,6 +82,9 @@ class ViewerTracking : public testsupport::ProcessTest {
     if (pid == 0) {
       if (::chdir(where.c_str()) != 0) _exit(126);
       if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      if (as_user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as_user) != 0 || ::setuid(as_user) != 0)) {
+        _exit(126);
+      }
       ::execl(exe.c_str(), exe.c_str(), "--headless", "--keys", keys.c_str(), "--trace", trace.c_str(),
               static_cast<char*>(nullptr));
       _exit(127);
@@ -239,6 +244,33 @@ TEST_F(ViewerTracking, AReadOnlyDiskShowsTheIntroAndKeepsTheFile) {
   const Result r = Run(exe, disk);
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr(kWriteProtected));
+  EXPECT_TRUE(IntroShown());
+  EXPECT_EQ(ReadFile(exe), before);
+}
+
+// A directory the user may not write is a write-protected disk too. Root writes through permissions, so
+// as root the run is made as the user nobody.
+TEST_F(ViewerTracking, ADirectoryWithoutWritePermissionShowsTheIntroAndKeepsTheFile) {
+  const fs::path disk = dir_ / "disk";
+  const fs::path exe = CopyIn(disk);
+  const std::string before = ReadFile(exe);
+  constexpr uid_t kNobody = 65534;
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown(exe.c_str(), kNobody, kNobody), 0);
+    ASSERT_EQ(::chown(disk.c_str(), kNobody, kNobody), 0);
+    fs::permissions(dir_, fs::perms::all);  // the trace, written by the program
+  }
+  fs::permissions(disk, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+  struct Writable {
+    fs::path p;
+    ~Writable() { std::error_code ec; fs::permissions(p, fs::perms::owner_all, fs::perm_options::add, ec); }
+  } writable{disk};
+  const Result r = Run(exe, disk, root ? kNobody : 0);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kWriteProtected));
+  EXPECT_THAT(r.out, Not(HasSubstr(kCorrupt)));
   EXPECT_TRUE(IntroShown());
   EXPECT_EQ(ReadFile(exe), before);
 }
