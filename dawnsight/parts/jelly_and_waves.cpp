@@ -9,6 +9,7 @@
 #include "dawnsight/demo.h"
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/parts/real48.h"
 
 namespace dawnsight {
 
@@ -16,8 +17,9 @@ namespace {
 
 constexpr uint16_t kSeqIndex = 0x3C4;
 
-// The nearest integer, halves away from zero, as the run-time library's Round.
-int16_t RoundInt(double v) { return static_cast<int16_t>(std::round(v)); }
+// A real result kept as a 6-byte real, then the nearest integer (halves away from zero), as the run-time
+// library's Round.
+int16_t RoundInt(double v) { return static_cast<int16_t>(std::round(RoundToReal48(v))); }
 
 // Rows 0..169 of a jelly frame, drawn from one set of four steps.
 struct JellyRow {
