@@ -1,5 +1,9 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -11,9 +15,11 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -205,6 +211,51 @@ TEST_F(DosTest, OnlyPlainFilesOpen) {
     }
   }
   ::close(sock);
+}
+
+// Where the kernel refuses openat2 (an old kernel, a sandbox), no link is followed at all: one that stays
+// inside is refused too, one that leads out still is, and plain paths open as before.
+TEST_F(DosTest, WithoutOpenat2NoLinkIsFollowed) {
+  fs::create_symlink("sub", dir_ / "INSIDE");
+  fs::create_symlink("DATA.BIN", dir_ / "ALIAS.BIN");
+  fs::create_symlink("/etc", dir_ / "cfg");
+  const pid_t child = ::fork();
+  if (child == 0) {
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat2, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | ENOSYS),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0) {
+      ::_exit(99);
+    }
+    MachineConfig c;
+    c.current_directory = dir_;
+    Machine m(c);
+    const auto open = [&](const char* name, uint8_t access) -> int {
+      std::vector<uint8_t> z(name, name + std::strlen(name) + 1);
+      Regs r;
+      r.ax = static_cast<uint16_t>(0x3D00 | access);
+      r.buffer = z.data();
+      m.Int(0x21, r);
+      return r.carry ? static_cast<int>(static_cast<uint16_t>(r.ax)) : 0;
+    };
+    int wrong = 0;
+    wrong += open("data.bin", 0) != 0;
+    wrong += open("sub\\inner.txt", 2) != 0;
+    wrong += open("inside\\inner.txt", 0) != Dos::kPathNotFound;
+    wrong += open("alias.bin", 0) != Dos::kPathNotFound;
+    wrong += open("cfg\\passwd", 0) != Dos::kPathNotFound;
+    wrong += open("cfg\\nothere", 0) != Dos::kPathNotFound;
+    ::_exit(wrong);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 99) GTEST_SKIP() << "no seccomp filter here to take openat2 away";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "cases with the wrong answer";
 }
 
 // A program swaps a subdirectory for a link to a directory outside, over and over, while DOS opens a file

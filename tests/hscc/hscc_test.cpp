@@ -4,6 +4,7 @@
 #include <adplug/opl.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -190,6 +191,29 @@ TEST_F(HsccRun, WritesTheSongOrNothing) {
   r = RunProgram(HSCC_EXE, {(dir_ / "missing.txt").string(), out.string()});
   EXPECT_EQ(r.code, 1);
   EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+}
+
+// The listening tool plays the song as the viewer does, into a complete WAV file; what is no song gives
+// no file.
+TEST_F(HsccRun, ListeningWritesTheSongsSound) {
+  const std::filesystem::path wav = dir_ / "song.wav";
+  testsupport::Result r = RunProgram(HSCLISTEN_EXE, {SONG_FILE, wav.string(), "5"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  const std::vector<uint8_t> bytes = ReadBytes(wav);
+  ASSERT_EQ(bytes.size(), 44u + 5 * 48000 * 4);
+  double sum = 0;
+  for (size_t i = 44; i + 1 < bytes.size(); i += 2) {
+    const auto v = static_cast<int16_t>(bytes[i] | bytes[i + 1] << 8);
+    sum += static_cast<double>(v) * v;
+  }
+  EXPECT_GT(std::sqrt(sum / ((bytes.size() - 44) / 2)), 1000.0);
+
+  const std::filesystem::path none = dir_ / "none.wav";
+  std::ofstream(dir_ / "short.hsc") << "not a song";
+  r = RunProgram(HSCLISTEN_EXE, {(dir_ / "short.hsc").string(), none.string()});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.err.find("is not an HSC song"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(none));
 }
 
 }  // namespace
