@@ -130,7 +130,10 @@ void Vga::StartLine(int64_t n) {
   const int y = static_cast<int>(n % kLinesPerFrame);
   if (y == 0) {
     stride_ = LineWidth(KindOf(blocks_));
-    if (rendering_) pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    // Every line of the frame is drawn into the buffer, so one of the right size needs no clearing.
+    if (rendering_ && pixels_.size() != static_cast<size_t>(stride_) * kActiveLines) {
+      pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    }
   }
   if (y < kActiveLines) {
     if (y == 0) frame_clean_ = true;
@@ -186,7 +189,6 @@ void Vga::DeliverFrame(Picos time) {
   } else {
     frame_.rgb.clear();
   }
-  pixels_.clear();
   if (handler_) handler_(frame_);
 }
 

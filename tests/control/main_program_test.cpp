@@ -141,7 +141,7 @@ TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
 
 TEST(SwitchedOn, PartListNamesPartsOrAllAndRefusesUnknownNames) {
   std::vector<const PartEntry*> parts;
-  EXPECT_EQ(ParsePartList("CopperSlideshow,UfoStarfield", parts), "");
+  EXPECT_EQ(ParsePartList("CopperSlideshow, UfoStarfield", parts), "");
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_STREQ(parts[0]->name, "CopperSlideshow");
   EXPECT_STREQ(parts[1]->name, "UfoStarfield");
