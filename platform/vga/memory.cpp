@@ -207,6 +207,12 @@ uint8_t VideoMemory::Read(uint32_t offset, const Sequencer& seq, const GraphicsC
 void VideoMemory::Write(uint32_t offset, uint8_t value, const Sequencer& seq, const GraphicsController& gc) {
   const std::optional<uint32_t> a = WindowAddress(offset, gc.MemoryMap());
   if (!a) return;
+  if (seq.Chain4() && seq.regs.map_mask == 0x0F && PlainWrites(gc)) {
+    // The common case of mode 13h: the byte itself at its chain-4 address.
+    ++stores_;
+    Bytes()[*a & 0xFFFF] = value;
+    return;
+  }
   uint16_t plane_offset;
   uint8_t planes = seq.regs.map_mask;
   if (seq.Chain4()) {
