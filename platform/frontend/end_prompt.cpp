@@ -15,6 +15,7 @@
 #include "platform/frontend/wall_clock.h"
 #include "platform/frontend/window.h"
 #include "platform/machine.h"
+#include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 
 namespace pc {
@@ -23,7 +24,7 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kCellHeight = 16;
-constexpr int kTextWidth = 720;  // 80 cells of 9 dots
+using vga::kTextWidth;  // 80 cells of 9 dots
 
 // Text row 0 of mode 03h with the prompt written at its start by the BIOS teletype, as the VGA renders
 // it: 16 lines of 720 dots. With cursor_on, the row as a frame in the cursor's visible half of its blink

@@ -12,7 +12,9 @@
 //
 // The sound: the mixer's samples from the time of the first recorded frame, written to a temporary
 // WAV file, exactly as many as the frames last (the samples of the time each frame stays on screen).
-// When the run is over, a second ffmpeg run puts the encoded video and the sound into FILE. Video
+// When the run is over, a second ffmpeg run puts the encoded video and the sound into a temporary file
+// beside FILE, which then takes FILE's name (a device such as /dev/null is written directly): FILE is
+// complete or not there. The parts live under hidden names beside FILE and are removed in every case. Video
 // frame k and the sound of that moment come from the same virtual time, so picture and sound stay in
 // step over any length, whatever the encoder's speed.
 //

@@ -24,6 +24,7 @@
 
 #include "platform/frontend/run.h"
 #include "platform/machine.h"
+#include "platform/vga/ports.h"
 
 namespace {
 
@@ -51,16 +52,16 @@ bool VgaPresent(pc::Machine& m) {
 }
 
 void SetDac(pc::Machine& m, uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  m.Out(0x3C8, index);
-  m.Out(0x3C9, red);
-  m.Out(0x3C9, green);
-  m.Out(0x3C9, blue);
+  m.Out(pc::vga::kDacWriteIndex, index);
+  m.Out(pc::vga::kDacData, red);
+  m.Out(pc::vga::kDacData, green);
+  m.Out(pc::vga::kDacData, blue);
 }
 
 void WaitVRetrace(pc::Machine& m) {
-  while (m.In(0x3DA) & 0x08) {
+  while (m.In(pc::vga::kInputStatus1) & 0x08) {
   }
-  while (!(m.In(0x3DA) & 0x08)) {
+  while (!(m.In(pc::vga::kInputStatus1) & 0x08)) {
   }
 }
 
