@@ -99,7 +99,7 @@ void Window::Finish(int) {
   audio_->Drain();
   // A closed window (or an interrupt signal, which SDL turns into a close) ends everything at once.
   if (exit_at_end_ || closed_ || !shown_) return;
-  if (last_.mode == vga::DisplayMode::kText) {
+  if (Newest().mode == vga::DisplayMode::kText) {
     try {
       ShowPromptOnTheMachine();
       return;
@@ -141,7 +141,7 @@ void Window::ShowPromptOnThePicture() {
   const int row = machine_.Ram(bda::kSegment)[bda::kCursorPos + 1];
   // The cursor blinks as the text mode's does: 8 frames on, 8 off.
   const double blink = 8 * kFramePeriod;
-  std::array<vga::Frame, 2> screens = {WithPrompt(last_, prompt_, row, false), WithPrompt(last_, prompt_, row, true)};
+  std::array<vga::Frame, 2> screens = {WithPrompt(Newest(), prompt_, row, false), WithPrompt(Newest(), prompt_, row, true)};
   try {
     for (int phase = 1;; phase ^= 1) {
       shown_ = &screens[static_cast<size_t>(phase)];
