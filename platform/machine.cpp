@@ -5,6 +5,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/bios/bios.h"
+#include "platform/bytes.h"
 #include "platform/devices/keyboard.h"
 #include "platform/devices/opl2.h"
 #include "platform/devices/pit.h"
@@ -251,6 +252,7 @@ void Machine::RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_
                       Fast fast, Single single) {
   if (!powered_on_ && fast_spans_ && fast_memory) {
     fast(0u, n);  // the BIOS's power-on work takes no time
+    op_serial_ += n;
     return;
   }
   uint32_t i = 0;
@@ -378,15 +380,13 @@ FarPtr Machine::InstallHandler(std::function<void(Regs&)> handler) {
 
 FarPtr Machine::GetVector(uint8_t n) {
   const uint8_t* p = &ram_[4u * n];
-  return FarPtr{static_cast<uint16_t>(p[0] | (p[1] << 8)), static_cast<uint16_t>(p[2] | (p[3] << 8))};
+  return FarPtr{Word(p), Word(p + 2)};
 }
 
 void Machine::SetVector(uint8_t n, FarPtr v) {
   uint8_t* p = &ram_[4u * n];
-  p[0] = static_cast<uint8_t>(v.off & 0xFF);
-  p[1] = static_cast<uint8_t>(v.off >> 8);
-  p[2] = static_cast<uint8_t>(v.seg & 0xFF);
-  p[3] = static_cast<uint8_t>(v.seg >> 8);
+  SetWord(p, v.off);
+  SetWord(p + 2, v.seg);
 }
 
 void Machine::Dispatch(uint8_t n, Regs& r) { DispatchTo(GetVector(n), n, r); }

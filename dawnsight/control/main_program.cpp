@@ -37,8 +37,10 @@ std::string ParsePartList(std::string_view list, std::vector<const PartEntry*>& 
   size_t at = 0;
   while (at <= list.size()) {
     const size_t comma = std::min(list.find(',', at), list.size());
-    const std::string_view name = list.substr(at, comma - at);
+    std::string_view name = list.substr(at, comma - at);
     at = comma + 1;
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
     if (name.empty()) continue;
     if (name == "all") {
       for (const PartEntry& part : kPartSequence) parts.push_back(&part);

@@ -3,14 +3,15 @@
 #include "dawnsight/control/cpu_test.h"
 #include "dawnsight/control/gus_probe.h"
 #include "dawnsight/demo.h"
+#include "platform/vga/ports.h"
 #include "runtime/delay.h"
 #include "runtime/halt.h"
 
 namespace dawnsight {
 namespace {
 
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint8_t kMaximumScanLine = 0x09;
+using pc::vga::kCrtcIndex;
+constexpr uint8_t kMaximumScanLine = pc::vga::kCrtcMaxScanLine;
 constexpr uint8_t kRefusalExitCode = 1;
 
 void WriteMaximumScanLine(Demo& demo, uint8_t value) {

@@ -6,9 +6,14 @@
 
 namespace dawnsight {
 
-// The picture the part spins: image 20 of sighting.pxo.
-inline constexpr uint16_t kRotozoomArchive = 1;
-inline constexpr uint16_t kRotozoomImage = 20;
+namespace {
+
+// The picture the part spins: image 20 of sighting.pxo (the archive code the part was written for names no
+// archive the loader knows).
+constexpr uint16_t kRotozoomArchive = 1;
+constexpr uint16_t kRotozoomImage = 20;
+
+}  // namespace
 
 void FullRotozoom(Demo& demo) {
   VgaLayer& vga = demo.gfx.vga;

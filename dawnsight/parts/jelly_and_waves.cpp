@@ -9,6 +9,7 @@
 #include "dawnsight/demo.h"
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/parts/real48.h"
 
 namespace dawnsight {
 
@@ -16,8 +17,9 @@ namespace {
 
 constexpr uint16_t kSeqIndex = 0x3C4;
 
-// The nearest integer, halves away from zero, as the run-time library's Round.
-int16_t RoundInt(double v) { return static_cast<int16_t>(std::round(v)); }
+// A real result kept as a 6-byte real, then the nearest integer (halves away from zero), as the run-time
+// library's Round.
+int16_t RoundInt(double v) { return static_cast<int16_t>(std::round(RoundToReal48(v))); }
 
 // Rows 0..169 of a jelly frame, drawn from one set of four steps.
 struct JellyRow {
@@ -30,21 +32,24 @@ struct JellyRow {
   // handed to the screen as one span.
   void Draw(uint16_t rowStart, uint16_t srcRow) {
     const uint16_t s = Off(srcRow * 320u);
-    uint8_t row[640];
+    uint8_t row[1024];
     uint16_t pixels = 0;
+    auto put = [&](uint16_t column) {
+      if (pixels < sizeof row) row[pixels++] = src.Get(Off(s + column));
+    };
     uint16_t acc = 0;
     uint16_t column = 0;
     do {
       acc = static_cast<uint16_t>(acc + stepL);
       column = static_cast<uint16_t>(acc >> 8);
-      row[pixels++] = src.Get(Off(s + column));
-    } while (column < W2 && pixels < 320);
+      put(column);
+    } while (column < W2);
     acc = 0;
     do {
       acc = static_cast<uint16_t>(acc + stepR);
       column = static_cast<uint16_t>(W2 + (acc >> 8));
-      row[pixels++] = src.Get(Off(s + column));
-    } while (column < w && pixels < sizeof row);
+      put(column);
+    } while (column < w);
     machine.Cycles(cost::kRowSetup + pixels * cost::kJellyPerPixel);
     if (src.ram()) machine.ChargeRamBytes(pixels);
     screen.WriteSpan(rowStart, pc::Row(pixels), row);

@@ -15,6 +15,7 @@
 #include "platform/frontend/wall_clock.h"
 #include "platform/frontend/window.h"
 #include "platform/machine.h"
+#include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 
 namespace pc {
@@ -23,7 +24,7 @@ namespace {
 constexpr int kRows = 25;
 constexpr int kColumns = 80;
 constexpr int kCellHeight = 16;
-constexpr int kTextWidth = 720;  // 80 cells of 9 dots
+using vga::kTextWidth;  // 80 cells of 9 dots
 
 // Text row 0 of mode 03h with the prompt written at its start by the BIOS teletype, as the VGA renders
 // it: 16 lines of 720 dots. With cursor_on, the row as a frame in the cursor's visible half of its blink
@@ -98,7 +99,7 @@ void Window::Finish(int) {
   audio_->Drain();
   // A closed window (or an interrupt signal, which SDL turns into a close) ends everything at once.
   if (exit_at_end_ || closed_ || !shown_) return;
-  if (last_.mode == vga::DisplayMode::kText) {
+  if (Newest().mode == vga::DisplayMode::kText) {
     try {
       ShowPromptOnTheMachine();
       return;
@@ -140,7 +141,7 @@ void Window::ShowPromptOnThePicture() {
   const int row = machine_.Ram(bda::kSegment)[bda::kCursorPos + 1];
   // The cursor blinks as the text mode's does: 8 frames on, 8 off.
   const double blink = 8 * kFramePeriod;
-  std::array<vga::Frame, 2> screens = {WithPrompt(last_, prompt_, row, false), WithPrompt(last_, prompt_, row, true)};
+  std::array<vga::Frame, 2> screens = {WithPrompt(Newest(), prompt_, row, false), WithPrompt(Newest(), prompt_, row, true)};
   try {
     for (int phase = 1;; phase ^= 1) {
       shown_ = &screens[static_cast<size_t>(phase)];

@@ -25,6 +25,7 @@ HostAudio::HostAudio(audio::Mixer& mixer) : mixer_(mixer) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
+  buffer_samples_ = have.samples;
   mixer_.AddSink(this);
 }
 
@@ -40,6 +41,7 @@ void HostAudio::Start() {
   started_ = true;
   std::vector<int16_t> silence(static_cast<size_t>(kQueueStart * audio::kSampleRate) * audio::kChannels, 0);
   SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size() * sizeof(int16_t)));
+  silence_samples_ = queued_samples_ = static_cast<int64_t>(silence.size()) / audio::kChannels;
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -48,13 +50,24 @@ double HostAudio::Queued() const {
   return static_cast<double>(SDL_GetQueuedAudioSize(device_)) / (audio::kSampleRate * audio::kChannels * 2);
 }
 
-void HostAudio::OnSamples(int64_t, std::span<const int16_t> stereo) {
-  if (started_) SDL_QueueAudio(device_, stereo.data(), static_cast<Uint32>(stereo.size_bytes()));
+std::optional<double> HostAudio::Heard() const {
+  if (device_ == 0 || !first_ || drained_) return std::nullopt;
+  const int64_t waiting = SDL_GetQueuedAudioSize(device_) / (audio::kChannels * 2);
+  const int64_t played = queued_samples_ - waiting - buffer_samples_;
+  return static_cast<double>(*first_ - silence_samples_ + played) / audio::kSampleRate;
+}
+
+void HostAudio::OnSamples(int64_t first, std::span<const int16_t> stereo) {
+  if (!started_) return;
+  if (!first_) first_ = first;
+  SDL_QueueAudio(device_, stereo.data(), static_cast<Uint32>(stereo.size_bytes()));
+  queued_samples_ += static_cast<int64_t>(stereo.size()) / audio::kChannels;
 }
 
 void HostAudio::Drain() {
   if (device_ == 0) return;
   mixer_.RemoveSink(this);
+  drained_ = true;
   const double until = WallSeconds() + std::min(Queued(), 0.1);
   SleepUntil(until);
   SDL_PauseAudioDevice(device_, 1);

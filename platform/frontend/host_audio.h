@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "platform/audio/mixer.h"
@@ -29,6 +30,9 @@ class HostAudio : public audio::Sink {
   void Start();
   // Seconds of sound waiting in the queue.
   double Queued() const;
+  // The virtual time (seconds) of the sound the device is playing now: what it has taken from the queue,
+  // less its own buffer. Nothing before the first samples are queued, after Drain, or without a device.
+  std::optional<double> Heard() const;
   void OnSamples(int64_t, std::span<const int16_t> stereo) override;
   // Lets the queued sound play out (at most a tenth of a second), then stops taking more.
   void Drain();
@@ -39,6 +43,11 @@ class HostAudio : public audio::Sink {
   audio::Mixer& mixer_;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;
+  bool drained_ = false;          // Drain has been called
+  int64_t buffer_samples_ = 0;    // the device's own buffer, in sample frames
+  int64_t silence_samples_ = 0;   // the silence queued by Start
+  int64_t queued_samples_ = 0;    // every sample frame queued so far, the silence too
+  std::optional<int64_t> first_;  // the mixer's number of the first sample queued after the silence
 };
 
 }  // namespace pc

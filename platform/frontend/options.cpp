@@ -110,6 +110,21 @@ UltrasoundConfig ParseGusOption(const std::string& text) {
   return c;
 }
 
+int ParseFpsOption(const std::string& text) {
+  if (text == "native") return 0;
+  if (const std::optional<long long> n = ParseInteger(text, 10)) {
+    for (const int rate : kRecordRates) {
+      if (*n == rate) return rate;
+    }
+  }
+  throw OptionError("--fps: expected 25, 30, 50, 60 or native, got '" + Quote(text) + "'");
+}
+
+present::Mode ParsePresentOption(const std::string& text) {
+  if (const std::optional<present::Mode> m = present::ParseMode(text)) return *m;
+  throw OptionError("--present: expected native, nearest or blend, got '" + Quote(text) + "'");
+}
+
 Screenshot ParseScreenshotOption(const std::string& text) {
   const auto colon = text.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/frontend/presentation.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
 
@@ -67,6 +68,8 @@ struct Options {
   bool fullscreen = false;                           // --fullscreen
   int scale = 0;                                     // --scale N (0: the window's default size)
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
+  present::Mode present = present::Mode::kBlend;     // --present native|nearest|blend (window and --record)
+  int fps = 0;                                       // --fps N of --record; 0: the VGA's own rate
   bool fixed_clock = false;                          // --fixed-clock (web build): a headless run's time of day
 
   std::string prompt;                                // the DOS prompt line of the program
@@ -82,6 +85,15 @@ inline constexpr double kMaxSeconds = 9.0e6;
 // A number of seconds of virtual time: decimal, at least one picosecond once rounded to the clock's
 // picoseconds, at most kMaxSeconds. Throws OptionError naming the option and the range.
 Picos ParseSeconds(const std::string& option, const std::string& text);
+
+// The frame rates --fps takes besides "native".
+inline constexpr int kRecordRates[] = {25, 30, 50, 60};
+
+// "native" (0) or one of kRecordRates. Throws OptionError naming --fps.
+int ParseFpsOption(const std::string& text);
+
+// "native", "nearest" or "blend". Throws OptionError naming --present.
+present::Mode ParsePresentOption(const std::string& text);
 
 // "SECONDS:FILE". Throws OptionError naming --screenshot-at.
 Screenshot ParseScreenshotOption(const std::string& text);

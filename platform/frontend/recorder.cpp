@@ -106,7 +106,19 @@ void ScaleNearest(const vga::Frame& frame, int width, int height, std::vector<ui
   }
 }
 
-Recorder::Recorder(const fs::path& path, Machine& machine) : machine_(machine), path_(path) {
+std::string ResampleFilter(present::Mode mode, int fps) {
+  if (fps <= 0) return {};
+  const std::string rate = std::to_string(fps);
+  if (mode == present::Mode::kBlend) {
+    return "format=gbrp16le,framerate=fps=" + rate + ":interp_start=0:interp_end=255:scene=100";
+  }
+  // Rounding each source frame's time up to the video's frames: video frame n shows the last source
+  // frame whose time is at or before n / fps.
+  return "fps=fps=" + rate + ":round=up";
+}
+
+Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, int fps)
+    : machine_(machine), path_(path) {
   const std::optional<fs::path> ffmpeg = FindProgram("ffmpeg");
   if (!ffmpeg) {
     throw OptionError("--record: the ffmpeg program was not found on the PATH; install it (Debian package "
@@ -138,12 +150,16 @@ Recorder::Recorder(const fs::path& path, Machine& machine) : machine_(machine), 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OptionError(std::string("--record: pipe: ") + std::strerror(errno));
   const std::string size = std::to_string(kRecordWidth) + "x" + std::to_string(kRecordHeight);
-  const std::vector<std::string> args = {
+  std::vector<std::string> args = {
       ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       // 0x00RRGGBB words in memory are the bytes B, G, R, 0.
-      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", FrameRate(), "-i", "pipe:0",
-      "-an", "-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
-      "-video_track_timescale", std::to_string(kScanLinesPerSecond), "-f", "mp4", video_tmp_.string()};
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", FrameRate(), "-i", "pipe:0", "-an"};
+  if (const std::string filter = ResampleFilter(mode, fps); !filter.empty()) {
+    args.insert(args.end(), {"-vf", filter});
+  }
+  timescale_ = fps > 0 ? std::to_string(fps) : std::to_string(kScanLinesPerSecond);
+  args.insert(args.end(), {"-c:v", "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p",
+                           "-video_track_timescale", timescale_, "-f", "mp4", video_tmp_.string()});
   // -nostdin only stops ffmpeg reading keys from the terminal; pipe:0 is still its standard input.
   encoder_pid_ = Spawn(args, fds[0], fds[1]);
   const int spawn_errno = errno;
@@ -339,7 +355,7 @@ void Recorder::Finish(int) {
       ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       "-f", "mp4", "-i", video_tmp_.string(), "-f", "wav", "-i", audio_tmp_.string(),
       "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a", "192k",
-      "-video_track_timescale", std::to_string(kScanLinesPerSecond), "-movflags", "+faststart",
+      "-video_track_timescale", timescale_, "-movflags", "+faststart",
       "-f", "mp4", final_tmp_.empty() ? path_.string() : final_tmp_.string()};
   const int pid = Spawn(args, -1, -1);
   const bool ok = pid > 0 && WaitOk(pid);

@@ -3,12 +3,18 @@
 //
 // The video: every displayed frame, scaled with nearest neighbour to one 4:3 size for both the text
 // mode (720x400) and the graphics modes (640x400), at the display's true rate of 31469/449 frames a
-// second. The frames are written raw to ffmpeg's standard input by a writer thread, so the machine
+// second, or resampled by ffmpeg to --fps N frames a second (25, 30, 50 or 60) the way --present says:
+// nearest (and native) with the fps filter, each video frame the source frame whose span covers its
+// time; blend with the framerate filter, each video frame the two source frames around its time mixed by
+// its phase, in the picture's own RGB values (mixed at 16 bits, so each channel is within one step of the
+// exact mix; at 8 bits the filter's coarse factor is off by up to a dozen). The frames are written raw to ffmpeg's standard input by a writer thread, so the machine
 // goes on while the encoder works; a run records as fast as the encoder takes the frames.
 //
 // The sound: the mixer's samples from the time of the first recorded frame, written to a temporary
 // WAV file, exactly as many as the frames last (the samples of the time each frame stays on screen).
-// When the run is over, a second ffmpeg run puts the encoded video and the sound into FILE. Video
+// When the run is over, a second ffmpeg run puts the encoded video and the sound into a temporary file
+// beside FILE, which then takes FILE's name (a device such as /dev/null is written directly): FILE is
+// complete or not there. The parts live under hidden names beside FILE and are removed in every case. Video
 // frame k and the sound of that moment come from the same virtual time, so picture and sound stay in
 // step over any length, whatever the encoder's speed.
 //
@@ -28,6 +34,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/frontend/output.h"
+#include "platform/frontend/presentation.h"
 #include "platform/frontend/wav.h"
 #include "platform/machine.h"
 
@@ -36,6 +43,10 @@ namespace pc {
 // The size of every recorded frame: 4:3, three video pixels to a 320-wide pixel, 4/3 of a text pixel.
 inline constexpr int kRecordWidth = 960;
 inline constexpr int kRecordHeight = 720;
+
+// ffmpeg's video filter that resamples the recording's 31469/449 frames a second to fps (0: none, an
+// empty string) in mode, as the argument of -vf.
+std::string ResampleFilter(present::Mode mode, int fps);
 
 // The full path of an executable named name on the PATH, or nothing.
 std::optional<std::filesystem::path> FindProgram(const std::string& name);
@@ -46,9 +57,10 @@ void ScaleNearest(const vga::Frame& frame, int width, int height, std::vector<ui
 
 class Recorder : public Output, public audio::Sink {
  public:
-  // Starts the encoder. Throws OptionError naming --record when ffmpeg is missing or FILE cannot be
-  // written.
-  Recorder(const std::filesystem::path& path, Machine& machine);
+  // Starts the encoder, resampling to fps frames a second in mode (fps 0: the VGA's own rate). Throws
+  // OptionError naming --record when ffmpeg is missing or FILE cannot be written.
+  Recorder(const std::filesystem::path& path, Machine& machine, present::Mode mode = present::Mode::kBlend,
+           int fps = 0);
   ~Recorder() override;
 
   bool WantsPixels() const override { return true; }
@@ -71,6 +83,7 @@ class Recorder : public Output, public audio::Sink {
   std::filesystem::path video_tmp_;
   std::filesystem::path audio_tmp_;
   std::filesystem::path final_tmp_;  // FILE until it is complete
+  std::string timescale_;            // the video track's ticks a second
   std::optional<WavWriter> sound_;
   bool attached_ = false;
   bool finished_ = false;

@@ -127,7 +127,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
 
   CLI::App app(program.description, program.name);
   app.option_defaults()->always_capture_default(false);
-  std::string until, frame_log, frames_png, keys, trace, cpu = "80486", gus, wav, record;
+  std::string until, frame_log, frames_png, keys, trace, cpu = "80486", gus, wav, record, fps,
+              present = "blend";
   std::vector<std::string> screenshots;
   bool no_vga = false, no_gus = false, no_adlib = false;
 
@@ -142,6 +143,11 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
       ->take_all();
   app.add_option("--wav", wav, "The sound as a WAV file, 48 kHz stereo 16-bit")->type_name("FILE");
   app.add_option("--record", record, "Video and sound as an MP4 file (through ffmpeg)")->type_name("FILE");
+  app.add_option("--fps", fps, "Frame rate of --record: 25, 30, 50, 60 or native (70.09, the default)")
+      ->type_name("N");
+  app.add_option("--present", present,
+                 "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)")
+      ->type_name("MODE");
   app.add_option("--keys", keys, "Key script: lines <frame> <key> <down|up>")->type_name("FILE");
   app.add_option("--trace", trace, "Program events, one a line: <frame> <milliseconds> <event>")->type_name("FILE");
   app.add_option("--cpu", cpu, "Processor class: " + CpuClassNames() + " (default 80486)")->type_name("CLASS");
@@ -178,7 +184,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   const std::pair<const char*, const std::string*> values[] = {
       {"--until", &until}, {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
       {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
-      {"--record", &record}};
+      {"--record", &record}, {"--fps", &fps},       {"--present", &present}};
   for (const auto& [option, value] : values) {
     const CLI::Option* given = app.get_option_no_throw(option);
     if (given && given->count() > 0 && value->empty()) throw OptionError(std::string(option) + ": the value is empty");
@@ -217,6 +223,11 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   o.adlib = !no_adlib;
   if (!wav.empty()) o.wav = wav;
   if (!record.empty()) o.record = record;
+  o.present = ParsePresentOption(present);
+  if (!fps.empty()) {
+    o.fps = ParseFpsOption(fps);
+    if (!o.record) throw OptionError("--fps: only with --record FILE (the frame rate of the video)");
+  }
   RefuseSharedFiles(o);
   return o;
 }

@@ -34,8 +34,8 @@ bool SoftwareGl() {
   return false;
 }
 
-// How far behind wall time the machine may fall before the pacing gives up catching up.
-constexpr double kMaxLag = 0.100;
+// The frames kept behind the one a refresh last showed (a refresh of the end screen, a late present).
+constexpr size_t kMaxFrames = 16;
 
 // Keeps every shared object loaded now mapped until the process ends (the libraries that SDL loads
 // for the window would otherwise be unloaded with it).
@@ -87,7 +87,11 @@ std::optional<Key> KeyForScancode(int code) {
 // --- The window ----------------------------------------------------------------------------------------
 
 Window::Window(const Options& options, Machine& machine)
-    : machine_(machine), program_(options.program), prompt_(options.prompt), exit_at_end_(options.exit_at_end) {
+    : machine_(machine),
+      program_(options.program),
+      prompt_(options.prompt),
+      exit_at_end_(options.exit_at_end),
+      mode_(options.present) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw OptionError(std::string("cannot open a window: ") + SDL_GetError());
   }
@@ -141,7 +145,7 @@ Window::Window(const Options& options, Machine& machine)
     }
   }
   SDL_DisplayMode mode{};
-  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) refresh_period_ = 1.0 / mode.refresh_rate;
+  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) meter_ = present::RefreshMeter(mode.refresh_rate);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
@@ -157,8 +161,14 @@ Window::~Window() {
 }
 
 void Window::OnFrame(const vga::Frame& frame) {
-  last_ = frame;  // copy assignment reuses the pixel buffer's storage
-  shown_ = &last_;
+  if (!spare_.empty()) {
+    frames_.push_back(std::move(spare_.back()));
+    spare_.pop_back();
+  } else {
+    frames_.emplace_back();
+  }
+  frames_.back() = frame;  // copy assignment reuses the pixel buffer's storage
+  if (!shown_) shown_ = &frames_.back();
   machine_.mixer().RunUntil(frame.time);
 }
 
@@ -166,44 +176,131 @@ void Window::Poll() { Step(false); }
 
 void Window::Step(bool finished) {
   HandleEvents(finished);
-  Pace();
-  // Present this frame when a display refresh comes before the next frame is due.
-  const double now = WallSeconds();
-  if (next_refresh_ < now - refresh_period_) next_refresh_ = now;
-  if (next_refresh_ <= now + kFramePeriod) {
-    Present(last_);
-    const double after = WallSeconds();
-    // A present that waited for the vertical sync tells when the display refreshes.
-    if (vsync_ && after - now > 0.001) {
-      next_refresh_ = after + refresh_period_;
-    } else {
-      while (next_refresh_ <= now + kFramePeriod) next_refresh_ += refresh_period_;
-    }
-  }
-}
-
-void Window::Pace() {
-  const double now = WallSeconds();
+  if (frames_.empty()) return;
   if (!anchored_) {
     anchored_ = true;
-    origin_wall_ = now;
-    origin_virtual_ = last_.time;
+    // The clock starts where the sound will: the first frame, less the silence queued before it.
+    const double now = WallSeconds();
+    clock_.Start(now, ToSeconds(frames_.front().time) - HostAudio::kQueueStart);
     next_refresh_ = now;
     audio_->Start();
   }
-  if (audio_->Open()) {
-    // Lean against the sound device's clock: it, not the host's, consumes the samples.
-    const double queued = audio_->Queued();
-    if (queued > HostAudio::kQueueHigh) origin_wall_ += 0.001;
-    if (queued < HostAudio::kQueueLow) origin_wall_ -= 0.001;
+  for (;;) {
+    const double now = WallSeconds();
+    if (const std::optional<double> heard = audio_->Heard()) clock_.Observe(now, *heard);
+    PresentDue(now);
+    // The machine goes on while its newest frame is less than the lead ahead of the clock.
+    const double ahead = ToSeconds(Newest().time) - clock_.Now(now);
+    if (ahead < kLead) break;
+    double wake = now + (ahead - kLead);
+    if (mode_ != present::Mode::kNative) wake = std::min(wake, next_refresh_);
+    SleepUntil(std::max(wake, now + 0.0005));
   }
-  const double target = origin_wall_ + ToSeconds(last_.time - origin_virtual_);
-  if (now < target) {
-    SleepUntil(target);
-  } else if (now - target > kMaxLag) {
-    // The host cannot keep up: go on from here rather than race to catch up later.
-    origin_wall_ += now - target;
+  DropOldFrames();
+}
+
+void Window::PresentDue(double now) {
+  const bool locked = present::LockedToFrames(meter_.Hz());
+  if (mode_ == present::Mode::kNative || locked) {
+    PresentNative(now, clock_.Now(now));
+    return;
   }
+  const double period = meter_.Period();
+  // With vsync the presentation waits for the refresh: it starts half a period before.
+  if (now < next_refresh_ - (vsync_ ? period / 2 : 0.0)) return;
+  if (next_refresh_ < now - period) next_refresh_ = now;  // fallen behind: a new grid from here
+  const double target = next_refresh_;
+  const double time = clock_.Now(target);
+  const double first = ToSeconds(frames_.front().time);
+  present::Pick pick = present::PickAt(mode_, static_cast<double>(frames_.front().number) + (time - first) / kFramePeriod);
+  // Never backwards (the clock corrected toward a stalled sound device).
+  if (picked_ && (pick.frame < last_pick_.frame || (pick.frame == last_pick_.frame && pick.next == last_pick_.next &&
+                                                    pick.weight < last_pick_.weight))) {
+    pick = last_pick_;
+  }
+  bool waited = false;
+  if (!picked_ || !(pick == last_pick_)) {
+    last_pick_ = pick;
+    picked_ = true;
+    const double before = WallSeconds();
+    PresentPick(pick, time);
+    waited = vsync_ && WallSeconds() - before > 0.001;
+  }
+  if (waited) {
+    const double after = WallSeconds();
+    meter_.Observe(after);
+    next_refresh_ = after + meter_.Period();
+  } else {
+    next_refresh_ += period;
+  }
+}
+
+void Window::PresentNative(double now, double clock) {
+  // The newest frame whose time has come.
+  const vga::Frame* due = nullptr;
+  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
+    if (ToSeconds(it->time) <= clock) {
+      due = &*it;
+      break;
+    }
+  }
+  if (!due || due->number <= native_last_) return;
+  native_last_ = due->number;
+  const double period = meter_.Period();
+  // Presented when a display refresh comes before the next frame is due (always on a 70 Hz display).
+  const double next_due = now + (ToSeconds(due->time) + kFramePeriod - clock);
+  if (next_refresh_ < now - period) next_refresh_ = now;
+  if (next_refresh_ > next_due && !present::LockedToFrames(meter_.Hz())) return;
+  last_pick_ = present::Pick{due->number, due->number, 0};
+  picked_ = true;
+  const double before = WallSeconds();
+  PresentPick(last_pick_, clock);
+  const double after = WallSeconds();
+  // A present that waited for the vertical sync tells when the display refreshes.
+  if (vsync_ && after - before > 0.001) {
+    meter_.Observe(after);
+    next_refresh_ = after + meter_.Period();
+  } else {
+    while (next_refresh_ <= next_due) next_refresh_ += period;
+  }
+}
+
+void Window::PresentPick(const present::Pick& pick, double time) {
+  // The frames of the pick, or the nearest ones kept: the last at or before pick.frame, the first at or
+  // after pick.next.
+  const vga::Frame* a = &frames_.front();
+  const vga::Frame* b = nullptr;
+  for (const vga::Frame& f : frames_) {
+    if (f.number <= pick.frame) a = &f;
+    if (!b && f.number >= pick.next) b = &f;
+  }
+  const vga::Frame* picture = a;
+  if (pick.weight > 0 && b && b != a && b->number == a->number + 1 && !b->same_as_previous &&
+      b->width == a->width && b->height == a->height && b->rgb.size() == a->rgb.size()) {
+    blend_.number = a->number;
+    blend_.time = a->time;
+    blend_.mode = a->mode;
+    blend_.width = a->width;
+    blend_.height = a->height;
+    blend_.rgb.resize(a->rgb.size());
+    present::Mix(a->rgb, b->rgb, pick.weight, blend_.rgb);
+    picture = &blend_;
+  }
+  shown_ = picture;
+  Present(*picture);
+  if (observer_) observer_(Presentation{time, pick, picture});
+}
+
+void Window::DropOldFrames() {
+  // Frames before the one last shown are not shown again; the newest stays.
+  int64_t keep_from = picked_ ? last_pick_.frame : -1;
+  if (mode_ == present::Mode::kNative || present::LockedToFrames(meter_.Hz())) keep_from = std::max(keep_from, native_last_);
+  while (frames_.size() > 1 && (frames_[1].number <= keep_from || frames_.size() > kMaxFrames)) {
+    if (shown_ == &frames_.front()) break;
+    spare_.push_back(std::move(frames_.front()));
+    frames_.pop_front();
+  }
+  if (spare_.size() > 8) spare_.resize(8);
 }
 
 void Window::Present(const vga::Frame& frame) {

@@ -7,17 +7,26 @@
 // --fullscreen) switches to the desktop's full screen; F12 writes the picture on screen as a PNG into
 // the current directory and names it on standard error. Closing the window ends the run.
 //
-// Time: at each frame the window sleeps until wall time catches up with the frame's virtual time, so
-// the program runs at the VGA's 70.09 frames a second. The display refreshes at its own rate (60 Hz on
-// most): a frame is presented when a display refresh falls before the next frame is due, so each
-// refresh shows the latest frame, and the frames that two refreshes pass over are the only ones not
-// shown (10 a second at 60 Hz); no frame is shown twice. The presentation waits for the display's
-// vertical sync where the renderer offers it, and the refresh times follow the moments it returns.
+// Time: the window's clock is the sound's. It runs with the host's clock and leans toward the time of
+// the sound the device is playing (what it has taken from the queue), so that over any length picture
+// and sound keep together and neither drifts from the device's pace; without a sound device the host's
+// clock alone. The machine runs ahead of that clock by the sound queue's length (kLead) and waits there;
+// the frames it makes meanwhile wait in the window until the clock reaches them, so each picture is seen
+// when its sound is heard.
+//
+// Presentation (--present, see presentation.h): the display refreshes at its own rate (60 Hz on most),
+// learned from SDL's display mode and, where presentation waits for the vertical sync, from the moments
+// it returns; without vsync (Xvfb) the window keeps its own steady grid of refreshes at that rate.
+//   native: a frame is presented when its time comes and a refresh falls before the next frame is due,
+//           so each refresh shows the latest frame and the frames two refreshes pass over are not shown.
+//   nearest: each refresh shows the frame whose span covers the refresh's time: a regular pattern.
+//   blend: each refresh shows the two frames around its time mixed by its phase.
+// On a display at the VGA's rate (70 Hz) every mode presents each frame once. A refresh whose picture
+// is the one already on screen is not presented again.
 //
 // Sound: the mixer's samples go to the host's sound device (48 kHz stereo) through SDL's queue, started
-// with 40 ms of silence and kept between 25 and 55 ms (plus the device's own 512-sample buffer, about
-// 50 ms from the machine to the speaker): the pacing leans a millisecond at a time against the device's
-// clock when the queue leaves that range. A host without a sound device runs silently with one warning.
+// with 40 ms of silence; the machine's lead keeps about as much queued (plus the device's own
+// 512-sample buffer). A host without a sound device runs silently with one warning.
 //
 // Keys: key presses become key events of the machine's keyboard (set-1 codes at port 60h and the
 // BIOS buffer), again at each repeat of a held key, and releases on release. Alt+Enter and F12 are the
@@ -34,6 +43,8 @@
 #pragma once
 
 #include <array>
+#include <deque>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -45,6 +56,7 @@
 #include "platform/devices/keyboard.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
+#include "platform/frontend/presentation.h"
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
 
@@ -66,6 +78,17 @@ class Window : public Output {
  public:
   // The VGA's frame period, in seconds.
   static constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
+  // How far the machine runs ahead of the clock: the sound queued before the speaker, and a frame
+  // more for the later frame of a blend.
+  static constexpr double kLead = 0.040 + kFramePeriod;
+
+  // One presentation: the refresh's time on the window's clock (virtual seconds), what it shows and the
+  // picture presented.
+  struct Presentation {
+    double time = 0;
+    present::Pick pick;
+    const vga::Frame* picture = nullptr;
+  };
 
   // Opens the window and the sound device. Throws OptionError when the window cannot be opened.
   Window(const Options& options, Machine& machine);
@@ -78,16 +101,26 @@ class Window : public Output {
   // Shows the last screen with the prompt until a key or the close button (unless --exit-at-end).
   void Finish(int exit_code) override;
 
-  // For tests: the frames presented so far, and the SDL window.
+  // For tests: the frames presented so far, the SDL window, and a function told of each presentation
+  // of the run's frames.
   int64_t Presented() const { return presented_; }
   SDL_Window* sdl_window() const { return window_; }
+  void SetPresentationObserver(std::function<void(const Presentation&)> f) { observer_ = std::move(f); }
+  // The refresh rate in use, in Hz.
+  double RefreshHz() const { return meter_.Hz(); }
 
  private:
   void Step(bool finished);
   void ShowPromptOnTheMachine();
   void ShowPromptOnThePicture();
   void HandleEvents(bool finished);
-  void Pace();
+  void PresentDue(double now);
+  void PresentNative(double now, double clock);
+  void PresentPick(const present::Pick& pick, double time);
+  // Presents frame and returns whether the presentation waited for the display's refresh.
+  bool PresentTimed(const vga::Frame& frame);
+  void DropOldFrames();
+  const vga::Frame& Newest() const { return frames_.empty() ? none_ : frames_.back(); }
   void Present(const vga::Frame& frame);
   void PresentOnSurface(const vga::Frame& frame);
   void ToggleFullscreen();
@@ -109,17 +142,25 @@ class Window : public Output {
   bool closed_ = false;             // the window was closed: the run ends without the prompt
   std::unique_ptr<HostAudio> audio_;
 
-  vga::Frame last_;                 // the latest frame
-  const vga::Frame* shown_ = nullptr;  // what is on screen (last_ or the end screen)
+  present::Mode mode_;
+  // The run's frames from the oldest a refresh may still show to the newest, and buffers to reuse.
+  std::deque<vga::Frame> frames_;
+  std::vector<vga::Frame> spare_;
+  vga::Frame none_;                 // Newest() before the first frame
+  vga::Frame blend_;                // the mix of two frames being shown
+  const vga::Frame* shown_ = nullptr;  // what is on screen (a frame of frames_, blend_ or the end screen)
   int64_t presented_ = 0;
   std::array<bool, 64> held_{};     // keys the program has been told are down
+  std::function<void(const Presentation&)> observer_;
 
-  // Pacing: wall time (seconds) = origin_wall_ + (virtual time - origin_virtual_).
-  bool anchored_ = false;
-  double origin_wall_ = 0;
-  Picos origin_virtual_ = 0;
-  double refresh_period_ = 1.0 / 60;
+  // Time.
+  bool anchored_ = false;           // the clock has started
+  present::SoundClock clock_;       // virtual seconds, following the sound device
+  present::RefreshMeter meter_{60};
   double next_refresh_ = 0;         // the wall time of the next display refresh
+  present::Pick last_pick_;         // what the last refresh showed (nearest, blend)
+  bool picked_ = false;             // last_pick_ is set
+  int64_t native_last_ = -1;        // the newest frame native presentation has considered
 };
 
 }  // namespace pc

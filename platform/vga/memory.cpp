@@ -66,10 +66,36 @@ bool Distinct(const SpanShape& s) {
   return (rows - 1) * p + band <= 0x10000;
 }
 
+// Plain chain-4 stores: n bytes at plane-byte index o on (the slots' bytes, wrapping at 64 KB).
+struct ChainedStores {
+  uint8_t* __restrict bytes;
+  void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
+    if (n == 1) {
+      bytes[o] = from[0];
+    } else if (o + n <= 0x10000u) {
+      std::memcpy(bytes + o, from, n);
+    } else {
+      for (uint32_t c = 0; c < n; ++c) bytes[(o + c) & 0xFFFF] = from[c];
+    }
+  }
+};
+
+// Plain unchained stores: n bytes at plane offset o on, each into the planes of take.
+struct UnchainedStores {
+  uint32_t* __restrict slots;
+  uint32_t take;
+  void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
+    for (uint32_t c = 0; c < n; ++c) {
+      uint32_t& slot = slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))];
+      slot = (slot & ~take) | (from[c] * 0x01010101u & take);
+    }
+  }
+};
+
 // Whole tiles of a span whose bytes are distinct, row by row across the tiles: row r of tile t (width
 // kWidth, or width when that is 0) comes from from + (t * rows + r) * width.
-template <uint32_t kWidth>
-void StoreTiles(uint8_t* __restrict bytes, uint16_t tile_off, const SpanShape shape, const uint8_t* __restrict from,
+template <uint32_t kWidth, typename Store>
+void StoreTiles(const Store& store, uint16_t tile_off, const SpanShape shape, const uint8_t* __restrict from,
                 uint32_t tiles, uint32_t width) {
   if constexpr (kWidth != 0) width = kWidth;
   const uint32_t tile_bytes = width * shape.rows;
@@ -77,31 +103,22 @@ void StoreTiles(uint8_t* __restrict bytes, uint16_t tile_off, const SpanShape sh
     uint16_t o = static_cast<uint16_t>(tile_off + r * shape.pitch);
     const uint8_t* src = from + r * width;
     for (uint32_t t = 0; t < tiles; ++t, o = static_cast<uint16_t>(o + shape.advance), src += tile_bytes) {
-      if (o + width <= 0x10000u) {
-        std::memcpy(bytes + o, src, width);
-      } else {
-        for (uint32_t c = 0; c < width; ++c) bytes[(o + c) & 0xFFFF] = src[c];
-      }
+      store(o, src, width);
     }
   }
 }
 
-// k whole rows of width bytes (kWidth when it is not 0) at o, o + pitch, ... of 64 KB of bytes.
-template <uint32_t kWidth>
-void StoreWholeRows(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const uint8_t* __restrict from,
-                    uint32_t width, uint32_t k) {
+// k whole rows of width bytes (kWidth when it is not 0) at o, o + pitch, ...
+template <uint32_t kWidth, typename Store>
+void StoreWholeRows(const Store& store, uint16_t o, uint16_t pitch, const uint8_t* __restrict from, uint32_t width,
+                    uint32_t k) {
   if constexpr (kWidth != 0) width = kWidth;
-  for (uint32_t j = 0; j < k; ++j, from += width, o = static_cast<uint16_t>(o + pitch)) {
-    if (o + width <= 0x10000u) {
-      std::memcpy(bytes + o, from, width);
-    } else {
-      for (uint32_t c = 0; c < width; ++c) bytes[(o + c) & 0xFFFF] = from[c];
-    }
-  }
+  for (uint32_t j = 0; j < k; ++j, from += width, o = static_cast<uint16_t>(o + pitch)) store(o, from, width);
 }
 
-// Bytes first .. first + n - 1 of a forward span from off into 64 KB of bytes (offsets wrap).
-void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t off, const uint32_t first,
+// Bytes first .. first + n - 1 of a forward span from off (offsets wrap at 64 KB).
+template <typename Store>
+void StoreRows(const Store& store, const SpanShape shape, const uint16_t off, const uint32_t first,
                const uint8_t* __restrict from, uint32_t n) {
   const uint32_t width = shape.width, rows = shape.rows;
   const uint16_t pitch = shape.pitch, advance = shape.advance;
@@ -117,11 +134,11 @@ void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t 
       // Whole tiles, in any order.
       const uint32_t k = n / (width * rows);
       if (width == 1) {
-        StoreTiles<1>(bytes, tile_off, shape, from, k, width);
+        StoreTiles<1>(store, tile_off, shape, from, k, width);
       } else if (width == 2) {
-        StoreTiles<2>(bytes, tile_off, shape, from, k, width);
+        StoreTiles<2>(store, tile_off, shape, from, k, width);
       } else {
-        StoreTiles<0>(bytes, tile_off, shape, from, k, width);
+        StoreTiles<0>(store, tile_off, shape, from, k, width);
       }
       done = k * width * rows;
       tile_off = static_cast<uint16_t>(tile_off + k * advance);
@@ -130,11 +147,11 @@ void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t 
       // The whole rows left in this tile.
       const uint32_t k = std::min(rows - r, n / width);
       if (width == 1) {
-        StoreWholeRows<1>(bytes, row_off, pitch, from, width, k);
+        StoreWholeRows<1>(store, row_off, pitch, from, width, k);
       } else if (width == 2) {
-        StoreWholeRows<2>(bytes, row_off, pitch, from, width, k);
+        StoreWholeRows<2>(store, row_off, pitch, from, width, k);
       } else {
-        StoreWholeRows<0>(bytes, row_off, pitch, from, width, k);
+        StoreWholeRows<0>(store, row_off, pitch, from, width, k);
       }
       done = k * width;
       r += k;
@@ -142,12 +159,7 @@ void StoreRows(uint8_t* __restrict bytes, const SpanShape shape, const uint16_t 
     } else {
       // Part of a row.
       done = std::min(width - col, n);
-      const uint32_t o = static_cast<uint16_t>(row_off + col);
-      if (o + done <= 0x10000u) {
-        std::memcpy(bytes + o, from, done);
-      } else {
-        for (uint32_t c = 0; c < done; ++c) bytes[(o + c) & 0xFFFF] = from[c];
-      }
+      store(static_cast<uint16_t>(row_off + col), from, done);
       col += done;
       if (col < width) return;  // the span ends inside this row
       col = 0;
@@ -195,6 +207,12 @@ uint8_t VideoMemory::Read(uint32_t offset, const Sequencer& seq, const GraphicsC
 void VideoMemory::Write(uint32_t offset, uint8_t value, const Sequencer& seq, const GraphicsController& gc) {
   const std::optional<uint32_t> a = WindowAddress(offset, gc.MemoryMap());
   if (!a) return;
+  if (seq.Chain4() && seq.regs.map_mask == 0x0F && PlainWrites(gc)) {
+    // The common case of mode 13h: the byte itself at its chain-4 address.
+    ++stores_;
+    Bytes()[*a & 0xFFFF] = value;
+    return;
+  }
   uint16_t plane_offset;
   uint8_t planes = seq.regs.map_mask;
   if (seq.Chain4()) {
@@ -233,16 +251,20 @@ void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape,
     stores_ += count;
     return;
   }
-  if (kind == Kind::kChained && !period && !shape.backward && (base - w.first) % 0x10000 == 0 && base >= w.first &&
-      base + 0x10000 <= w.end) {
+  const bool whole_segment = (base - w.first) % 0x10000 == 0 && base >= w.first && base + 0x10000 <= w.end;
+  if (kind == Kind::kChained && !period && !shape.backward && whole_segment) {
     // Chain-4 stores into a segment that the window holds whole (video memory's own offsets): each
     // row a copy, with small rows (columns, tiles) stored directly.
     if (shape.width == 1 && shape.tiles == 1) {
       StoreColumn(bytes, static_cast<uint16_t>(off + first * shape.pitch), shape.pitch, data + first, count);
-      stores_ += count;
-      return;
+    } else {
+      StoreRows(ChainedStores{bytes}, shape, off, first, data + first, count);
     }
-    StoreRows(bytes, shape, off, first, data + first, count);
+    stores_ += count;
+    return;
+  }
+  if (kind == Kind::kUnchained && !period && !shape.backward && whole_segment) {
+    if (take) StoreRows(UnchainedStores{slots_.data(), take}, shape, off, first, data + first, count);
     stores_ += count;
     return;
   }

@@ -57,7 +57,7 @@ uint8_t Vga::In(uint16_t port) {
     case kCrtcData: return b.crtc.ReadData();
     case kInputStatus1:
       b.attr.ResetFlipFlop();
-      return StatusAt(machine_.Now());
+      return StatusNow();
     default: return 0xFF;
   }
 }
@@ -102,6 +102,22 @@ uint8_t Vga::StatusAt(Picos t) {
   return v;
 }
 
+// The line running now is the last one started when the adapter is up to date with the clock (as it is
+// at every port access once the machine runs); its blanking start is kept from its start.
+bool Vga::LineRunningNow(Picos now) const {
+  return next_line_ > 0 && current_line_start_ <= now && now < next_line_start_;
+}
+
+uint8_t Vga::StatusNow() const {
+  const Picos now = machine_.Now();
+  if (!LineRunningNow(now)) return StatusAt(now);
+  const int in_frame = static_cast<int>((next_line_ - 1) % kLinesPerFrame);
+  uint8_t v = 0;
+  if (now >= current_blank_start_) v |= kDisplayDisabled;
+  if (in_frame >= kRetraceFirst && in_frame <= kRetraceLast) v |= kVerticalRetrace;
+  return v;
+}
+
 Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
   if (port != kInputStatus1) return 0;
   same_reads_ = back_to_back && value == poll_value_ ? same_reads_ + 1 : 1;
@@ -111,6 +127,7 @@ Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
 
 Picos Vga::NextStatusChange() const {
   const Picos now = machine_.Now();
+  if (LineRunningNow(now)) return now < current_blank_start_ ? current_blank_start_ : next_line_start_;
   const int64_t line = LineAt(now);
   const Picos blank = BlankStart(line);
   return now < blank ? blank : LineStart(line + 1);
@@ -121,6 +138,8 @@ Picos Vga::NextEvent() const { return next_line_start_; }
 void Vga::RunUntil(Picos now) {
   while (next_line_start_ <= now) {
     const int64_t n = next_line_++;
+    current_line_start_ = next_line_start_;
+    current_blank_start_ = BlankStart(n);
     next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
@@ -130,7 +149,10 @@ void Vga::StartLine(int64_t n) {
   const int y = static_cast<int>(n % kLinesPerFrame);
   if (y == 0) {
     stride_ = LineWidth(KindOf(blocks_));
-    if (rendering_) pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    // Every line of the frame is drawn into the buffer, so one of the right size needs no clearing.
+    if (rendering_ && pixels_.size() != static_cast<size_t>(stride_) * kActiveLines) {
+      pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    }
   }
   if (y < kActiveLines) {
     if (y == 0) frame_clean_ = true;
@@ -186,7 +208,6 @@ void Vga::DeliverFrame(Picos time) {
   } else {
     frame_.rgb.clear();
   }
-  pixels_.clear();
   if (handler_) handler_(frame_);
 }
 

@@ -72,8 +72,6 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // for retrace followed by a wait for blanking reads the same value twice across the boundary of the two
   // loops, and the second loop's first read must see the present, not the future.
   Picos NextChange(uint16_t port, uint8_t value, bool back_to_back) override;
-  // The next time a bit of Input Status 1 changes.
-  Picos NextStatusChange() const;
   // Input Status 1 at time t: bit 0 in horizontal blanking, bit 3 in vertical retrace.
   static uint8_t StatusAt(Picos t);
 
@@ -89,6 +87,10 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   const Blocks& blocks() const { return blocks_; }
 
  private:
+  // The next time a bit of Input Status 1 changes.
+  Picos NextStatusChange() const;
+  bool LineRunningNow(Picos now) const;
+  uint8_t StatusNow() const;
   void StartLine(int64_t n);
   void DeliverFrame(Picos time);
 
@@ -99,6 +101,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   bool rendering_ = false;
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
   Picos next_line_start_ = 0;   // LineStart(next_line_)
+  Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
+  Picos current_blank_start_ = 0;  // BlankStart(next_line_ - 1)
   int64_t frame_number_ = 0;
   bool changed_ = true;         // something changed since the last line was produced
   uint8_t poll_value_ = 0;      // the value of the last read of Input Status 1

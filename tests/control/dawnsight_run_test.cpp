@@ -2,6 +2,7 @@
 // frame log, the trace and the exit code.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -145,6 +146,18 @@ TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
   for (const char* off : {"CopperSlideshow", "FullRotozoom", "UfoStarfield"}) {
     EXPECT_THAT(trace, Not(HasSubstr(off)));
   }
+}
+
+// A pipe under the module's name is refused by DOS at once: the show goes on silently instead of waiting
+// for a writer for ever.
+TEST_F(Dawnsight, APipeUnderTheModulesNameLeavesTheShowSilent) {
+  fs::remove(dir_ / "sighting.mod");
+  ASSERT_EQ(::mkfifo((dir_ / "sighting.mod").c_str(), 0644), 0);
+  const Result r = Run({"--until", "6", "--trace", "trace.txt", "--quiet"});
+  EXPECT_EQ(r.code, 0) << r.err;
+  const std::string trace = ReadFile(dir_ / "trace.txt");
+  EXPECT_THAT(trace, HasSubstr("open sighting.mod: error 5"));
+  EXPECT_THAT(trace, HasSubstr("ReplayLoad sighting.mod: not read"));
 }
 
 TEST_F(Dawnsight, MachinesAndSettings) {

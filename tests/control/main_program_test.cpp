@@ -5,6 +5,7 @@
 #include "dawnsight/control/end_screen.h"
 #include "demo_fixture.h"
 #include "platform/bios/bios.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 namespace {
@@ -141,7 +142,7 @@ TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
 
 TEST(SwitchedOn, PartListNamesPartsOrAllAndRefusesUnknownNames) {
   std::vector<const PartEntry*> parts;
-  EXPECT_EQ(ParsePartList("CopperSlideshow,UfoStarfield", parts), "");
+  EXPECT_EQ(ParsePartList("CopperSlideshow, UfoStarfield", parts), "");
   ASSERT_EQ(parts.size(), 2u);
   EXPECT_STREQ(parts[0]->name, "CopperSlideshow");
   EXPECT_STREQ(parts[1]->name, "UfoStarfield");
@@ -188,8 +189,8 @@ TEST(ShowEndScreen, WritesTheBoxSquashedThenUnrollsIt) {
   EXPECT_EQ(run.machine.Peek(0xB800, static_cast<uint16_t>(row * 160 + 39 * 2)), 0xB3);
   EXPECT_EQ(run.machine.Peek(0xB800, static_cast<uint16_t>(row * 160 + 40 * 2)), ' ');
   // The rows stand at full height again.
-  run.machine.Out(0x3D4, 0x09);
-  EXPECT_EQ(run.machine.In(0x3D5) & 0x1F, 15);
+  run.machine.Out(pc::vga::kCrtcIndex, 0x09);
+  EXPECT_EQ(run.machine.In(pc::vga::kCrtcData) & 0x1F, 15);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "demo_fixture.h"
 #include "platform/bios/bios.h"
 #include "platform/vga/vga.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 namespace {
@@ -17,12 +18,12 @@ using testing::DemoRun;
 // with the virtual time of the write.
 struct ScanLineSpy : pc::Machine::PortDevice {
   explicit ScanLineSpy(pc::Machine& m) : machine(m) {
-    m.MapPorts(0x3D4, 0x3D5, this);
+    m.MapPorts(pc::vga::kCrtcIndex, pc::vga::kCrtcData, this);
   }
   uint8_t In(uint16_t port) override { return machine.vga().In(port); }
   void Out(uint16_t port, uint8_t value) override {
-    if (port == 0x3D4) index = value;
-    if (port == 0x3D5 && index == 0x09) writes.push_back({value, machine.Now()});
+    if (port == pc::vga::kCrtcIndex) index = value;
+    if (port == pc::vga::kCrtcData && index == 0x09) writes.push_back({value, machine.Now()});
     machine.vga().Out(port, value);
   }
   struct Write {

@@ -327,6 +327,11 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
       {{"--screenshot-at", "1:no/dir/s.png"}, "--screenshot-at: cannot write no/dir/s.png"},
       {{"--until", "1", "--screenshot-at", "2:s.png"}, "--screenshot-at"},
       {{"--scale", "0"}, "--scale"},
+      {{"--present", "smooth"}, "--present: expected native, nearest or blend, got 'smooth'"},
+      {{"--present", ""}, "--present: the value is empty"},
+      {{"--record", "v.mp4", "--fps", "24"}, "--fps: expected 25, 30, 50, 60 or native, got '24'"},
+      {{"--record", "v.mp4", "--fps", "60.0"}, "--fps: expected 25, 30, 50, 60 or native"},
+      {{"--fps", "60"}, "--fps: only with --record FILE"},
       {{"--until", "9000001"}, "--until: expected a number of seconds of virtual time from 0.000000000001"},
       {{"--until", "1e-13"}, "to 9000000, got '1e-13'"},
       // Two outputs on one file.

@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "platform/frontend/options.h"
+#include "tests/support/process_run.h"
 #include "tests/support/scratch_dir.h"
 
 namespace pc {
@@ -118,6 +121,147 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   int crossings = 0;
   for (size_t i = 4800; i < n - 4800; ++i) crossings += s[i - 1] < 0 && s[i] >= 0;
   EXPECT_NEAR(crossings / (static_cast<double>(n - 9600) / 48000), 440.0, 3.0);
+}
+
+// ffmpeg's filters as the recorder sets them, on a bar of 4 white pixels moving one pixel a frame
+// across 32 (raw frames in and out, so nothing but the filter changes them): each video frame is what
+// the presentation arithmetic gives for its time, the source frame (nearest) or the phase-weighted mix
+// of two (blend, within 1 of 255 in every channel).
+TEST(Recorder, ResamplingFiltersMeetThePresentationArithmetic) {
+  if (!FindProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
+  const fs::path dir = testsupport::ScratchDir();
+  constexpr int kW = 32, kFrames = 351;  // five seconds
+  const auto source = [](int64_t k, int x) -> uint32_t {
+    return (x - k % kW + kW) % kW < 4 ? 0xFFFFFFu : static_cast<uint32_t>(k * 37 % 256) << 8;
+  };
+  {
+    std::ofstream in(dir / "in.raw", std::ios::binary);
+    for (int64_t k = 0; k < kFrames; ++k) {
+      for (int x = 0; x < kW; ++x) {
+        const uint32_t c = source(k, x);
+        in.write(reinterpret_cast<const char*>(&c), 4);
+      }
+    }
+  }
+  for (const present::Mode mode : {present::Mode::kNearest, present::Mode::kBlend}) {
+    for (const int fps : kRecordRates) {
+      SCOPED_TRACE(std::string(present::ModeName(mode)) + " at " + std::to_string(fps));
+      const std::string out = Capture("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 32x1 -framerate 31469/449 -i '" +
+                                      (dir / "in.raw").string() + "' -vf '" + ResampleFilter(mode, fps) +
+                                      "' -f rawvideo -pix_fmt bgr0 -");
+      const size_t n = out.size() / (kW * 4);
+      EXPECT_NEAR(static_cast<double>(n), kFrames * 449.0 / 31469 * fps, 1.0);
+      const auto* px = reinterpret_cast<const uint32_t*>(out.data());
+      std::vector<int64_t> shown;  // nearest: the source frame each video frame shows
+      for (size_t i = 0; i + 1 < n; ++i) {
+        // The exact mix (blend) or the frame (nearest) of the video frame's time.
+        const double position = static_cast<double>(i) / fps * present::kFrameRate;
+        const auto frame = static_cast<int64_t>(std::floor(position));
+        const double f = mode == present::Mode::kBlend ? position - static_cast<double>(frame) : 0.0;
+        for (int x = 0; x < kW; ++x) {
+          const uint32_t got = px[i * kW + static_cast<size_t>(x)];
+          for (const int shift : {0, 8, 16}) {
+            const double want = (source(frame, x) >> shift & 0xFF) * (1 - f) + (source(frame + 1, x) >> shift & 0xFF) * f;
+            ASSERT_LE(std::abs((got >> shift & 0xFF) - want), 1.0) << "video frame " << i << " pixel " << x;
+          }
+        }
+        if (mode == present::Mode::kNearest) {
+          int bar = 0;
+          while (bar < kW && !((px[i * kW + static_cast<size_t>(bar)] & 0xFF) == 0xFF &&
+                               (px[i * kW + static_cast<size_t>((bar + kW - 1) % kW)] & 0xFF) != 0xFF)) {
+            ++bar;
+          }
+          shown.push_back(bar);
+        }
+      }
+      if (mode == present::Mode::kNearest && fps == 60) {
+        // The bar advances one source frame a video frame but at a regular step of two, one in seven
+        // source frames.
+        std::vector<size_t> doubles;
+        for (size_t i = 1; i < shown.size(); ++i) {
+          const int64_t step = (shown[i] - shown[i - 1] + kW) % kW;
+          ASSERT_TRUE(step == 1 || step == 2) << "video frame " << i << " step " << step;
+          if (step == 2) doubles.push_back(i);
+        }
+        ASSERT_GT(doubles.size(), 40u);
+        for (size_t i = 1; i < doubles.size(); ++i) {
+          EXPECT_TRUE(doubles[i] - doubles[i - 1] == 5 || doubles[i] - doubles[i - 1] == 6) << doubles[i];
+        }
+      }
+    }
+  }
+}
+
+// The test program's moving bar recorded at 60 and 30 frames a second: the file has that rate by
+// ffprobe, as many frames as the run lasts, and the tone the program starts with the red frame begins
+// within one video frame of the first video frame that shows it.
+TEST(Recorder, ResampledRecordingKeepsRateLengthAndSoundInStep) {
+  if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  const fs::path dir = testsupport::ScratchDir();
+  {
+    std::ofstream keys(dir / "bar.keys");
+    keys << "0 M down\n1 M up\n";
+  }
+  for (const auto& [fps, mode] : {std::pair{60, present::Mode::kNearest}, std::pair{60, present::Mode::kBlend},
+                                  std::pair{30, present::Mode::kBlend}}) {
+    SCOPED_TRACE(std::string(present::ModeName(mode)) + " at " + std::to_string(fps));
+    const fs::path file = dir / "bar.mp4";
+    const std::string run = std::string(TESTCARD_PATH) + " --headless --quiet --keys '" + (dir / "bar.keys").string() +
+                            "' --trace '" + (dir / "t.txt").string() + "' --record '" + file.string() +
+                            "' --fps " + std::to_string(fps) + " --present " + present::ModeName(mode) + " 2>&1";
+    Capture(run);
+    ASSERT_TRUE(fs::exists(file));
+    const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
+                                      "stream=codec_type,r_frame_rate,nb_read_frames,duration "
+                                      "-of default=noprint_wrappers=1 '" + file.string() + "'");
+    EXPECT_THAT(probe, HasSubstr("codec_type=video\nr_frame_rate=" + std::to_string(fps) + "/1\n"));
+    // The run: from frame 0 to the frame after the exit (the trace's last line, in milliseconds).
+    std::string last, line;
+    std::istringstream trace(testsupport::ReadFile(dir / "t.txt"));
+    while (std::getline(trace, line)) last = line;
+    const double run_seconds = std::stod(last.substr(last.find(' ') + 1)) / 1000.0;
+    std::istringstream lines(probe);
+    double video = 0, sound = 0;
+    int64_t frames = 0;
+    std::string type;
+    while (std::getline(lines, line)) {
+      if (line.rfind("codec_type=", 0) == 0) type = line.substr(11);
+      if (line.rfind("duration=", 0) == 0) (type == "video" ? video : sound) = std::stod(line.substr(9));
+      if (line.rfind("nb_read_frames=", 0) == 0 && type == "video") frames = std::stoll(line.substr(15));
+    }
+    // Both within a video frame and a source frame of the run (it ends at the end of the frame after the
+    // exit).
+    EXPECT_NEAR(video, run_seconds, 1.0 / fps + 0.03);
+    EXPECT_NEAR(sound, run_seconds, 0.03);
+    EXPECT_NEAR(static_cast<double>(frames), video * fps, 1.0);
+
+    // The video frame that is reddest (after the colour bars of the first frames), one line of it.
+    const std::string rows = Capture("ffmpeg -v error -i '" + file.string() +
+                                     "' -vf crop=960:2:0:360 -f rawvideo -pix_fmt rgb24 -");
+    const size_t row = 960 * 2 * 3, n = rows.size() / row;
+    ASSERT_NEAR(static_cast<double>(n), static_cast<double>(frames), 1.0);
+    size_t reddest = 0;
+    int64_t most = 0;
+    for (size_t i = static_cast<size_t>(fps) / 2; i < n; ++i) {
+      int64_t red = 0;
+      for (size_t x = 0; x < 960; ++x) {
+        const auto* p = reinterpret_cast<const uint8_t*>(rows.data() + i * row + 3 * x);
+        red += std::max(0, p[0] - p[1]);
+      }
+      if (red > most) most = red, reddest = i;
+    }
+    ASSERT_GT(most, 960 * 2);
+    // The tone's start: the first sample above a quarter of its peak.
+    const std::string pcm = Capture("ffmpeg -v error -i '" + file.string() + "' -f s16le -ac 1 -ar 48000 -");
+    const auto* s = reinterpret_cast<const int16_t*>(pcm.data());
+    const size_t count = pcm.size() / 2;
+    int peak = 0;
+    for (size_t i = 0; i < count; ++i) peak = std::max(peak, std::abs(static_cast<int>(s[i])));
+    ASSERT_GT(peak, 200);
+    size_t onset = 0;
+    while (onset < count && std::abs(static_cast<int>(s[onset])) <= peak / 4) ++onset;
+    EXPECT_NEAR(static_cast<double>(onset) / 48000, static_cast<double>(reddest) / fps, 1.0 / fps);
+  }
 }
 
 TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -272,6 +273,85 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
   ASSERT_TRUE(ended) << "the window stayed open after a key";
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 7);
+}
+
+// A moving picture of frames 0, 1, 2...: a white bar 16 pixels wide, one pixel further right each frame,
+// on a background whose blue is the frame number, at the VGA's frame times.
+vga::Frame Bar(int64_t number) {
+  vga::Frame f;
+  f.number = number;
+  f.time = PeriodStart(0, number, kLinesPerFrame, kScanLinesPerSecond);
+  f.width = 640;
+  f.height = 400;
+  f.mode = vga::DisplayMode::kMode13h;
+  f.rgb.assign(static_cast<size_t>(640) * 400, static_cast<uint32_t>(number % 256));
+  for (int y = 100; y < 300; ++y) {
+    for (int x = 0; x < 16; ++x) f.rgb[static_cast<size_t>(y) * 640 + static_cast<size_t>((number + x) % 640)] = 0xFFFFFF;
+  }
+  return f;
+}
+
+
+// Each mode, presenting the bar for a second and a half: the refreshes keep a steady grid at the display's
+// rate, each shows what the mode gives for its time, and the pictures are the source frames (nearest,
+// native) or the mix of the two frames around the refresh's time by its phase (blend, within 1 of 255).
+TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
+  for (const present::Mode mode : {present::Mode::kNearest, present::Mode::kBlend, present::Mode::kNative}) {
+    SCOPED_TRACE(present::ModeName(mode));
+    Machine machine{MachineConfig{}};
+    options_.present = mode;
+    Window window(options_, machine);
+    struct Seen {
+      double time;
+      present::Pick pick;
+      std::vector<uint32_t> rgb;
+    };
+    std::vector<Seen> seen;
+    window.SetPresentationObserver([&](const Window::Presentation& p) {
+      seen.push_back({p.time, p.pick, p.picture->rgb});
+    });
+    std::vector<vga::Frame> bars;
+    for (int64_t k = 0; k < 106; ++k) bars.push_back(Bar(k));
+    for (int64_t k = 0; k < 105; ++k) {
+      window.OnFrame(bars[static_cast<size_t>(k)]);
+      window.Poll();
+    }
+    const double hz = window.RefreshHz();
+    ASSERT_GT(seen.size(), 40u);
+    int on_grid = 0, two_frame_steps = 0;
+    for (size_t i = 0; i < seen.size(); ++i) {
+      const Seen& s = seen[i];
+      if (mode != present::Mode::kNative) {
+        EXPECT_EQ(s.pick, present::PickAt(mode, s.time / Window::kFramePeriod)) << "refresh " << i;
+      }
+      if (i > 0) {
+        // Refreshes one period apart (a loaded host may miss one now and then).
+        const double periods = (s.time - seen[i - 1].time) * hz;
+        if (std::abs(periods - 1) < 0.1) ++on_grid;
+        if (s.pick.frame - seen[i - 1].pick.frame == 2) ++two_frame_steps;
+      }
+      const double phase = s.pick.weight / 256.0;
+      if (s.pick.weight > 0) {
+        EXPECT_NEAR(phase, std::fmod(s.time / Window::kFramePeriod, 1.0), 0.01) << "refresh " << i;
+      }
+      // The picture: every pixel of the bar's rows, and the background.
+      for (size_t px = static_cast<size_t>(100) * 640; px < static_cast<size_t>(301) * 640; px += 7) {
+        for (const int shift : {0, 8, 16}) {
+          const auto& a = bars[static_cast<size_t>(s.pick.frame)].rgb;
+          const auto& b = bars[static_cast<size_t>(s.pick.frame + 1)].rgb;
+          const double want = (a[px] >> shift & 0xFF) * (1 - phase) + (b[px] >> shift & 0xFF) * phase;
+          ASSERT_LE(std::abs((s.rgb[px] >> shift & 0xFF) - want), 1.0)
+              << "refresh " << i << " frame " << s.pick.frame << " weight " << s.pick.weight << " pixel " << px;
+        }
+      }
+    }
+    if (mode != present::Mode::kNative) {
+      EXPECT_GE(on_grid, static_cast<int>(seen.size() * 9 / 10)) << "of " << seen.size() << " at " << hz << " Hz";
+      // At 60 Hz one refresh in six passes over a frame; at the frame rate none.
+      const double want = std::max(0.0, (present::kFrameRate - hz) / hz);
+      EXPECT_NEAR(static_cast<double>(two_frame_steps) / static_cast<double>(seen.size() - 1), want, 0.06);
+    }
+  }
 }
 
 // The prompt lands one text row below the cursor's, in the text mode's glyphs and cursor (lines 13 and

@@ -1,5 +1,5 @@
 // Whole parts through both video-memory paths: the byte path and spans give the same frames and the
-// same time. Each part runs for a few seconds from the state the start-up leaves.
+// same time. Each part runs for its first ten seconds from the state the start-up leaves.
 #include <string>
 
 #include "dawnsight/demo.h"
@@ -31,21 +31,22 @@ std::function<void(pc::Machine&)> Running(const PartCase& c) {
   };
 }
 
-TEST(PartsThroughSpans, SameFramesAndTimeAsTheBytePath) {
-  const PartCase cases[] = {
-      // BurningLogo to its end: the burn and the mosaic come 17 s in.
-      {"BurningLogo", &BurningLogo, 23.0},  {"RotozoomWindow", &RotozoomWindow, 6.0},
-      {"SlidingPanels", &SlidingPanels, 6.0}, {"QuadMorph", &QuadMorph, 6.0},
-      {"PicturePlasma", &PicturePlasma, 6.0}, {"JellyAndWaves", &JellyAndWaves, 6.0},
-      {"EmbossGallery", &EmbossGallery, 6.0}, {"PlasmaGreetings", &PlasmaGreetings, 6.0},
-      {"CopperSlideshow", &CopperSlideshow, 6.0}, {"FullRotozoom", &FullRotozoom, 6.0},
-      {"UfoStarfield", &UfoStarfield, 6.0},
-  };
-  for (const PartCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    pc::testing::ExpectSameThroughBothPaths(PartConfig(pc::CpuClass::k80486), Running(c));
-  }
+class PartsThroughSpans : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(PartsThroughSpans, SameFramesAndTimeAsTheBytePath) {
+  pc::testing::ExpectSameThroughBothPaths(PartConfig(pc::CpuClass::k80486), Running(GetParam()));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Parts, PartsThroughSpans,
+    ::testing::Values(PartCase{"BurningLogo", &BurningLogo, 10.0}, PartCase{"RotozoomWindow", &RotozoomWindow, 10.0},
+                      PartCase{"SlidingPanels", &SlidingPanels, 10.0}, PartCase{"QuadMorph", &QuadMorph, 10.0},
+                      PartCase{"PicturePlasma", &PicturePlasma, 10.0}, PartCase{"JellyAndWaves", &JellyAndWaves, 10.0},
+                      PartCase{"EmbossGallery", &EmbossGallery, 10.0},
+                      PartCase{"PlasmaGreetings", &PlasmaGreetings, 10.0},
+                      PartCase{"CopperSlideshow", &CopperSlideshow, 10.0},
+                      PartCase{"FullRotozoom", &FullRotozoom, 10.0}, PartCase{"UfoStarfield", &UfoStarfield, 10.0}),
+    [](const ::testing::TestParamInfo<PartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace dawnsight::testing

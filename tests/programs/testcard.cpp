@@ -12,7 +12,11 @@
 //   a key read through int 16h is traced as "key <char>"; the key E ends the program at once with exit
 //   code 5 (in mode 13h, nothing printed); the key F makes a call through an empty interrupt vector;
 //   the key W makes it wait for ever (it goes on changing colour 0 every frame until E ends it); the key S
-//   stops the colour changes, so that the screen stands still;
+//   stops the colour changes, so that the screen stands still; the key M shows a moving picture instead:
+//   a black screen and a white bar 16 pixels wide that moves one pixel right each frame, for 210 frames;
+//   the frame completed at the retrace traced as "click" has the bar red, and at that retrace the AdLib
+//   starts a 440 Hz tone (for 5 frames), so that the picture and the sound of one moment can be found in
+//   a recording; then the program ends as after the colour bars;
 //   after 210 frames it sets text mode 3, prints "testcard done" and "bye" (with no line end) and ends
 //   with exit code 7.
 #include <cstdio>
@@ -20,6 +24,7 @@
 
 #include "platform/frontend/run.h"
 #include "platform/machine.h"
+#include "platform/vga/ports.h"
 
 namespace {
 
@@ -47,16 +52,52 @@ bool VgaPresent(pc::Machine& m) {
 }
 
 void SetDac(pc::Machine& m, uint8_t index, uint8_t red, uint8_t green, uint8_t blue) {
-  m.Out(0x3C8, index);
-  m.Out(0x3C9, red);
-  m.Out(0x3C9, green);
-  m.Out(0x3C9, blue);
+  m.Out(pc::vga::kDacWriteIndex, index);
+  m.Out(pc::vga::kDacData, red);
+  m.Out(pc::vga::kDacData, green);
+  m.Out(pc::vga::kDacData, blue);
 }
 
 void WaitVRetrace(pc::Machine& m) {
-  while (m.In(0x3DA) & 0x08) {
+  while (m.In(pc::vga::kInputStatus1) & 0x08) {
   }
-  while (!(m.In(0x3DA) & 0x08)) {
+  while (!(m.In(pc::vga::kInputStatus1) & 0x08)) {
+  }
+}
+
+void Adlib(pc::Machine& m, uint8_t reg, uint8_t value) {
+  m.Out(0x388, reg);
+  m.Out(0x389, value);
+}
+
+// The moving bar in colour 9 on colour 0, with the click at frame kClick.
+void MovingBar(pc::Machine& m) {
+  constexpr int kFrames = 210, kClick = 100, kWidth = 16;
+  SetDac(m, 0, 0, 0, 0);
+  SetDac(m, 9, 63, 63, 63);
+  for (uint16_t i = 0; i < 64000; ++i) m.Poke(0xA000, i, 0);
+  // Channel 0 as a sine on the carrier alone, sounding at once and stopping at once.
+  for (const auto& [reg, value] : {std::pair<uint8_t, uint8_t>{0x20, 0x01}, {0x23, 0x01}, {0x40, 0x3F}, {0x43, 0x00},
+                                   {0x60, 0xF0}, {0x63, 0xF0}, {0x80, 0x0F}, {0x83, 0x0F}, {0xC0, 0x00}}) {
+    Adlib(m, reg, value);
+  }
+  for (int frame = 0; frame < kFrames; ++frame) {
+    const int x = frame % (320 - kWidth);
+    for (uint16_t y = 0; y < 200; ++y) {
+      if (x > 0) m.Poke(0xA000, static_cast<uint16_t>(y * 320 + x - 1), 0);
+      else for (int c = 320 - kWidth - 1; c < 320; ++c) m.Poke(0xA000, static_cast<uint16_t>(y * 320 + c), 0);
+      m.Poke(0xA000, static_cast<uint16_t>(y * 320 + x + kWidth - 1), 9);
+    }
+    if (frame == kClick) SetDac(m, 9, 63, 0, 0);
+    WaitVRetrace(m);
+    if (frame == kClick) {
+      // This retrace ends the red frame: its time on screen and the tone begin together.
+      Adlib(m, 0xA0, 0x44);
+      Adlib(m, 0xB0, 0x32);  // key on, block 4, 440 Hz
+      m.Trace("click");
+      SetDac(m, 9, 63, 63, 63);
+    }
+    if (frame == kClick + 5) Adlib(m, 0xB0, 0x12);
   }
 }
 
@@ -115,6 +156,10 @@ void TestCard(pc::Machine& m) {
       if (key == 'E' || key == 'e') Exit(m, 5);
       if (key == 'W' || key == 'w') wait = true;
       if (key == 'S' || key == 's') still = true;
+      if (key == 'M' || key == 'm') {
+        MovingBar(m);
+        break;
+      }
       if (key == 'F' || key == 'f') {
         // A call through an interrupt vector that leads nowhere.
         m.SetVector(0x99, pc::FarPtr{0, 0});

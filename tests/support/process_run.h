@@ -51,7 +51,8 @@ class ProcessTest : public ::testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
 
-  // Runs program in the test's directory with args; ULTRASND and BLASTER are unset, then env ("NAME=value"
+  // Runs program in the test's directory with args; ULTRASND and BLASTER are unset, and so are DISPLAY and
+  // WAYLAND_DISPLAY (a program a test runs never reaches the desktop's display), then env ("NAME=value"
   // entries) is set. Standard output and error are collected in files of the directory.
   Result RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
                     const std::vector<std::string>& env = {}) {
@@ -62,6 +63,8 @@ class ProcessTest : public ::testing::Test {
       if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
       ::unsetenv("ULTRASND");
       ::unsetenv("BLASTER");
+      ::unsetenv("DISPLAY");
+      ::unsetenv("WAYLAND_DISPLAY");
       for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
       std::vector<char*> argv{const_cast<char*>(program.c_str())};
       for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));

@@ -4,6 +4,7 @@
 
 #include "dawnsight/gfx/gfx.h"
 #include "platform/machine.h"
+#include "platform/vga/ports.h"
 
 namespace artcheck {
 namespace {
@@ -22,11 +23,11 @@ Decoded Run(const std::filesystem::path& dist, F load) {
   Decoded d;
   const uint8_t* a = machine.Ram(kWorkA);
   d.buffer.assign(a, a + 64000);
-  machine.Out(0x3C7, 0);
+  machine.Out(pc::vga::kDacReadIndex, 0);
   for (Rgb6& c : d.dac) {
-    c.r = machine.In(0x3C9);
-    c.g = machine.In(0x3C9);
-    c.b = machine.In(0x3C9);
+    c.r = machine.In(pc::vga::kDacData);
+    c.g = machine.In(pc::vga::kDacData);
+    c.b = machine.In(pc::vga::kDacData);
   }
   return d;
 }
