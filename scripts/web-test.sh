@@ -115,7 +115,7 @@ echo "== web-test: the whole show in real time"
 fresh_disk show
 (cd "$work/show.disk" && ./dawnsight --headless --quiet --frame-log "$work/show.native-frames")
 shot=$(( $(wc -l <"$work/show.native-frames") / 2 ))
-browse show "program=dawnsight&autostart=1&args=--fixed-clock%20--quiet%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
+browse show "program=dawnsight&present=native&autostart=1&args=--fixed-clock%20--quiet%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
   "$work/profile-show" 400
 check_run show dawnsight
 
@@ -125,7 +125,7 @@ fresh_disk viewer
    --frame-log "$work/viewer.native-frames")
 fresh_disk viewer
 shot=$(( $(wc -l <"$work/viewer.native-frames") / 3 ))
-browse viewer "program=pxo94nfo&autostart=1&fetch=tour.keys&args=--fixed-clock%20--quiet%20--keys%20tour.keys%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
+browse viewer "program=pxo94nfo&present=native&autostart=1&fetch=tour.keys&args=--fixed-clock%20--quiet%20--keys%20tour.keys%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
   "$work/profile-viewer" 200
 check_run viewer pxo94nfo --keys "$root/scripts/pxo94nfo-tour.keys"
 browse again "program=pxo94nfo&autostart=1&headless=1&args=--until%201" "$work/profile-viewer" 60

@@ -8,6 +8,7 @@
 //   args=A B C       more command-line options, separated by spaces (for instance --keys k.txt --fixed-clock)
 //   fetch=F1,F2      more files from beside the page onto the virtual disk (a key script)
 //   log=FILE         after the run, each line of that file on the console as "FILE <line>"
+//   present=MODE     the picture mode (native, nearest, blend)
 //   shot=N           the canvas as a PNG on the console ("SHOT <frame> <data URL>") when it first shows
 //                    frame N or a later one
 // The program's standard output (the console text) comes on the console as "OUT <line>"; the end of a
@@ -106,7 +107,7 @@ function loadScript(src) {
 
 // The options the page offers, as command-line options.
 function chosenOptions(program) {
-  const args = ["--cpu", $("cpu").value];
+  const args = ["--cpu", $("cpu").value, "--present", $("present").value];
   if (program === "dawnsight") {
     if ($("gus").checked) args.push("--gus", $("gus-port").value);
     else args.push("--no-gus");
@@ -148,7 +149,6 @@ async function start() {
   let shotTaken = false;
 
   const webPage = {
-    presentMode: $("present").value,
     draw(rgba, width, height) {
       if (canvas.width !== width || canvas.height !== height) {
         canvas.width = width;

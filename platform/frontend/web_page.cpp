@@ -28,10 +28,6 @@ EM_JS(int, web_take_key, (char* name, int size), {
   stringToUTF8(k.name, name, size);
   return k.down ? 1 : 0;
 });
-EM_JS(int, web_present_mode, (), {
-  const m = Module.webPage.presentMode || "native";
-  return m === "nearest" ? 1 : m === "blend" ? 2 : 0;
-});
 EM_JS(void, web_refresh, (int on), { Module.webPage.refresh(!!on); });
 EM_JS(void, web_report, (const char* text), { Module.webPage.report(UTF8ToString(text)); });
 // clang-format on
@@ -91,7 +87,7 @@ class WebAudio : public audio::Sink {
 WebPage::WebPage(const Options& options, Machine& machine) : machine_(machine), headless_(options.headless) {
   if (!headless_) {
     audio_ = std::make_unique<WebAudio>(machine_.mixer());
-    mode_ = static_cast<present::Mode>(web_present_mode());
+    mode_ = options.present;
   }
   current = this;
   last_yield_ = Wall();
