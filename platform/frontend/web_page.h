@@ -2,9 +2,9 @@
 //
 // Picture: each displayed frame is kept (the latest two, for a blend) and drawn into the page's canvas
 // at each of the browser's display refreshes (requestAnimationFrame), at 4:3 in the page's layout, in
-// one of the presentation modes of frontend/presentation.h, chosen by the page: native (the latest
-// frame), nearest or blend (from the frames' position on the sound's clock, one frame behind, so that
-// the later frame of a blend is complete).
+// one of the presentation modes of frontend/presentation.h (--present, which the page passes): native
+// (the latest frame), nearest or blend (from the frames' position on the paced clock at the refresh;
+// a blend one frame behind, so that its later frame is complete).
 //
 // Time: virtual time is paced to wall time at each frame as in the window, and leans a millisecond at a
 // time against the Web Audio clock when the sound queued ahead of it leaves kQueueLow..kQueueHigh. The
