@@ -252,6 +252,7 @@ void Machine::RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_
                       Fast fast, Single single) {
   if (!powered_on_ && fast_spans_ && fast_memory) {
     fast(0u, n);  // the BIOS's power-on work takes no time
+    op_serial_ += n;
     return;
   }
   uint32_t i = 0;

@@ -72,8 +72,6 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // for retrace followed by a wait for blanking reads the same value twice across the boundary of the two
   // loops, and the second loop's first read must see the present, not the future.
   Picos NextChange(uint16_t port, uint8_t value, bool back_to_back) override;
-  // The next time a bit of Input Status 1 changes.
-  Picos NextStatusChange() const;
   // Input Status 1 at time t: bit 0 in horizontal blanking, bit 3 in vertical retrace.
   static uint8_t StatusAt(Picos t);
 
@@ -89,6 +87,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   const Blocks& blocks() const { return blocks_; }
 
  private:
+  // The next time a bit of Input Status 1 changes.
+  Picos NextStatusChange() const;
   bool LineRunningNow(Picos now) const;
   uint8_t StatusNow() const;
   void StartLine(int64_t n);
