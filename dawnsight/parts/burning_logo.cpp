@@ -13,6 +13,7 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/real48.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 
@@ -28,8 +29,8 @@ constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
 constexpr uint8_t kFuel = 45;
 
 void SetStartAddress(pc::Machine& m, uint16_t start) {
-  m.Out16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
-  m.Out16(0x3D4, static_cast<uint16_t>(0x0D | ((start & 0x00FF) << 8)));
+  m.Out16(pc::vga::kCrtcIndex, static_cast<uint16_t>(pc::vga::kCrtcStartAddressHigh | (start & 0xFF00)));
+  m.Out16(pc::vga::kCrtcIndex, static_cast<uint16_t>(pc::vga::kCrtcStartAddressLow | ((start & 0x00FF) << 8)));
 }
 
 // The eight-neighbour blur of a field with rows of pitch bytes: for y = 1..rows-1, x = 1..pitch-1,
