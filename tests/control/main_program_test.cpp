@@ -121,7 +121,7 @@ TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
   EXPECT_EQ(run.machine.Peek(0x40, 0x49), 0x03);
 }
 
-TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
+TEST(RunParts, RunsThePartsNotSkippedAndTracesTheirBeginAndEnd) {
   pc::MachineConfig config;
   config.current_directory = DIST_DIR;  // the parts load their pictures
   TracedRun run(config);
@@ -131,8 +131,6 @@ TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
     const bool skipped = run.demo->skip.*part.flag != 0;
     if (skipped) {
       EXPECT_THAT(run.trace, Not(HasSubstr(part.name))) << part.name;
-    } else if (part.procedure == nullptr) {
-      EXPECT_THAT(run.trace, HasSubstr(std::string("pass over ") + part.name)) << part.name;
     } else {
       EXPECT_THAT(run.trace, HasSubstr(std::string("begin ") + part.name + "\n")) << part.name;
       EXPECT_THAT(run.trace, HasSubstr(std::string("end ") + part.name + "\n")) << part.name;
