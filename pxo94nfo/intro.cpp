@@ -1,11 +1,11 @@
 #include "pxo94nfo/intro.h"
 
-#include "platform/vga/ports.h"
 #include "pxo94nfo/chapters.h"
 #include "pxo94nfo/info_data.h"
 #include "pxo94nfo/music.h"
 #include "pxo94nfo/text_screen.h"
 #include "pxo94nfo/viewer.h"
+#include "platform/vga/ports.h"
 
 namespace pxo94nfo {
 

@@ -1,7 +1,7 @@
 #include "pxo94nfo/text_screen.h"
 
-#include "platform/vga/ports.h"
 #include "pxo94nfo/viewer.h"
+#include "platform/vga/ports.h"
 
 namespace pxo94nfo {
 
@@ -24,10 +24,8 @@ using pc::vga::kCrtcStartAddressLow;
 using pc::vga::kDacData;
 using pc::vga::kDacWriteIndex;
 using pc::vga::kDisplayDisabled;
-using pc::vga::kGcData;
 using pc::vga::kGcIndex;
 using pc::vga::kInputStatus1;
-using pc::vga::kSeqData;
 using pc::vga::kSeqIndex;
 using pc::vga::kVerticalRetrace;
 
@@ -49,12 +47,12 @@ uint8_t CrtcRead(pc::Machine& m, uint8_t index) {
 
 void SeqWrite(pc::Machine& m, uint8_t index, uint8_t value) {
   m.Out(kSeqIndex, index);
-  m.Out(kSeqData, value);
+  m.Out(kSeqIndex + 1, value);
 }
 
 void GcWrite(pc::Machine& m, uint8_t index, uint8_t value) {
   m.Out(kGcIndex, index);
-  m.Out(kGcData, value);
+  m.Out(kGcIndex + 1, value);
 }
 
 // Horizontal Pel Panning: reset the flip-flop, select the register (display blanked), write, display on.

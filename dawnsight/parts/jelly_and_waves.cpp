@@ -17,7 +17,6 @@ namespace dawnsight {
 namespace {
 
 using pc::vga::kSeqIndex;
-using pc::vga::kSeqMapMask;
 
 // A real result kept as a 6-byte real, then the nearest integer (halves away from zero), as the run-time
 // library's Round.
@@ -120,7 +119,7 @@ void WaveSpriteDraw(Demo& demo, uint16_t cx, uint16_t cy, uint16_t page, uint16_
   const uint16_t rowBytes = demo.gfx.vga.RowBytes;
   const uint16_t pageStart = static_cast<uint16_t>(page * kPageBytes);
   auto put = [&](uint16_t x, uint16_t y, uint8_t v) {
-    m.Out16(kSeqIndex, static_cast<uint16_t>(kSeqMapMask | ((1u << (x & 3)) << 8)));
+    m.Out16(kSeqIndex, static_cast<uint16_t>(pc::vga::kSeqMapMask | ((1u << (x & 3)) << 8)));
     m.Poke(dstSeg, Off(pageStart + y * rowBytes + (x >> 2)), v);
   };
   m.Cycles(cost::kCallOverhead);

@@ -276,7 +276,7 @@ void Window::PresentPick(const present::Pick& pick, double time) {
   }
   const vga::Frame* picture = a;
   if (pick.weight > 0 && b && b != a && b->number == a->number + 1 && !b->same_as_previous &&
-      b->width == a->width && b->height == a->height && b->rgb.size() == a->rgb.size()) {
+      b->width == a->width && b->height == a->height && b->rgb.size() == a->rgb.size() && b->rgb != a->rgb) {
     blend_.number = a->number;
     blend_.time = a->time;
     blend_.mode = a->mode;
