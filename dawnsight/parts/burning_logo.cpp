@@ -13,7 +13,6 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/real48.h"
-#include "platform/vga/ports.h"
 
 namespace dawnsight {
 
@@ -27,11 +26,6 @@ constexpr uint16_t kFireSparkRow = 0x0FE6;   // row 127, column 6
 constexpr uint16_t kFuelMap = 0x0000;        // WorkB: 128 x 200 burning picture, 128-byte rows
 constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
 constexpr uint8_t kFuel = 45;
-
-void SetStartAddress(pc::Machine& m, uint16_t start) {
-  m.Out16(pc::vga::kCrtcIndex, static_cast<uint16_t>(pc::vga::kCrtcStartAddressHigh | (start & 0xFF00)));
-  m.Out16(pc::vga::kCrtcIndex, static_cast<uint16_t>(pc::vga::kCrtcStartAddressLow | ((start & 0x00FF) << 8)));
-}
 
 // The eight-neighbour blur of a field with rows of pitch bytes: for y = 1..rows-1, x = 1..pitch-1,
 // scratch[y*pitch + x] := (sum of the eight neighbours in the flat layout) div 8; then the scratch is
@@ -128,7 +122,7 @@ class Logo {
                      {m.CyclesTime(160 * cost::kRepMovswPerWord), m.RamBytesTime(320), 2});
 
     vga.SetSplitLine(320);
-    SetStartAddress(m, 3200);
+    vga.SetStartAddress(3200);
     vga.ScreenOn();
     std::memset(work_b, 0, 16384);
     m.Cycles(8192 * cost::kRepMovswPerWord);
@@ -193,7 +187,7 @@ class Logo {
     const double r = RoundToReal48(std::sin(DegreesToRadians(i)) * h);
     const int16_t v = static_cast<int16_t>(std::trunc(r));
     vga.SetSplitLine(static_cast<uint16_t>(400 - 2 * v));
-    SetStartAddress(m, static_cast<uint16_t>(80 * v));
+    vga.SetStartAddress(static_cast<uint16_t>(80 * v));
     for (int w = 0; w < 100; ++w) vga.WaitHRetrace();
   }
   void BounceDown(int h) {

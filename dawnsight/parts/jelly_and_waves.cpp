@@ -57,6 +57,25 @@ struct JellyRow {
   }
 };
 
+// One step of the sprite's centre along one axis between low and high: dir 0 moves it towards high,
+// 1 towards low. Both tests run, so a turn also steps back in the same frame.
+void BounceStep(int16_t& centre, int16_t& dir, uint16_t step, int16_t low, int16_t high) {
+  if (dir == 0) {
+    if (centre >= high) {
+      dir = 1;
+    } else {
+      centre = static_cast<int16_t>(centre + step);
+    }
+  }
+  if (dir == 1) {
+    if (centre <= low) {
+      dir = 0;
+    } else {
+      centre = static_cast<int16_t>(centre - step);
+    }
+  }
+}
+
 }  // namespace
 
 void JellyWarp(Demo& demo, uint16_t a, uint16_t b, uint16_t w, uint16_t h, uint16_t seg) {
@@ -161,35 +180,9 @@ void WaveSpriteFrame(Demo& demo, WaveSpriteState& sprite, uint16_t set, uint16_t
     }
   }
 
-  // 3. The bounce: both tests run, so a turn also steps back in the same frame.
-  if (s.DirX == 0) {
-    if (s.CentreX >= 250) {
-      s.DirX = 1;
-    } else {
-      s.CentreX = static_cast<int16_t>(s.CentreX + stepX);
-    }
-  }
-  if (s.DirX == 1) {
-    if (s.CentreX <= 70) {
-      s.DirX = 0;
-    } else {
-      s.CentreX = static_cast<int16_t>(s.CentreX - stepX);
-    }
-  }
-  if (s.DirY == 0) {
-    if (s.CentreY >= 120) {
-      s.DirY = 1;
-    } else {
-      s.CentreY = static_cast<int16_t>(s.CentreY + stepY);
-    }
-  }
-  if (s.DirY == 1) {
-    if (s.CentreY <= 70) {
-      s.DirY = 0;
-    } else {
-      s.CentreY = static_cast<int16_t>(s.CentreY - stepY);
-    }
-  }
+  // 3. The bounce, across and down.
+  BounceStep(s.CentreX, s.DirX, stepX, 70, 250);
+  BounceStep(s.CentreY, s.DirY, stepY, 70, 120);
 
   // 4. The sprite and its squashed reflection into the hidden page.
   const uint16_t page = static_cast<uint16_t>(s.DrawPage);
