@@ -5,14 +5,15 @@
 #include "pxo94nfo/music.h"
 #include "pxo94nfo/text_screen.h"
 #include "pxo94nfo/viewer.h"
+#include "platform/vga/ports.h"
 
 namespace pxo94nfo {
 
 namespace {
 
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint8_t kMaxScanLine = 0x09;
+using pc::vga::kCrtcData;
+using pc::vga::kCrtcIndex;
+using pc::vga::kCrtcMaxScanLine;
 
 // The key wait of both stages: the meter runs until the BIOS has a key, which is then taken.
 void KeyWait(Viewer& v) {
@@ -29,7 +30,7 @@ void KeyWait(Viewer& v) {
 }
 
 void SetMaxScanLine(Viewer& v, uint8_t value) {
-  v.machine.Out(kCrtcIndex, kMaxScanLine);
+  v.machine.Out(kCrtcIndex, kCrtcMaxScanLine);
   v.machine.Out(kCrtcData, value);
 }
 

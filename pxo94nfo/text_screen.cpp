@@ -1,28 +1,33 @@
 #include "pxo94nfo/text_screen.h"
 
 #include "pxo94nfo/viewer.h"
+#include "platform/vga/ports.h"
 
 namespace pxo94nfo {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
-constexpr uint16_t kGcIndex = 0x3CE;
-constexpr uint16_t kCrtcIndex = 0x3D4;
-constexpr uint16_t kCrtcData = 0x3D5;
-constexpr uint16_t kAttrIndex = 0x3C0;
-constexpr uint16_t kAttrRead = 0x3C1;
-constexpr uint16_t kDacWriteIndex = 0x3C8;
-constexpr uint16_t kDacData = 0x3C9;
-constexpr uint16_t kInputStatus1 = 0x3DA;
-constexpr uint8_t kVRetrace = 0x08;
-constexpr uint8_t kDisplayDisabled = 0x01;
-
-// CRTC registers.
-constexpr uint8_t kOverflow = 0x07, kPresetRowScan = 0x08, kMaxScanLine = 0x09, kStartHigh = 0x0C,
-                  kStartLow = 0x0D, kOffset = 0x13, kLineCompare = 0x18;
-// Attribute controller registers, with bit 5 of the index set (display on).
-constexpr uint8_t kAttrModeControl = 0x10, kAttrPanning = 0x13, kPaletteAddressSource = 0x20;
+using pc::vga::kAttrIndex;
+using pc::vga::kAttrModeControl;
+using pc::vga::kAttrPaletteSource;
+using pc::vga::kAttrPelPanning;
+using pc::vga::kAttrRead;
+using pc::vga::kCrtcData;
+using pc::vga::kCrtcIndex;
+using pc::vga::kCrtcLineCompare;
+using pc::vga::kCrtcMaxScanLine;
+using pc::vga::kCrtcOffset;
+using pc::vga::kCrtcOverflow;
+using pc::vga::kCrtcPresetRowScan;
+using pc::vga::kCrtcStartAddressHigh;
+using pc::vga::kCrtcStartAddressLow;
+using pc::vga::kDacData;
+using pc::vga::kDacWriteIndex;
+using pc::vga::kDisplayDisabled;
+using pc::vga::kGcIndex;
+using pc::vga::kInputStatus1;
+using pc::vga::kSeqIndex;
+using pc::vga::kVerticalRetrace;
 
 constexpr uint16_t kRowBytes = 2 * kCellsPerRow;
 // The split-screen line that turns it off.
@@ -53,9 +58,9 @@ void GcWrite(pc::Machine& m, uint8_t index, uint8_t value) {
 // Horizontal Pel Panning: reset the flip-flop, select the register (display blanked), write, display on.
 void SetPanning(pc::Machine& m, uint8_t value) {
   m.In(kInputStatus1);
-  m.Out(kAttrIndex, kAttrPanning);
+  m.Out(kAttrIndex, kAttrPelPanning);
   m.Out(kAttrIndex, value);
-  m.Out(kAttrIndex, kPaletteAddressSource);
+  m.Out(kAttrIndex, kAttrPaletteSource);
 }
 
 // Copies 80 cells of rows from one half to the other (plain 16-bit moves).
@@ -90,7 +95,7 @@ void SetupTextScreen(Viewer& v) {
   r.ax = 0x0003;
   m.Int(0x10, r);
 
-  CrtcWrite(m, kOffset, 0x50);
+  CrtcWrite(m, kCrtcOffset, 0x50);
 
   r = pc::Regs{};
   r.ax = 0x0100;
@@ -144,9 +149,9 @@ void CloseFontPlane(Viewer& v) {
 }
 
 void AwaitRetrace(Viewer& v) {
-  while (v.machine.In(kInputStatus1) & kVRetrace) {
+  while (v.machine.In(kInputStatus1) & kVerticalRetrace) {
   }
-  while (!(v.machine.In(kInputStatus1) & kVRetrace)) {
+  while (!(v.machine.In(kInputStatus1) & kVerticalRetrace)) {
   }
 }
 
@@ -160,26 +165,26 @@ void AwaitBlank(Viewer& v) {
 void SetLineCompare(Viewer& v) {
   pc::Machine& m = v.machine;
   const uint16_t value = v.LineCompareValue;
-  CrtcWrite(m, kLineCompare, static_cast<uint8_t>(value & 0xFF));
-  uint8_t overflow = CrtcRead(m, kOverflow);
+  CrtcWrite(m, kCrtcLineCompare, static_cast<uint8_t>(value & 0xFF));
+  uint8_t overflow = CrtcRead(m, kCrtcOverflow);
   overflow = static_cast<uint8_t>((overflow & ~0x10) | (((value >> 8) & 1) << 4));
-  CrtcWrite(m, kOverflow, overflow);
-  uint8_t max_scan = CrtcRead(m, kMaxScanLine);
+  CrtcWrite(m, kCrtcOverflow, overflow);
+  uint8_t max_scan = CrtcRead(m, kCrtcMaxScanLine);
   max_scan = static_cast<uint8_t>((max_scan & ~0x40) | (((value >> 9) & 1) << 6));
-  CrtcWrite(m, kMaxScanLine, max_scan);
+  CrtcWrite(m, kCrtcMaxScanLine, max_scan);
 
   m.In(kInputStatus1);
   m.Out(kAttrIndex, kAttrModeControl);
   const uint8_t mode = m.In(kAttrRead);
   m.Out(kAttrIndex, static_cast<uint8_t>(mode | 0x20));
-  m.Out(kAttrIndex, kPaletteAddressSource);
+  m.Out(kAttrIndex, kAttrPaletteSource);
 }
 
-void SetPresetRowScan(Viewer& v, uint8_t p) { CrtcWrite(v.machine, kPresetRowScan, p); }
+void SetPresetRowScan(Viewer& v, uint8_t p) { CrtcWrite(v.machine, kCrtcPresetRowScan, p); }
 
 void SetStartAddress(Viewer& v, uint16_t cells) {
-  CrtcWrite(v.machine, kStartHigh, static_cast<uint8_t>(cells >> 8));
-  CrtcWrite(v.machine, kStartLow, static_cast<uint8_t>(cells & 0xFF));
+  CrtcWrite(v.machine, kCrtcStartAddressHigh, static_cast<uint8_t>(cells >> 8));
+  CrtcWrite(v.machine, kCrtcStartAddressLow, static_cast<uint8_t>(cells & 0xFF));
 }
 
 void ViewLeftHalf(Viewer& v) { SetStartAddress(v, kLeftHalfStart); }

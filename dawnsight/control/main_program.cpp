@@ -13,7 +13,6 @@
 namespace dawnsight {
 namespace {
 
-// A part's procedure goes into its entry once the part exists.
 constexpr std::array<PartEntry, 11> kPartSequence{{
     {&SkipFlags::SkipCopperSlideshow, "CopperSlideshow", &CopperSlideshow},
     {&SkipFlags::SkipBurningLogo, "BurningLogo", &BurningLogo},
@@ -136,10 +135,6 @@ void StartShow(Demo& demo) {
 void RunParts(Demo& demo) {
   for (const PartEntry& part : PartSequence()) {
     if (demo.skip.*part.flag != 0) continue;
-    if (part.procedure == nullptr) {
-      demo.machine.Trace(std::string("pass over ") + part.name + ": not built yet");
-      continue;
-    }
     demo.machine.Trace(std::string("begin ") + part.name);
     part.procedure(demo);
     demo.machine.Trace(std::string("end ") + part.name);

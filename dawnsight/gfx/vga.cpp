@@ -150,11 +150,12 @@ void VgaLayer::ClearPage(uint16_t page, uint8_t colour) {
   }
 }
 
-void VgaLayer::ShowPage(uint16_t page) {
-  const uint16_t start = static_cast<uint16_t>(page * kPageBytes);
+void VgaLayer::SetStartAddress(uint16_t start) {
   machine.Out16(kCrtcIndex, static_cast<uint16_t>(kCrtcStartAddressHigh | (start & 0xFF00)));
   machine.Out16(kCrtcIndex, static_cast<uint16_t>(kCrtcStartAddressLow | ((start & 0x00FF) << 8)));
 }
+
+void VgaLayer::ShowPage(uint16_t page) { SetStartAddress(static_cast<uint16_t>(page * kPageBytes)); }
 
 void VgaLayer::LatchCopyOn() {
   MapMask(machine, 0x0F);

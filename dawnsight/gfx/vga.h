@@ -73,6 +73,8 @@ class VgaLayer {
   void SetPixelHeight(uint8_t lines);
   // Fills the 16000 bytes of a page in all four planes (in the linear mode: offsets page*16000 on).
   void ClearPage(uint16_t page, uint8_t colour);
+  // CRTC Start Address := start: register 0Ch the high byte, 0Dh the low byte.
+  void SetStartAddress(uint16_t start);
   // CRTC Start Address := page * 16000.
   void ShowPage(uint16_t page);
   // Map Mask := 0Fh and write mode 1 (latch copy) or write mode 0.

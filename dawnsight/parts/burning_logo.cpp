@@ -27,11 +27,6 @@ constexpr uint16_t kFuelMap = 0x0000;        // WorkB: 128 x 200 burning picture
 constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
 constexpr uint8_t kFuel = 45;
 
-void SetStartAddress(pc::Machine& m, uint16_t start) {
-  m.Out16(0x3D4, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
-  m.Out16(0x3D4, static_cast<uint16_t>(0x0D | ((start & 0x00FF) << 8)));
-}
-
 // The eight-neighbour blur of a field with rows of pitch bytes: for y = 1..rows-1, x = 1..pitch-1,
 // scratch[y*pitch + x] := (sum of the eight neighbours in the flat layout) div 8; then the scratch is
 // copied back over the field. Scratch row 0 and column 0 are never written.
@@ -127,7 +122,7 @@ class Logo {
                      {m.CyclesTime(160 * cost::kRepMovswPerWord), m.RamBytesTime(320), 2});
 
     vga.SetSplitLine(320);
-    SetStartAddress(m, 3200);
+    vga.SetStartAddress(3200);
     vga.ScreenOn();
     std::memset(work_b, 0, 16384);
     m.Cycles(8192 * cost::kRepMovswPerWord);
@@ -192,7 +187,7 @@ class Logo {
     const double r = RoundToReal48(std::sin(DegreesToRadians(i)) * h);
     const int16_t v = static_cast<int16_t>(std::trunc(r));
     vga.SetSplitLine(static_cast<uint16_t>(400 - 2 * v));
-    SetStartAddress(m, static_cast<uint16_t>(80 * v));
+    vga.SetStartAddress(static_cast<uint16_t>(80 * v));
     for (int w = 0; w < 100; ++w) vga.WaitHRetrace();
   }
   void BounceDown(int h) {

@@ -16,16 +16,11 @@ namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kCrtcIndex = 0x3D4;
 constexpr uint16_t kPicMask = 0x21;  // the master interrupt controller's mask register
 constexpr uint8_t kMaskSerial1 = 0x10;
 
-// CRTC Start Address := 16000 + 80 * v; register 0Ch the high byte, 0Dh the low byte.
-void SetSwingStart(Demo& demo, int16_t v) {
-  const uint16_t start = static_cast<uint16_t>(16000 + 80 * v);
-  demo.machine.Out16(kCrtcIndex, static_cast<uint16_t>(0x0C | (start & 0xFF00)));
-  demo.machine.Out16(kCrtcIndex, static_cast<uint16_t>(0x0D | ((start & 0x00FF) << 8)));
-}
+// CRTC Start Address := 16000 + 80 * v.
+void SetSwingStart(Demo& demo, int16_t v) { demo.gfx.vga.SetStartAddress(static_cast<uint16_t>(16000 + 80 * v)); }
 
 // One step of a bar offset in its direction.
 struct Bar {

@@ -10,12 +10,13 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/real48.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kSeqIndex = 0x3C4;
+using pc::vga::kSeqIndex;
 
 // A real result kept as a 6-byte real, then the nearest integer (halves away from zero), as the run-time
 // library's Round.
@@ -55,6 +56,25 @@ struct JellyRow {
     screen.WriteSpan(rowStart, pc::Row(pixels), row);
   }
 };
+
+// One step of the sprite's centre along one axis between low and high: dir 0 moves it towards high,
+// 1 towards low. Both tests run, so a turn also steps back in the same frame.
+void BounceStep(int16_t& centre, int16_t& dir, uint16_t step, int16_t low, int16_t high) {
+  if (dir == 0) {
+    if (centre >= high) {
+      dir = 1;
+    } else {
+      centre = static_cast<int16_t>(centre + step);
+    }
+  }
+  if (dir == 1) {
+    if (centre <= low) {
+      dir = 0;
+    } else {
+      centre = static_cast<int16_t>(centre - step);
+    }
+  }
+}
 
 }  // namespace
 
@@ -99,7 +119,7 @@ void WaveSpriteDraw(Demo& demo, uint16_t cx, uint16_t cy, uint16_t page, uint16_
   const uint16_t rowBytes = demo.gfx.vga.RowBytes;
   const uint16_t pageStart = static_cast<uint16_t>(page * kPageBytes);
   auto put = [&](uint16_t x, uint16_t y, uint8_t v) {
-    m.Out16(kSeqIndex, static_cast<uint16_t>(0x02 | ((1u << (x & 3)) << 8)));
+    m.Out16(kSeqIndex, static_cast<uint16_t>(pc::vga::kSeqMapMask | ((1u << (x & 3)) << 8)));
     m.Poke(dstSeg, Off(pageStart + y * rowBytes + (x >> 2)), v);
   };
   m.Cycles(cost::kCallOverhead);
@@ -160,35 +180,9 @@ void WaveSpriteFrame(Demo& demo, WaveSpriteState& sprite, uint16_t set, uint16_t
     }
   }
 
-  // 3. The bounce: both tests run, so a turn also steps back in the same frame.
-  if (s.DirX == 0) {
-    if (s.CentreX >= 250) {
-      s.DirX = 1;
-    } else {
-      s.CentreX = static_cast<int16_t>(s.CentreX + stepX);
-    }
-  }
-  if (s.DirX == 1) {
-    if (s.CentreX <= 70) {
-      s.DirX = 0;
-    } else {
-      s.CentreX = static_cast<int16_t>(s.CentreX - stepX);
-    }
-  }
-  if (s.DirY == 0) {
-    if (s.CentreY >= 120) {
-      s.DirY = 1;
-    } else {
-      s.CentreY = static_cast<int16_t>(s.CentreY + stepY);
-    }
-  }
-  if (s.DirY == 1) {
-    if (s.CentreY <= 70) {
-      s.DirY = 0;
-    } else {
-      s.CentreY = static_cast<int16_t>(s.CentreY - stepY);
-    }
-  }
+  // 3. The bounce, across and down.
+  BounceStep(s.CentreX, s.DirX, stepX, 70, 250);
+  BounceStep(s.CentreY, s.DirY, stepY, 70, 120);
 
   // 4. The sprite and its squashed reflection into the hidden page.
   const uint16_t page = static_cast<uint16_t>(s.DrawPage);

@@ -8,9 +8,8 @@
 //   effect kernels (demo.kernels), charges its own computation through the cycle table (gfx/cost.h),
 //   and traces its phases as "PartName: phase" (the main program traces its begin and end).
 // - Its table entry: the part's line in kPartSequence (dawnsight/control/main_program.cpp) names its skip
-//   flag and its procedure; until the part exists the procedure there is nullptr and the show passes
-//   over it. The skip flags themselves (SkipFlags in demo.h) and their shipped values are the main
-//   program's.
+//   flag and its procedure. The skip flags themselves (SkipFlags in demo.h) and their shipped values are
+//   the main program's.
 // - Its state: what lives only while the part runs stays in its file, in an unnamed namespace (a class of
 //   the part's variables made in the procedure, constants for its buffer offsets), never in a static or
 //   a global, so that a second run starts fresh. What parts share (the kernels' phases, the palette

@@ -16,8 +16,9 @@
 //            a regular pattern (at 60 Hz, one in seven: 10.09 of 70.09 a second).
 //   blend    the refresh at p shows frames floor(p) and floor(p) + 1 mixed by the phase frac(p): each
 //            channel a * (256 - w) / 256 + b * w / 256 with w = round(256 * frac(p)). The mix is in the
-//            picture's own (sRGB-coded) values, as ffmpeg's framerate filter mixes a recording, so the
-//            window and a video look alike; it costs a few operations a pixel.
+//            picture's own (sRGB-coded) values, not linear light: ffmpeg's framerate filter mixes a
+//            recording's coded values, so the window and a video look alike, and it costs a few integer
+//            operations a pixel.
 // On a display within kLockTolerance of the frame rate (a 70 Hz one) every mode shows each frame once.
 //
 // Left out: scaling, colour conversion, the refresh grid's phase against the real display (the window

@@ -32,7 +32,7 @@ TEST(IdentifyCpu, EachClassGetsItsLineAndOutcome) {
   for (const Case& c : cases) {
     DemoRun run(testing::Config(c.cpu));
     const size_t before = run.Lines().size();
-    EXPECT_EQ(run.ExitCodeOf([&] { IdentifyCpu(*run.demo); }), c.exit_code) << pc::ProfileFor(c.cpu).name;
+    EXPECT_EQ(testsupport::ExitCodeOf([&] { IdentifyCpu(*run.demo); }), c.exit_code) << pc::ProfileFor(c.cpu).name;
     EXPECT_EQ(run.demo->CpuType, c.type) << pc::ProfileFor(c.cpu).name;
     std::vector<std::string> lines = run.Lines();
     lines.erase(lines.begin(), lines.begin() + static_cast<long>(before));

@@ -11,6 +11,7 @@
 
 #include "dawnsight/demo.h"
 #include "platform/machine.h"
+#include "tests/support/exit_code.h"
 
 namespace dawnsight::testing {
 
@@ -26,17 +27,6 @@ struct DemoRun {
     std::istringstream in(out);
     for (std::string l; std::getline(in, l);) lines.push_back(l);
     return lines;
-  }
-
-  // Runs f; returns the exit code if it ended the process, -1 if it returned.
-  template <typename F>
-  int ExitCodeOf(F&& f) {
-    try {
-      f();
-    } catch (const pc::ProcessExit& e) {
-      return e.code;
-    }
-    return -1;
   }
 
   pc::Machine machine;

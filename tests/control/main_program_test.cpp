@@ -89,7 +89,7 @@ TEST(StartShow, SkippedTextScreensMeanNoDetectionAndNoMusic) {
   EXPECT_THAT(run.trace, Not(HasSubstr("Replay")));
   EXPECT_EQ(run.machine.Peek(0x40, 0x49), 0x13) << "in the linear graphics mode";
 
-  EXPECT_EQ(run.ExitCodeOf([&] { ShutDown(*run.demo); }), 0);
+  EXPECT_EQ(testsupport::ExitCodeOf([&] { ShutDown(*run.demo); }), 0);
   EXPECT_THAT(run.trace, Not(HasSubstr("Replay")));
   EXPECT_THAT(run.trace, Not(HasSubstr("end screen")));
   EXPECT_EQ(run.machine.Peek(0x40, 0x49), 0x03);
@@ -112,16 +112,16 @@ TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
   pc::MachineConfig config;
   config.ultrasound = std::nullopt;
   TracedRun run(config);
-  EXPECT_EQ(run.ExitCodeOf([&] { StartUp(*run.demo); }), -1);
+  EXPECT_EQ(testsupport::ExitCodeOf([&] { StartUp(*run.demo); }), -1);
   EXPECT_EQ(run.demo->gus.GusPresent, 0);
   for (uint16_t off : {0, 32000, 63999}) run.machine.Poke(0xA000, off, 0x5A);
-  EXPECT_EQ(run.ExitCodeOf([&] { ShutDown(*run.demo); }), 0);
+  EXPECT_EQ(testsupport::ExitCodeOf([&] { ShutDown(*run.demo); }), 0);
   EXPECT_THAT(run.trace, Not(HasSubstr("Replay")));
   EXPECT_THAT(run.trace, HasSubstr("end screen"));
   EXPECT_EQ(run.machine.Peek(0x40, 0x49), 0x03);
 }
 
-TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
+TEST(RunParts, RunsThePartsNotSkippedAndTracesTheirBeginAndEnd) {
   pc::MachineConfig config;
   config.current_directory = DIST_DIR;  // the parts load their pictures
   TracedRun run(config);
@@ -131,8 +131,6 @@ TEST(RunParts, PassesOverPartsNotBuiltAndTracesTheRest) {
     const bool skipped = run.demo->skip.*part.flag != 0;
     if (skipped) {
       EXPECT_THAT(run.trace, Not(HasSubstr(part.name))) << part.name;
-    } else if (part.procedure == nullptr) {
-      EXPECT_THAT(run.trace, HasSubstr(std::string("pass over ") + part.name)) << part.name;
     } else {
       EXPECT_THAT(run.trace, HasSubstr(std::string("begin ") + part.name + "\n")) << part.name;
       EXPECT_THAT(run.trace, HasSubstr(std::string("end ") + part.name + "\n")) << part.name;

@@ -96,11 +96,11 @@ TEST_F(MusicTest, AModuleThePlayerCannotPlayLeavesTheShowSilentAndWithoutAMessag
     Capture capture;
     run.machine.mixer().AddSink(&capture);
     SetSkipFlags(run.demo->skip);
-    EXPECT_EQ(run.ExitCodeOf([&] { StartShow(*run.demo); }), -1);
+    EXPECT_EQ(testsupport::ExitCodeOf([&] { StartShow(*run.demo); }), -1);
     run.machine.Spend(2 * pc::kPicosPerSecond);  // the parts would run here
     run.machine.mixer().RunUntil(run.machine.Now());
     const size_t before_shutdown = capture.samples.size();
-    EXPECT_EQ(run.ExitCodeOf([&] { ShutDown(*run.demo); }), 0);
+    EXPECT_EQ(testsupport::ExitCodeOf([&] { ShutDown(*run.demo); }), 0);
     run.machine.mixer().RunUntil(run.machine.Now());
     run.machine.mixer().RemoveSink(&capture);
 

@@ -78,7 +78,7 @@ TEST(Autodetect, WithoutVgaEndsAfterTheBannerWithItsTwoLines) {
   pc::MachineConfig config;
   config.vga = false;
   DemoRun run(config);
-  EXPECT_EQ(run.ExitCodeOf([&] { Autodetect(*run.demo); }), 1);
+  EXPECT_EQ(testsupport::ExitCodeOf([&] { Autodetect(*run.demo); }), 1);
   EXPECT_THAT(run.Lines(),
               ElementsAre("", "",
                           "     -=≡[ Dawn Sighting Beta-Version 0.1 ≡=≡ released at NORTHSHORE IV ]≡=-        ",
@@ -93,7 +93,7 @@ TEST(Autodetect, WritesTheReportBelowThePromptAndSpinsFor240Frames) {
     config.prompt = "C:\\DAWN>dawnsight";
     DemoRun run(config);
     const int64_t frame = run.machine.FrameNumber();
-    EXPECT_EQ(run.ExitCodeOf([&] { Autodetect(*run.demo); }), -1);
+    EXPECT_EQ(testsupport::ExitCodeOf([&] { Autodetect(*run.demo); }), -1);
     EXPECT_EQ(run.machine.FrameNumber() - frame, 240);
     run.machine.bios().host_mirror().Flush();
     // The report starts below the prompt line that was on the screen.

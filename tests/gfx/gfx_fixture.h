@@ -16,10 +16,12 @@
 #include "dawnsight/parts/kernels.h"
 #include "dawnsight/parts/quad.h"
 #include "platform/machine.h"
+#include "tests/support/exit_code.h"
 
 namespace dawnsight::testing {
 
 namespace fs = std::filesystem;
+using testsupport::ExitCodeOf;
 
 class GfxTest : public ::testing::Test {
  protected:
@@ -51,16 +53,6 @@ class GfxTest : public ::testing::Test {
   }
   fs::path Path(const std::string& name) const { return dir_ / name; }
 
-  // Runs f and returns the exit code it ended the program with, or -1 when it returned.
-  template <typename F>
-  int ExitCodeOf(F f) {
-    try {
-      f();
-    } catch (const pc::ProcessExit& e) {
-      return e.code;
-    }
-    return -1;
-  }
 
   fs::path dir_;
   std::unique_ptr<pc::Machine> m_;

@@ -179,7 +179,9 @@ TEST_F(WindowTest, PacesToWallTimeAndPresentsEachFrameAtMostOnce) {
   machine.Spend(kPicosPerSecond / 2);
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const int64_t paced = frames - first;
-  EXPECT_GE(wall, 0.5 - 2.0 / 70) << "virtual time ran ahead of wall time";
+  // The window's clock follows the sound device, and SDL's dummy device takes a block of 512 samples
+  // (10.7 ms) every 10 ms: it plays up to 7% fast.
+  EXPECT_GE(wall, 0.5 / 1.07 - 2.0 / 70) << "virtual time ran ahead of the sound device";
   EXPECT_GE(paced, 34);
   EXPECT_LE(window.Presented(), frames);
 }

@@ -6,6 +6,7 @@
 
 #include "dawnsight/parts/real48.h"
 #include "part_fixture.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight {
 namespace {
@@ -15,12 +16,12 @@ using testing::PartRun;
 // Forwards the CRTC ports to the adapter and notes the start address and split line each time the low
 // byte of the start address is written (the last register of each bounce step).
 struct CrtcWatch : pc::Machine::PortDevice {
-  explicit CrtcWatch(pc::Machine& m) : m(m) { m.MapPorts(0x3D4, 0x3D5, this); }
+  explicit CrtcWatch(pc::Machine& m) : m(m) { m.MapPorts(pc::vga::kCrtcIndex, pc::vga::kCrtcData, this); }
   uint8_t In(uint16_t port) override { return m.vga().In(port); }
   void Out(uint16_t port, uint8_t value) override {
     m.vga().Out(port, value);
-    if (port == 0x3D4) index = value & 0x1F;
-    if (port == 0x3D5 && index == 0x0D) {
+    if (port == pc::vga::kCrtcIndex) index = value & 0x1F;
+    if (port == pc::vga::kCrtcData && index == pc::vga::kCrtcStartAddressLow) {
       starts.push_back(m.vga().blocks().crtc.StartAddress());
       splits.push_back(m.vga().blocks().crtc.LineCompare());
     }

@@ -2,6 +2,7 @@
 
 #include "dawnsight/parts/parts.h"
 #include "part_run.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight::testing {
 namespace {
@@ -15,10 +16,10 @@ class CopperTest : public PartTest {
     for (uint16_t p = 0; p < 4; ++p) vga().ClearPage(p, c[p]);
   }
   uint16_t StartAddress() {
-    m().Out(0x3D4, 0x0C);
-    const uint8_t hi = m().In(0x3D5);
-    m().Out(0x3D4, 0x0D);
-    return static_cast<uint16_t>(hi << 8 | m().In(0x3D5));
+    m().Out(pc::vga::kCrtcIndex, pc::vga::kCrtcStartAddressHigh);
+    const uint8_t hi = m().In(pc::vga::kCrtcData);
+    m().Out(pc::vga::kCrtcIndex, pc::vga::kCrtcStartAddressLow);
+    return static_cast<uint16_t>(hi << 8 | m().In(pc::vga::kCrtcData));
   }
   // The red, green and blue of colour 211 on each scan line, in 6-bit values.
   static std::array<std::vector<int>, 3> Bars(const Frame& f) {

@@ -14,6 +14,7 @@
 #include "part_fixture.h"
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
+#include "platform/vga/ports.h"
 
 namespace dawnsight::testing {
 
@@ -54,7 +55,7 @@ class PartTest : public ::testing::Test {
 
   // The unchained byte of page p at pixel (x, y), read through Read Map Select.
   uint8_t PlanePixel(uint16_t page, uint16_t x, uint16_t y) {
-    m().Out16(0x3CE, static_cast<uint16_t>(0x04 | ((x & 3) << 8)));
+    m().Out16(pc::vga::kGcIndex, static_cast<uint16_t>(pc::vga::kGcReadMapSelect | ((x & 3) << 8)));
     return m().Peek(kVideoMem, static_cast<uint16_t>(page * kPageBytes + y * 80 + x / 4));
   }
 

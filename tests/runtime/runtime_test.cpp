@@ -10,6 +10,7 @@
 #include "runtime/file.h"
 #include "runtime/halt.h"
 #include "runtime/random.h"
+#include "tests/support/exit_code.h"
 
 namespace runtime {
 namespace {
@@ -75,12 +76,7 @@ TEST(FileTest, FailuresEndWithTheRunTimeErrorReport) {
   m.SetHostOutput([&](std::string_view s) { host += s; });
   const auto exit_code = [&](auto&& action) {
     host.clear();
-    try {
-      action();
-    } catch (const pc::ProcessExit& e) {
-      return e.code;
-    }
-    return -1;
+    return testsupport::ExitCodeOf(action);
   };
   EXPECT_EQ(exit_code([&] { File f(m, "MISSING.DAT", "Load(missing)"); }), 2);
   EXPECT_EQ(host, "Runtime error 2 at Load(missing)\n");

@@ -2,6 +2,7 @@
 // the program started there with chosen arguments and environment, its exit code and what it wrote.
 #pragma once
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,16 +52,22 @@ class ProcessTest : public ::testing::Test {
     if (!HasFailure()) std::filesystem::remove_all(dir_);
   }
 
-  // Runs program in the test's directory with args; ULTRASND and BLASTER are unset, and so are DISPLAY and
-  // WAYLAND_DISPLAY (a program a test runs never reaches the desktop's display), then env ("NAME=value"
-  // entries) is set. Standard output and error are collected in files of the directory.
+  // Runs program in the test's directory (or in cwd, when given) with args; ULTRASND and BLASTER are unset,
+  // and so are DISPLAY and WAYLAND_DISPLAY (a program a test runs never reaches the desktop's display), then
+  // env ("NAME=value" entries) is set. as_user, when not 0: the user (and group) the run is made as.
+  // Standard output and error are collected in files of the test's directory.
   Result RunProgram(const std::filesystem::path& program, const std::vector<std::string>& args,
-                    const std::vector<std::string>& env = {}) {
+                    const std::vector<std::string>& env = {}, const std::filesystem::path& cwd = {},
+                    uid_t as_user = 0) {
     const std::filesystem::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
+    const std::filesystem::path where = cwd.empty() ? dir_ : cwd;
     const pid_t pid = ::fork();
     if (pid == 0) {
-      if (::chdir(dir_.c_str()) != 0) _exit(126);
+      if (::chdir(where.c_str()) != 0) _exit(126);
       if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
+      if (as_user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as_user) != 0 || ::setuid(as_user) != 0)) {
+        _exit(126);
+      }
       ::unsetenv("ULTRASND");
       ::unsetenv("BLASTER");
       ::unsetenv("DISPLAY");

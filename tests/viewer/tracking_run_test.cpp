@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -76,26 +75,7 @@ class ViewerTracking : public testsupport::ProcessTest {
   // as_user, when not 0: the user (and group) the run is made as.
   Result Run(const fs::path& exe, const fs::path& cwd = {}, uid_t as_user = 0) {
     const fs::path keys = dir_ / "keys.txt", trace = dir_ / "trace.txt";
-    const fs::path out = dir_ / "stdout.txt", err = dir_ / "stderr.txt";
-    const fs::path where = cwd.empty() ? dir_ : cwd;
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      if (::chdir(where.c_str()) != 0) _exit(126);
-      if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr)) _exit(126);
-      if (as_user != 0 && (::setgroups(0, nullptr) != 0 || ::setgid(as_user) != 0 || ::setuid(as_user) != 0)) {
-        _exit(126);
-      }
-      ::execl(exe.c_str(), exe.c_str(), "--headless", "--keys", keys.c_str(), "--trace", trace.c_str(),
-              static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    Result r;
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.out = ReadFile(out);
-    r.err = ReadFile(err);
-    return r;
+    return RunProgram(exe, {"--headless", "--keys", keys, "--trace", trace}, {}, cwd, as_user);
   }
 
   std::string Trace() { return ReadFile(dir_ / "trace.txt"); }
@@ -278,7 +258,7 @@ TEST_F(ViewerTracking, ADirectoryWithoutWritePermissionShowsTheIntroAndKeepsTheF
 TEST_F(ViewerTracking, NoVgaEndsAfterTheBannerWithExitCodeOne) {
   const fs::path exe = CopyIn(dir_);
   const std::string before = ReadFile(exe);
-  const Result r = RunProgram(exe, {"--headless"  , "--no-vga"});
+  const Result r = RunProgram(exe, {"--headless", "--no-vga"});
   EXPECT_EQ(r.code, 1);
   EXPECT_THAT(r.out, HasSubstr("■ PARALLAX Orchid Information Package v1.0 ß9"));
   EXPECT_THAT(r.out, HasSubstr("» No VGA-Card found!"));

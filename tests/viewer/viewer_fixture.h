@@ -104,17 +104,6 @@ struct ViewerRun {
     return nullptr;
   }
 
-  // Runs f; returns the exit code if it ended the process, -1 if it returned.
-  template <typename F>
-  int ExitCodeOf(F&& f) {
-    try {
-      f();
-    } catch (const pc::ProcessExit& e) {
-      return e.code;
-    }
-    return -1;
-  }
-
   pc::Machine machine;
   std::string out;
   std::unique_ptr<Viewer> viewer;
