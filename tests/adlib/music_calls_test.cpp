@@ -11,6 +11,7 @@
 #include "pxo94nfo/info_data.h"
 #include "pxo94nfo/music.h"
 #include "pxo94nfo/text_screen.h"
+#include "tests/support/files.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "tools/hscc/score.h"
 
@@ -42,8 +43,7 @@ std::vector<uint8_t> OneLoudNote() {
 }
 
 TEST(MusicCalls, TheDataBlockCarriesTheCompiledSong) {
-  std::ifstream in(SONG_FILE, std::ios::binary);
-  const std::vector<uint8_t> song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> song = testsupport::ReadBytes(SONG_FILE);
   ASSERT_EQ(song.size(), kSongSize);
   EXPECT_TRUE(std::equal(song.begin(), song.end(), Song()));
 }
