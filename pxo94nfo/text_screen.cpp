@@ -83,8 +83,6 @@ void PutCell(Viewer& v, uint16_t row, uint16_t cell, uint8_t ch, uint8_t attr) {
   v.machine.PokeW(kTextSegment, CellOffset(row, cell), static_cast<uint16_t>(ch | (attr << 8)));
 }
 
-uint16_t GetCell(Viewer& v, uint16_t row, uint16_t cell) { return v.machine.PeekW(kTextSegment, CellOffset(row, cell)); }
-
 void PutChar(Viewer& v, uint16_t row, uint16_t cell, uint8_t ch) {
   v.machine.Poke(kTextSegment, CellOffset(row, cell), ch);
 }
