@@ -18,18 +18,10 @@
 namespace pxo94nfo {
 namespace {
 
+using testing::StatusPort;
 using testing::ViewerRun;
 
 const uint8_t* Song() { return InfoData.data() + kSongOffset; }
-
-// A device at 388h that answers every status read with one value and takes every write.
-struct StatusPort : pc::Machine::PortDevice {
-  explicit StatusPort(uint8_t v) : value(v) {}
-  uint8_t In(uint16_t) override { return value; }
-  void Out(uint16_t, uint8_t) override { ++writes; }
-  uint8_t value;
-  int writes = 0;
-};
 
 // One loud note (both total levels 0) at row 0 of channel 0, then nothing.
 std::vector<uint8_t> OneLoudNote() {
