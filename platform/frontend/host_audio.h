@@ -1,6 +1,7 @@
 // The host's sound device for a window run: the mixer's samples (48 kHz stereo) go to it through SDL's
-// queue, started with kQueueStart of silence; the window's pacing keeps the queue between kQueueLow and
-// kQueueHigh (see window.h). A host without a sound device runs silently with one warning.
+// queue, started with kQueueStart of silence; the machine's lead over the window's clock keeps about as
+// much queued (see window.h), and Heard tells the window's clock what the device is playing. A host without
+// a sound device runs silently with one warning.
 #pragma once
 
 #include <SDL.h>
@@ -16,8 +17,6 @@ namespace pc {
 class HostAudio : public audio::Sink {
  public:
   static constexpr double kQueueStart = 0.040;  // seconds of silence queued before the first samples
-  static constexpr double kQueueLow = 0.025;
-  static constexpr double kQueueHigh = 0.055;
 
   // Opens the default device and takes the mixer's samples (none until Start).
   explicit HostAudio(audio::Mixer& mixer);

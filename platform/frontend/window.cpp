@@ -144,12 +144,17 @@ Window::Window(const Options& options, Machine& machine)
       throw OptionError("cannot open a window: " + why);
     }
   }
-  SDL_DisplayMode mode{};
-  if (SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 0) meter_ = present::RefreshMeter(mode.refresh_rate);
+  LearnDisplayRate();
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
   audio_ = std::make_unique<HostAudio>(machine_.mixer());
+}
+
+void Window::LearnDisplayRate() {
+  SDL_DisplayMode mode{};
+  const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
+  meter_ = present::RefreshMeter(SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 Window::~Window() {
@@ -387,6 +392,8 @@ void Window::HandleEvents(bool finished) {
           throw RunStopped{"window closed"};
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !finished) ReleaseKeys();
+        // On another display, another refresh rate: learned again from its mode and presentations.
+        if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) LearnDisplayRate();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED && shown_) Present(*shown_);
         break;
       case SDL_KEYDOWN: {

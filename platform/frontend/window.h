@@ -114,6 +114,7 @@ class Window : public Output {
   void ShowPromptOnTheMachine();
   void ShowPromptOnThePicture();
   void HandleEvents(bool finished);
+  void LearnDisplayRate();
   void PresentDue(double now);
   void PresentNative(double now, double clock);
   void PresentPick(const present::Pick& pick, double time);
