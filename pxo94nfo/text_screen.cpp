@@ -25,8 +25,14 @@ using pc::vga::kDacData;
 using pc::vga::kDacWriteIndex;
 using pc::vga::kDisplayDisabled;
 using pc::vga::kGcIndex;
+using pc::vga::kGcMisc;
+using pc::vga::kGcMode;
+using pc::vga::kGcReadMapSelect;
 using pc::vga::kInputStatus1;
 using pc::vga::kSeqIndex;
+using pc::vga::kSeqMapMask;
+using pc::vga::kSeqMemoryMode;
+using pc::vga::kSeqReset;
 using pc::vga::kVerticalRetrace;
 
 constexpr uint16_t kRowBytes = 2 * kCellsPerRow;
@@ -83,8 +89,6 @@ void PutCell(Viewer& v, uint16_t row, uint16_t cell, uint8_t ch, uint8_t attr) {
   v.machine.PokeW(kTextSegment, CellOffset(row, cell), static_cast<uint16_t>(ch | (attr << 8)));
 }
 
-uint16_t GetCell(Viewer& v, uint16_t row, uint16_t cell) { return v.machine.PeekW(kTextSegment, CellOffset(row, cell)); }
-
 void PutChar(Viewer& v, uint16_t row, uint16_t cell, uint8_t ch) {
   v.machine.Poke(kTextSegment, CellOffset(row, cell), ch);
 }
@@ -103,7 +107,7 @@ void SetupTextScreen(Viewer& v) {
   m.Int(0x10, r);
 
   OpenFontPlane(v);
-  SeqWrite(m, 0x02, 0x04);
+  SeqWrite(m, kSeqMapMask, 0x04);
   for (uint16_t i = 0; i < 16; ++i) {
     m.Poke(0xA000, static_cast<uint16_t>(0xDC * 32 + i), i < 8 ? 0x00 : 0xFF);  // 1B80h: lower half block
     m.Poke(0xA000, static_cast<uint16_t>(0xDF * 32 + i), i < 8 ? 0xFF : 0x00);  // 1BE0h: upper half block
@@ -125,26 +129,26 @@ void SetupTextScreen(Viewer& v) {
 void OpenFontPlane(Viewer& v) {
   pc::Machine& m = v.machine;
   m.Cli();
-  SeqWrite(m, 0x00, 0x01);
-  SeqWrite(m, 0x02, 0x04);
-  SeqWrite(m, 0x04, 0x07);
-  SeqWrite(m, 0x00, 0x03);
-  GcWrite(m, 0x04, 0x02);
-  GcWrite(m, 0x05, 0x00);
-  GcWrite(m, 0x06, 0x00);
+  SeqWrite(m, kSeqReset, 0x01);
+  SeqWrite(m, kSeqMapMask, 0x04);
+  SeqWrite(m, kSeqMemoryMode, 0x07);
+  SeqWrite(m, kSeqReset, 0x03);
+  GcWrite(m, kGcReadMapSelect, 0x02);
+  GcWrite(m, kGcMode, 0x00);
+  GcWrite(m, kGcMisc, 0x00);
   m.Sti();
 }
 
 void CloseFontPlane(Viewer& v) {
   pc::Machine& m = v.machine;
   m.Cli();
-  SeqWrite(m, 0x00, 0x01);
-  SeqWrite(m, 0x02, 0x03);
-  SeqWrite(m, 0x04, 0x03);
-  SeqWrite(m, 0x00, 0x03);
-  GcWrite(m, 0x04, 0x00);
-  GcWrite(m, 0x05, 0x10);
-  GcWrite(m, 0x06, 0x0E);
+  SeqWrite(m, kSeqReset, 0x01);
+  SeqWrite(m, kSeqMapMask, 0x03);
+  SeqWrite(m, kSeqMemoryMode, 0x03);
+  SeqWrite(m, kSeqReset, 0x03);
+  GcWrite(m, kGcReadMapSelect, 0x00);
+  GcWrite(m, kGcMode, 0x10);
+  GcWrite(m, kGcMisc, 0x0E);
   m.Sti();
 }
 

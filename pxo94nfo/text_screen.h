@@ -25,8 +25,6 @@ constexpr uint16_t kTextSegment = 0xB800;
 
 // Writes one cell of the virtual screen (character and attribute) with one 16-bit move.
 void PutCell(Viewer& v, uint16_t row, uint16_t cell, uint8_t ch, uint8_t attr);
-// Reads one cell as character | attribute << 8.
-uint16_t GetCell(Viewer& v, uint16_t row, uint16_t cell);
 // Writes only the character byte of a cell.
 void PutChar(Viewer& v, uint16_t row, uint16_t cell, uint8_t ch);
 

@@ -12,6 +12,7 @@
 #include "platform/devices/opl2.h"
 #include "platform/machine.h"
 #include "pxo94nfo/hsc_layout.h"
+#include "tests/support/files.h"
 #include "tools/hscc/score.h"
 
 namespace pxo94nfo {
@@ -47,10 +48,7 @@ std::vector<uint8_t> OneNote(int carrier_tl, int modulator_tl) {
                  "\nend\ntrack t\n  " + track + "\nend\npattern 0\n  0 t\nend\norder 0\n");
 }
 
-std::vector<uint8_t> ViewerSong() {
-  std::ifstream in(SONG_FILE, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+std::vector<uint8_t> ViewerSong() { return testsupport::ReadBytes(SONG_FILE); }
 
 void StartKit(pc::Machine& m, HscKit& kit, std::vector<uint8_t>& song, uint8_t bh = 0) {
   pc::Regs r;

@@ -11,24 +11,17 @@
 #include "pxo94nfo/info_data.h"
 #include "pxo94nfo/music.h"
 #include "pxo94nfo/text_screen.h"
+#include "tests/support/files.h"
 #include "tests/viewer/viewer_fixture.h"
 #include "tools/hscc/score.h"
 
 namespace pxo94nfo {
 namespace {
 
+using testing::StatusPort;
 using testing::ViewerRun;
 
 const uint8_t* Song() { return InfoData.data() + kSongOffset; }
-
-// A device at 388h that answers every status read with one value and takes every write.
-struct StatusPort : pc::Machine::PortDevice {
-  explicit StatusPort(uint8_t v) : value(v) {}
-  uint8_t In(uint16_t) override { return value; }
-  void Out(uint16_t, uint8_t) override { ++writes; }
-  uint8_t value;
-  int writes = 0;
-};
 
 // One loud note (both total levels 0) at row 0 of channel 0, then nothing.
 std::vector<uint8_t> OneLoudNote() {
@@ -42,8 +35,7 @@ std::vector<uint8_t> OneLoudNote() {
 }
 
 TEST(MusicCalls, TheDataBlockCarriesTheCompiledSong) {
-  std::ifstream in(SONG_FILE, std::ios::binary);
-  const std::vector<uint8_t> song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  const std::vector<uint8_t> song = testsupport::ReadBytes(SONG_FILE);
   ASSERT_EQ(song.size(), kSongSize);
   EXPECT_TRUE(std::equal(song.begin(), song.end(), Song()));
 }

@@ -11,16 +11,14 @@
 
 #include "dawnsight/gfx/archive_directory.h"
 #include "platform/bytes.h"
+#include "tests/support/files.h"
 #include "tools/contact_sheet/program_decode.h"
 
 namespace art_test {
 
 inline std::filesystem::path Dist() { return DIST_DIR; }
 
-inline std::vector<uint8_t> ReadAll(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadBytes;
 
 inline uint16_t Word(const std::vector<uint8_t>& b, size_t at) { return pc::Word(&b[at]); }
 
@@ -33,8 +31,8 @@ struct ImageRef {
   }
   // The image's PCX file as its own bytes.
   std::vector<uint8_t> File() const {
-    if (!archive) return ReadAll(Dist() / "ufo.pcx");
-    const std::vector<uint8_t> all = ReadAll(Dist() / archive->file_name);
+    if (!archive) return ReadBytes(Dist() / "ufo.pcx");
+    const std::vector<uint8_t> all = ReadBytes(Dist() / archive->file_name);
     const dawnsight::ArchiveEntry& e = archive->images[image - 1];
     return {all.begin() + e.offset, all.begin() + e.offset + e.size};
   }

@@ -15,7 +15,7 @@ namespace {
 TEST(ArtFiles, ArchivesHaveTheirLengthsHeaderAndSlots) {
   for (const dawnsight::Archive* a : {&dawnsight::kSightingArchive, &dawnsight::kPart1Archive}) {
     SCOPED_TRACE(a->file_name);
-    const std::vector<uint8_t> bytes = ReadAll(Dist() / a->file_name);
+    const std::vector<uint8_t> bytes = ReadBytes(Dist() / a->file_name);
     ASSERT_EQ(bytes.size(), a->length);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 17), "PXO image archive");
     for (size_t i = 0; i < a->images.size(); ++i) {
@@ -80,7 +80,7 @@ TEST(ArtFiles, GeneratorWritesTheSameBytesAgain) {
   ASSERT_EQ(std::system((std::string(ARTGEN_EXE) + " " + dir.string() + " > /dev/null").c_str()), 0);
   for (const char* name : {"sighting.pxo", "part1.pxo", "ufo.pcx"}) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(ReadAll(dir / name) == ReadAll(Dist() / name));
+    EXPECT_TRUE(ReadBytes(dir / name) == ReadBytes(Dist() / name));
   }
   std::filesystem::remove_all(dir);
 }

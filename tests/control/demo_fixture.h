@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "dawnsight/demo.h"
 #include "platform/machine.h"
 #include "tests/support/exit_code.h"
+#include "tests/support/process_run.h"
 
 namespace dawnsight::testing {
 
@@ -22,12 +22,7 @@ struct DemoRun {
   }
 
   // The console lines written so far (the prompt line of the power-on screen included).
-  std::vector<std::string> Lines() const {
-    std::vector<std::string> lines;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) lines.push_back(l);
-    return lines;
-  }
+  std::vector<std::string> Lines() const { return testsupport::Lines(out); }
 
   pc::Machine machine;
   std::string out;

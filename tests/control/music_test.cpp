@@ -15,6 +15,7 @@
 #include "dawnsight/control/main_program.h"
 #include "demo_fixture.h"
 #include "platform/audio/mixer.h"
+#include "tests/support/files.h"
 #include "tests/support/process_run.h"
 
 namespace dawnsight {
@@ -24,10 +25,7 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::vector<uint8_t> ReadBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 const fs::path kDist = fs::path(DIST_DIR);
 

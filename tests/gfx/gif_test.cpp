@@ -2,6 +2,7 @@
 
 #include "gfx_fixture.h"
 #include "platform/vga/ports.h"
+#include "tests/support/files.h"
 
 namespace dawnsight::testing {
 namespace {
@@ -72,10 +73,7 @@ std::vector<uint8_t> Gif(uint16_t width, uint16_t height, const std::vector<uint
   return f;
 }
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 class GifTest : public GfxTest {
  protected:
@@ -99,11 +97,11 @@ TEST_F(GifTest, ImageMagickPictureToBufferAndPage) {
            "' -depth 8 'rgb:" + rgb + "'")) {
     GTEST_SKIP() << "ImageMagick not available";
   }
-  const std::vector<uint8_t> file = ReadAll(gif);
+  const std::vector<uint8_t> file = ReadBytes(gif);
   ASSERT_EQ(file[10] & 0x87, 0x87);  // a global table of 256 colours
   std::fill_n(WorkA() + 64000, 1536, 0x77);
   gfx().pcx.LoadPicture("im.gif", 0, 0, kWorkA, 0, 0);
-  ExpectPicture(ReadAll(rgb));
+  ExpectPicture(ReadBytes(rgb));
   for (int i = 64000; i < 65536; ++i) ASSERT_EQ(WorkA()[i], 0x77) << i;
 
   // The same picture to unchained page 0: each quarter is one plane.
@@ -123,7 +121,7 @@ TEST_F(GifTest, ExtensionsAndLocalColourTable) {
            "' -depth 8 'rgb:" + rgb + "'")) {
     GTEST_SKIP() << "ImageMagick not available";
   }
-  std::vector<uint8_t> f = ReadAll(gif);
+  std::vector<uint8_t> f = ReadBytes(gif);
   ASSERT_EQ(f[10] & 0x87, 0x87);
   const std::vector<uint8_t> table(f.begin() + 13, f.begin() + 13 + 768);
   size_t at = 13 + 768;
@@ -143,9 +141,9 @@ TEST_F(GifTest, ExtensionsAndLocalColourTable) {
   out.insert(out.end(), f.begin() + static_cast<std::ptrdiff_t>(at + 10), f.end());
   PutFile("local.gif", out);
   ASSERT_TRUE(Run("convert '" + Path("local.gif").string() + "' -depth 8 'rgb:" + Path("local.rgb").string() + "'"));
-  ASSERT_EQ(ReadAll(Path("local.rgb")), ReadAll(rgb));  // the tool agrees it is the same picture
+  ASSERT_EQ(ReadBytes(Path("local.rgb")), ReadBytes(rgb));  // the tool agrees it is the same picture
   gfx().pcx.LoadPicture("local.gif", 0, 0, kWorkA, 0, 0);
-  ExpectPicture(ReadAll(rgb));
+  ExpectPicture(ReadBytes(rgb));
 }
 
 // ffmpeg writes an application extension, a graphic control extension and a local colour table.
@@ -156,7 +154,7 @@ TEST_F(GifTest, FfmpegPictureWithLocalColourTable) {
            "' -f rawvideo -pix_fmt rgb24 '" + rgb + "'")) {
     GTEST_SKIP() << "ffmpeg not available";
   }
-  const std::vector<uint8_t> f = ReadAll(gif);
+  const std::vector<uint8_t> f = ReadBytes(gif);
   size_t at = 13 + 768;
   int extensions = 0;
   for (; f[at] == 0x21; ++extensions) {
@@ -168,7 +166,7 @@ TEST_F(GifTest, FfmpegPictureWithLocalColourTable) {
   ASSERT_EQ(f[at + 9] & 0x87, 0x87);  // a local table of 256 colours
   gfx().palette.SetDacColor(0, 1, 1, 1);
   gfx().pcx.LoadPicture("ff.gif", 0, 0, kWorkA, 0, 0);
-  ExpectPicture(ReadAll(rgb));
+  ExpectPicture(ReadBytes(rgb));
 }
 
 TEST_F(GifTest, TransparencyAndPlacement) {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "pxo94nfo/hsc_layout.h"
+#include "tests/support/files.h"
 #include "tests/support/process_run.h"
 
 namespace hscc {
@@ -20,15 +21,8 @@ namespace {
 
 namespace hsc = pxo94nfo::hsc;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-std::string ReadText(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::ReadBytes;
+using testsupport::ReadFile;
 
 // The registers the player writes, last value of each.
 struct RecordingOpl : Copl {
@@ -46,7 +40,7 @@ std::filesystem::path TempPath(const std::string& name) {
 }
 
 TEST(SongScore, CompilesToTheViewersSongTheSameEveryTime) {
-  const std::string score = ReadText(SCORE_FILE);
+  const std::string score = ReadFile(SCORE_FILE);
   const CompileResult a = CompileScore(score, "score.txt");
   ASSERT_TRUE(a.ok()) << a.error;
   EXPECT_EQ(a.song.size(), hsc::kViewerSongBytes);

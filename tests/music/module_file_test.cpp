@@ -16,16 +16,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 const fs::path kModule = fs::path(DIST_DIR) / "sighting.mod";
 
-std::vector<uint8_t> ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::ReadBytes;
 
 // Standard output and exit code of a shell command.
 std::pair<std::string, int> Shell(const std::string& command) {
@@ -81,7 +80,7 @@ Facts FromOpenmpt(const fs::path& file) {
 }
 
 TEST(ModuleFile, LibxmpAndOpenmptAgreeOnItsShape) {
-  const std::vector<uint8_t> bytes = ReadAll(kModule);
+  const std::vector<uint8_t> bytes = ReadBytes(kModule);
   ASSERT_GT(bytes.size(), 1084u);
   EXPECT_EQ(std::string(bytes.begin() + 1080, bytes.begin() + 1084), "M.K.");
   const Facts x = FromLibxmp(bytes);
@@ -97,7 +96,7 @@ TEST(ModuleFile, LibxmpAndOpenmptAgreeOnItsShape) {
 }
 
 TEST(ModuleFile, SoundsAllTheWayThroughWithoutClipping) {
-  const std::vector<uint8_t> bytes = ReadAll(kModule);
+  const std::vector<uint8_t> bytes = ReadBytes(kModule);
   xmp_context ctx = xmp_create_context();
   ASSERT_EQ(xmp_load_module_from_memory(ctx, bytes.data(), static_cast<long>(bytes.size())), 0);
   ASSERT_EQ(xmp_start_player(ctx, 48000, 0), 0);
@@ -144,7 +143,7 @@ TEST_F(Generator, MakesTheSameBytesAgain) {
   const auto [text, code] = Shell(std::string(MODGEN_EXE) + " " + SCORE_FILE + " " + out.string());
   ASSERT_EQ(code, 0) << text;
   EXPECT_NE(text.find("again.mod: "), std::string::npos) << "the report names the file: " << text;
-  EXPECT_TRUE(ReadAll(out) == ReadAll(kModule)) << "the same bytes as the build's";
+  EXPECT_TRUE(ReadBytes(out) == ReadBytes(kModule)) << "the same bytes as the build's";
 }
 
 TEST_F(Generator, NamesTheScoreAndLineOfAMistakeAndWritesNothing) {

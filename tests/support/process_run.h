@@ -15,19 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/files.h"
+
 namespace testsupport {
 
 struct Result {
   int code = -1;
   std::string out, err;
 };
-
-inline std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 inline std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -8,16 +8,8 @@
 namespace pxo94nfo {
 namespace {
 
+using testing::StatusPort;
 using testing::ViewerRun;
-
-// A device at 388h that answers every read with one fixed status value.
-struct StatusPort : pc::Machine::PortDevice {
-  explicit StatusPort(uint8_t v) : value(v) {}
-  uint8_t In(uint16_t) override { ++reads; return value; }
-  void Out(uint16_t, uint8_t) override { ++writes; }
-  uint8_t value;
-  int reads = 0, writes = 0;
-};
 
 TEST(AdLibTest, StatusValueDecidesPresenceWithOneReadAndNoWrite) {
   struct Case { uint8_t status; bool present; };

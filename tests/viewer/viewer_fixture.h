@@ -42,6 +42,19 @@ struct FrameState {
   uint16_t row3[160] = {};
 };
 
+// A device in place of the AdLib at 388h..389h that answers every read with one status value and takes
+// every write, counting both.
+struct StatusPort : pc::Machine::PortDevice {
+  explicit StatusPort(uint8_t v) : value(v) {}
+  uint8_t In(uint16_t) override {
+    ++reads;
+    return value;
+  }
+  void Out(uint16_t, uint8_t) override { ++writes; }
+  uint8_t value;
+  int reads = 0, writes = 0;
+};
+
 // One key event of a test's script: at the start of frame `frame`, the key goes down or up.
 struct KeyAt {
   int64_t frame;
