@@ -14,11 +14,25 @@ packages=(
   imagemagick ffmpeg sox openmpt123 xvfb x11-apps xdotool
   # the 8x16 console font the VGA character generator is built from
   console-setup-linux
+  # the web build (scripts/web.sh) and its test in headless Chromium
+  emscripten chromium dpkg-dev autoconf automake libtool
 )
 
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
+fi
+
+# The web build compiles libxmp, AdPlug and libbinio from Debian's source packages (apt-get source):
+# apt needs the archive's source index beside the binary one.
+deb_src=/etc/apt/sources.list.d/debian-src.sources
+need_update=0
+if [ ! -e "$deb_src" ]; then
+  echo "install-deps: adding Debian's source archive ($deb_src)"
+  printf '%s\n' 'Types: deb-src' 'URIs: http://deb.debian.org/debian' 'Suites: bookworm bookworm-updates' \
+    'Components: main' 'Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg' |
+    "${sudo_cmd[@]}" tee "$deb_src" >/dev/null
+  need_update=1
 fi
 
 missing=()
@@ -29,6 +43,7 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
+  if [ "$need_update" -eq 1 ]; then "${sudo_cmd[@]}" apt-get update -qq; fi
   echo "install-deps: all ${#packages[@]} packages present"
   exit 0
 fi

@@ -2,7 +2,6 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -10,6 +9,10 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 #include <xxhash.h>
+#if __has_include(<linux/openat2.h>)
+#include <linux/openat2.h>
+#define PC_HAVE_OPENAT2 1  // the Linux kernel's openat2 (the web build's file system has none)
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -81,12 +84,16 @@ Dos::Dos(Machine& machine) : machine_(machine) {
   if (ec) root_ = fs::absolute(machine_.config().current_directory);
   root_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   // An old kernel has no openat2; a sandbox may refuse it: then OpenBeneath follows no link at all.
+#ifdef PC_HAVE_OPENAT2
   open_how how{};
   how.flags = O_PATH | O_CLOEXEC;
   how.resolve = RESOLVE_BENEATH;
   const long probe = root_fd_ < 0 ? -1 : ::syscall(SYS_openat2, root_fd_, ".", &how, sizeof how);
   have_openat2_ = probe >= 0;
   if (probe >= 0) ::close(static_cast<int>(probe));
+#else
+  have_openat2_ = false;
+#endif
   serial_ = ComputeSerial(root_);
   const uint8_t* bda = machine_.Ram(bda::kSegment);
   std::memcpy(&start_ticks_, bda + bda::kTicks, 4);
@@ -125,12 +132,14 @@ int Dos::OpenBeneath(const std::string& relative, int flags) const {
     return -1;
   }
   flags |= O_CLOEXEC | ((flags & O_PATH) ? 0 : O_NOCTTY);  // openat2 takes no other flag with O_PATH
+#ifdef PC_HAVE_OPENAT2
   if (have_openat2_) {
     open_how how{};
     how.flags = static_cast<uint64_t>(flags);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     return static_cast<int>(::syscall(SYS_openat2, root_fd_, relative.c_str(), &how, sizeof how));
   }
+#endif
   int at = ::dup(root_fd_);
   if (at < 0) return -1;
   std::string_view rest = relative;
@@ -165,13 +174,10 @@ std::string NameOf(const std::string& relative) {
   return slash == std::string::npos ? relative : relative.substr(slash + 1);
 }
 
-// The name under which the kernel reaches an open descriptor's file, for the calls that take no descriptor.
-std::string ProcName(int fd) { return "/proc/self/fd/" + std::to_string(fd); }
-
 // A name that is no valid 8.3 name (it starts with a dot), so that DOS never sees it, and that is new.
 std::string StandInName(const std::string& original) {
   uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+  if (::getentropy(&random, sizeof random) != 0) {
     random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
   }
   char hex[17];
@@ -666,14 +672,25 @@ void Dos::Attributes(Regs& r) {
   {
     const int dir = OpenBeneath(DirectoryOf(where.path), O_PATH | O_DIRECTORY);
     if (dir < 0) return done(OpenErrorToDos(errno));
-    const bool writable = ::faccessat(AT_FDCWD, ProcName(dir).c_str(), W_OK, AT_EACCESS) == 0;
+#ifdef __EMSCRIPTEN__
+    // The web build's file system has no /proc; its descriptors name their files themselves.
+    const bool writable = ::faccessat(dir, ".", W_OK, 0) == 0;
+#else
+    const std::string dir_self = "/proc/self/fd/" + std::to_string(dir);
+    const bool writable = ::faccessat(AT_FDCWD, dir_self.c_str(), W_OK, AT_EACCESS) == 0;
+#endif
     const int error = errno;
     ::close(dir);
     if (!writable) return done(ErrnoToDos(error, kAccessDenied));
   }
   // The descriptor names the file found below the directory; chmod reaches it through its /proc entry.
   // It is made also when nothing changes: a file on a read-only disk refuses it, as DOS would.
-  if (::chmod(ProcName(fd).c_str(), wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+#ifdef __EMSCRIPTEN__
+  if (::fchmod(fd, wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+#else
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::chmod(self.c_str(), wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+#endif
   if (read_only && (mode & S_IWUSR)) taken_write_bits_[id] = mode & kWrite;
   else if (!read_only && taken != taken_write_bits_.end()) taken_write_bits_.erase(taken);
   done(0);

@@ -1,9 +1,11 @@
 #include "platform/frontend/options.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include "platform/frontend/keys.h"
@@ -48,11 +50,25 @@ std::string Quote(std::string_view s) {
 
 }  // namespace
 
+// std::from_chars for a double (decimal, no leading space or plus sign): the web build's C++ library has
+// none, so there strtod reads what the same characters allow.
+static bool ParseDecimal(const std::string& text, double& value) {
+#ifdef __EMSCRIPTEN__
+  if (text.empty() || text.find_first_not_of("0123456789.eE+-") != std::string::npos || text[0] == '+') return false;
+  char* end = nullptr;
+  errno = 0;
+  value = std::strtod(text.c_str(), &end);
+  return errno == 0 && end == text.c_str() + text.size();
+#else
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, value);
+  return ec == std::errc{} && p == end;
+#endif
+}
+
 Picos ParseSeconds(const std::string& option, const std::string& text) {
   double seconds = 0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, seconds);
-  const bool number = !text.empty() && ec == std::errc{} && p == end && std::isfinite(seconds);
+  const bool number = !text.empty() && ParseDecimal(text, seconds) && std::isfinite(seconds);
   // Virtual time counts picoseconds in 64 bits: a run can last about 106 days; 9,000,000 s is within it.
   // The smallest step of the clock is a picosecond: a time that rounds to none is no time.
   const Picos picos = number && seconds > 0 && seconds <= kMaxSeconds

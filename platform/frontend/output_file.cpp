@@ -15,7 +15,7 @@ namespace {
 
 std::string RandomHex() {
   uint64_t random = 0;
-  if (::getrandom(&random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) {
+  if (::getentropy(&random, sizeof random) != 0) {
     random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
   }
   char hex[17];

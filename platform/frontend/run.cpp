@@ -164,6 +164,9 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen (Alt+Enter toggles)");
   app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16).description(""));
   app.add_flag("--exit-at-end", o.exit_at_end, "Close the window as soon as the program ends");
+#ifdef __EMSCRIPTEN__
+  app.add_flag("--fixed-clock", o.fixed_clock, "The time of day 09:00:00.00 at power-on, as in a headless run");
+#endif
 
   try {
     app.parse(argc, argv);
@@ -192,6 +195,11 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
     o.until_text = until;
   }
   if (!frame_log.empty()) o.frame_log = frame_log;
+#ifdef __EMSCRIPTEN__
+  // The web build has no PNG encoder.
+  if (!frames_png.empty()) throw OptionError("--frames-png: the web build writes no PNG files");
+  if (!screenshots.empty()) throw OptionError("--screenshot-at: the web build writes no PNG files");
+#endif
   if (!frames_png.empty()) o.frames_png = frames_png;
   for (const std::string& s : screenshots) {
     Screenshot shot = ParseScreenshotOption(s);
@@ -245,7 +253,7 @@ MachineConfig MakeMachineConfig(const Options& o) {
   c.ultrasound = o.ultrasound;
   c.adlib = o.adlib;
   // A headless run sees the same time of day every time, so that runs repeat exactly.
-  c.time_of_day = o.window ? HostTimeOfDay() : TimeOfDay{};
+  c.time_of_day = o.window && !o.fixed_clock ? HostTimeOfDay() : TimeOfDay{};
   for (const char* name : {"ULTRASND", "BLASTER"}) {
     if (const char* value = std::getenv(name)) c.environment.emplace_back(name, value);
   }

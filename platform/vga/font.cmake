@@ -1,5 +1,10 @@
 # The default 8x16 font, generated at build time from the system's console font (package
 # console-setup-linux). Included from platform/CMakeLists.txt after the pc library is defined.
+if(EMSCRIPTEN)
+  # The web build takes the native build's (cmake/web.cmake).
+  target_sources(pc PRIVATE ${PC_FONT_CPP})
+  return()
+endif()
 set(PC_CONSOLE_FONT /usr/share/consolefonts/Uni2-VGA16.psf.gz CACHE FILEPATH
     "8x16 PSF console font with a Unicode table, source of the VGA default font")
 set(PC_FONT_CPP ${CMAKE_CURRENT_BINARY_DIR}/generated/font8x16.cpp)

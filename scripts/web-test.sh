@@ -1,0 +1,138 @@
+#!/usr/bin/env bash
+# The web page against the native programs, in headless Chromium (after scripts/web.sh).
+#
+# The page is served from 127.0.0.1 and runs, in real time with its sound and its canvas:
+#   1. the whole show (dawnsight, --fixed-clock: the time of day of a headless run), and
+#   2. the viewer with the key tour (scripts/pxo94nfo-tour.keys) on a disk it has never run from,
+#   3. the viewer again in the same browser profile, which must greet "still on the same drive" (its
+#      trailer kept in the page's IndexedDB).
+# For 1 and 2 the frame log the page writes must equal the native headless frame log line for line, and
+# the canvas at a frame in the middle of the run (taken as a PNG by the page) must equal the native
+# --screenshot-at picture of that frame. The player's counts of late frames and catch-ups are printed
+# (they depend on the machine's load: measured, not asserted).
+#
+# WEB_TEST_CPU=N pins Chromium to processor N (taskset), for measuring on one core.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+page=$root/build/web/page
+native=$root/build/release/dist
+work=$root/build/web/test
+rm -rf "$work"
+mkdir -p "$work"
+[ -f "$page/dawnsight.js" ] || { echo "web-test: no page (run scripts/web.sh)" >&2; exit 1; }
+
+server_pid=
+browser_pid=
+cleanup() {
+  [ -n "$browser_pid" ] && kill "$browser_pid" 2>/dev/null || true
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+}
+trap cleanup EXIT
+
+cp scripts/pxo94nfo-tour.keys "$page/tour.keys"
+python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$page" >"$work/server.log" 2>&1 &
+server_pid=$!
+port=
+for _ in $(seq 50); do
+  port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
+  [ -n "$port" ] && break
+  sleep 0.1
+done
+[ -n "$port" ] || { echo "web-test: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+
+pin=()
+if [ -n "${WEB_TEST_CPU:-}" ]; then pin=(taskset -c "$WEB_TEST_CPU"); fi
+
+# Opens the page with the URL parameters $2 in a browser profile $3, waits for the run's DONE line (at
+# most $4 seconds), and leaves the page's console lines in $work/$1.console.
+browse() {
+  local name=$1 query=$2 profile=$3 limit=$4
+  local log=$work/$name.chromium
+  "${pin[@]}" chromium --headless=new --no-sandbox --disable-gpu --no-first-run --mute-audio \
+    --autoplay-policy=no-user-gesture-required --enable-logging=stderr --v=0 --user-data-dir="$profile" \
+    "http://127.0.0.1:$port/index.html?$query" >/dev/null 2>"$log" &
+  browser_pid=$!
+  local waited=0
+  until grep -q 'INFO:CONSOLE.*"DONE ' "$log"; do
+    if ! kill -0 "$browser_pid" 2>/dev/null; then
+      echo "web-test: $name: Chromium ended early" >&2
+      tail -n 20 "$log" >&2
+      exit 1
+    fi
+    if [ "$waited" -ge "$((limit * 10))" ]; then
+      echo "web-test: $name: no end after $limit s" >&2
+      grep 'INFO:CONSOLE' "$log" | tail -n 5 >&2
+      exit 1
+    fi
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+  kill "$browser_pid" 2>/dev/null || true
+  wait "$browser_pid" 2>/dev/null || true
+  browser_pid=
+  # The console's messages, without the logger's prefix and source.
+  sed -n 's/^.*INFO:CONSOLE[^"]*"\(.*\)", source: .*$/\1/p' "$log" >"$work/$name.console"
+}
+
+# Compares the page's frame log and canvas with the native run's; $1 the run's name, $2 the program.
+check_run() {
+  local name=$1 program=$2 shot_frame
+  sed -n 's/^f\.txt //p' "$work/$name.console" >"$work/$name.web-frames"
+  if ! cmp -s "$work/$name.native-frames" "$work/$name.web-frames"; then
+    echo "web-test: $name: the page's frame log differs from the native one" >&2
+    diff "$work/$name.native-frames" "$work/$name.web-frames" | head -n 10 >&2
+    exit 1
+  fi
+  echo "web-test: $name: frame log equal ($(wc -l <"$work/$name.web-frames") frames)"
+  shot_frame=$(sed -n 's/^SHOT \([0-9]*\) .*/\1/p' "$work/$name.console")
+  [ -n "$shot_frame" ] || { echo "web-test: $name: the page took no picture of its canvas" >&2; exit 1; }
+  sed -n 's/^SHOT [0-9]* data:image\/png;base64,//p' "$work/$name.console" | base64 -d >"$work/$name.canvas.png"
+  # The native picture of that frame: its time from the frame log, a millisecond on (the log rounds down).
+  local ms
+  ms=$(awk -v f="$shot_frame" '$1 == f { print $2 }' "$work/$name.native-frames")
+  local at
+  at=$(awk -v ms="$ms" 'BEGIN { printf "%.3f", (ms + 1) / 1000 }')
+  shift 2
+  (cd "$work/$name.disk" && "$native/$program" --headless --quiet --until "$at" --screenshot-at "$at:$work/$name.native.png" "$@" 2>/dev/null)
+  local differ
+  differ=$(compare -metric AE "$work/$name.native.png" "$work/$name.canvas.png" null: 2>&1 || true)
+  if [ "$differ" != "0" ]; then
+    echo "web-test: $name: the canvas at frame $shot_frame differs from the native picture ($differ pixels)" >&2
+    exit 1
+  fi
+  echo "web-test: $name: the canvas at frame $shot_frame equals the native picture ($(identify -format '%wx%h' "$work/$name.canvas.png"))"
+  echo "web-test: $name: player: $(sed -n 's/^REPORT //p' "$work/$name.console")"
+}
+
+fresh_disk() {
+  rm -rf "$work/$1.disk"
+  mkdir -p "$work/$1.disk"
+  cp "$native"/* "$work/$1.disk/"
+}
+
+echo "== web-test: the whole show in real time"
+fresh_disk show
+(cd "$work/show.disk" && ./dawnsight --headless --quiet --frame-log "$work/show.native-frames")
+shot=$(( $(wc -l <"$work/show.native-frames") / 2 ))
+browse show "program=dawnsight&present=native&autostart=1&args=--fixed-clock%20--quiet%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
+  "$work/profile-show" 400
+check_run show dawnsight
+
+echo "== web-test: the viewer with the key tour, then again on the same drive"
+fresh_disk viewer
+(cd "$work/viewer.disk" && ./pxo94nfo --headless --quiet --keys "$root/scripts/pxo94nfo-tour.keys" \
+   --frame-log "$work/viewer.native-frames")
+fresh_disk viewer
+shot=$(( $(wc -l <"$work/viewer.native-frames") / 3 ))
+browse viewer "program=pxo94nfo&present=native&autostart=1&fetch=tour.keys&args=--fixed-clock%20--quiet%20--keys%20tour.keys%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
+  "$work/profile-viewer" 200
+check_run viewer pxo94nfo --keys "$root/scripts/pxo94nfo-tour.keys"
+browse again "program=pxo94nfo&autostart=1&headless=1&args=--until%201" "$work/profile-viewer" 60
+if ! grep -q '^OUT .*is still on the same drive!' "$work/again.console"; then
+  echo "web-test: the second visit does not greet the same drive:" >&2
+  grep '^OUT' "$work/again.console" >&2
+  exit 1
+fi
+echo "web-test: the second visit greets \"$(sed -n 's/^OUT .*\(This copy.*drive!\).*/\1/p' "$work/again.console")\""
+echo "web-test: all passed"
