@@ -163,6 +163,17 @@ int Dos::OpenBeneath(const std::string& relative, int flags) const {
 
 namespace {
 
+// The directory part of a path relative to the current directory ("." for a name without one), and the
+// name in it.
+std::string DirectoryOf(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? "." : relative.substr(0, slash);
+}
+std::string NameOf(const std::string& relative) {
+  const size_t slash = relative.rfind('/');
+  return slash == std::string::npos ? relative : relative.substr(slash + 1);
+}
+
 // A name that is no valid 8.3 name (it starts with a dot), so that DOS never sees it, and that is new.
 std::string StandInName(const std::string& original) {
   uint64_t random = 0;
@@ -197,10 +208,8 @@ bool CopyAll(int from, int to) {
 // the original's contents and permissions. Release renames it over the original. Returns the
 // descriptor of the copy, or -1 with errno set.
 int Dos::OpenStandIn(const std::string& relative, OpenFile& f) {
-  const size_t slash = relative.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : relative.substr(0, slash);
-  const std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-  const int dir_fd = OpenBeneath(dir, O_PATH | O_DIRECTORY);
+  const std::string name = NameOf(relative);
+  const int dir_fd = OpenBeneath(DirectoryOf(relative), O_PATH | O_DIRECTORY);
   if (dir_fd < 0) return -1;
   const int original = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   struct stat st {};
@@ -661,8 +670,7 @@ void Dos::Attributes(Regs& r) {
   // The attributes live in the file's directory entry: a directory this process may not write is, for
   // them, a write-protected disk (a running program's file could not get its stand-in copy there either).
   {
-    const size_t slash = where.path.rfind('/');
-    const int dir = OpenBeneath(slash == std::string::npos ? "." : where.path.substr(0, slash), O_PATH | O_DIRECTORY);
+    const int dir = OpenBeneath(DirectoryOf(where.path), O_PATH | O_DIRECTORY);
     if (dir < 0) return done(OpenErrorToDos(errno));
 #ifdef __EMSCRIPTEN__
     // The web build's file system has no /proc; its descriptors name their files themselves.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/process_run.h"
+#include "tests/support/wav.h"
 
 namespace {
 
@@ -39,21 +40,7 @@ struct ViewerRunResult {
   std::vector<std::string> trace;                // the trace's events, in order
 };
 
-std::vector<int16_t> WavSamples(const std::string& wav) {
-  std::vector<int16_t> s;
-  size_t at = 12;  // after "RIFF" <size> "WAVE"
-  while (at + 8 <= wav.size()) {
-    uint32_t size = 0;
-    std::memcpy(&size, wav.data() + at + 4, 4);
-    if (wav.compare(at, 4, "data") == 0) {
-      s.resize(std::min<size_t>(size, wav.size() - at - 8) / 2);
-      std::memcpy(s.data(), wav.data() + at + 8, s.size() * 2);
-      break;
-    }
-    at += 8 + size + (size & 1);
-  }
-  return s;
-}
+using testsupport::WavSamples;
 
 double Rms(const std::vector<int16_t>& s, double from_seconds, double to_seconds) {
   const size_t a = std::min(s.size(), static_cast<size_t>(from_seconds * 48000) * 2);

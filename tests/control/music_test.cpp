@@ -17,6 +17,7 @@
 #include "platform/audio/mixer.h"
 #include "tests/support/files.h"
 #include "tests/support/process_run.h"
+#include "tests/support/wav.h"
 
 namespace dawnsight {
 namespace {
@@ -124,24 +125,7 @@ TEST_F(MusicTest, AModuleThePlayerCannotPlayLeavesTheShowSilentAndWithoutAMessag
   }
 }
 
-// The WAV file's samples (48 kHz stereo 16-bit), left and right interleaved.
-std::vector<int16_t> WavSamples(const fs::path& p) {
-  const std::vector<uint8_t> bytes = ReadBytes(p);
-  size_t at = 12;
-  while (at + 8 <= bytes.size()) {
-    const std::string id(bytes.begin() + static_cast<long>(at), bytes.begin() + static_cast<long>(at) + 4);
-    const uint32_t size = bytes[at + 4] | bytes[at + 5] << 8 | bytes[at + 6] << 16 | uint32_t{bytes[at + 7]} << 24;
-    if (id == "data") {
-      std::vector<int16_t> s((std::min<size_t>(size, bytes.size() - at - 8)) / 2);
-      for (size_t i = 0; i < s.size(); ++i) {
-        s[i] = static_cast<int16_t>(bytes[at + 8 + 2 * i] | bytes[at + 9 + 2 * i] << 8);
-      }
-      return s;
-    }
-    at += 8 + size;
-  }
-  return {};
-}
+using testsupport::WavSamples;
 
 // The virtual time in milliseconds of the first trace line containing event, after the line containing
 // `after` when given.
