@@ -133,7 +133,9 @@ async function start() {
   const soundOn = params.has("headless") ? false : await sound.resume();
   status(`loading ${program}...`);
 
-  const names = await (await fetch("disk/files.json")).json();
+  // The show reads its pictures and its module from the disk; the viewer carries its data in itself and
+  // reads only its own file.
+  const names = program === "dawnsight" ? await (await fetch("disk/files.json")).json() : [];
   const extra = (params.get("fetch") || "").split(",").filter((n) => n);
   const disk = {};
   for (const n of names) disk[n] = await fetchBytes(`disk/${n}`);
