@@ -293,7 +293,11 @@ void Window::PresentPick(const present::Pick& pick, double time) {
   }
   shown_ = picture;
   Present(*picture);
-  if (observer_) observer_(Presentation{time, pick, picture});
+  if (observer_) {
+    const bool as_picked = picture == &blend_ || (pick.weight == 0 && a->number == pick.frame);
+    const present::Pick shown = as_picked ? pick : present::Pick{a->number, a->number, 0};
+    observer_(Presentation{time, pick, shown, picture});
+  }
 }
 
 void Window::DropOldFrames() {

@@ -87,6 +87,9 @@ class Window : public Output {
   struct Presentation {
     double time = 0;
     present::Pick pick;
+    // What is on the screen: the pick itself, or, when its frames have not come yet (a host too slow to keep
+    // the machine ahead) or are gone, the nearest frame kept, unmixed.
+    present::Pick shown;
     const vga::Frame* picture = nullptr;
   };
 

@@ -306,11 +306,12 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
     struct Seen {
       double time;
       present::Pick pick;
+      present::Pick shown;
       std::vector<uint32_t> rgb;
     };
     std::vector<Seen> seen;
     window.SetPresentationObserver([&](const Window::Presentation& p) {
-      seen.push_back({p.time, p.pick, p.picture->rgb});
+      seen.push_back({p.time, p.pick, p.shown, p.picture->rgb});
     });
     std::vector<vga::Frame> bars;
     for (int64_t k = 0; k < 106; ++k) bars.push_back(Bar(k));
@@ -320,33 +321,37 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
     }
     const double hz = window.RefreshHz();
     ASSERT_GT(seen.size(), 40u);
-    int on_grid = 0, two_frame_steps = 0;
+    int on_grid = 0, two_frame_steps = 0, as_picked = 0;
     for (size_t i = 0; i < seen.size(); ++i) {
       const Seen& s = seen[i];
       if (mode != present::Mode::kNative) {
         EXPECT_EQ(s.pick, present::PickAt(mode, s.time / Window::kFramePeriod)) << "refresh " << i;
       }
+      // A refresh whose frames had not come yet (a loaded host falls behind now and then) shows the nearest
+      // frame kept, and says so.
+      if (s.shown == s.pick) ++as_picked;
       if (i > 0) {
         // Refreshes one period apart (a loaded host may miss one now and then).
         const double periods = (s.time - seen[i - 1].time) * hz;
         if (std::abs(periods - 1) < 0.1) ++on_grid;
         if (s.pick.frame - seen[i - 1].pick.frame == 2) ++two_frame_steps;
       }
-      const double phase = s.pick.weight / 256.0;
       if (s.pick.weight > 0) {
-        EXPECT_NEAR(phase, std::fmod(s.time / Window::kFramePeriod, 1.0), 0.01) << "refresh " << i;
+        EXPECT_NEAR(s.pick.weight / 256.0, std::fmod(s.time / Window::kFramePeriod, 1.0), 0.01) << "refresh " << i;
       }
+      const double phase = s.shown.weight / 256.0;
       // The picture: every pixel of the bar's rows, and the background.
       for (size_t px = static_cast<size_t>(100) * 640; px < static_cast<size_t>(301) * 640; px += 7) {
         for (const int shift : {0, 8, 16}) {
-          const auto& a = bars[static_cast<size_t>(s.pick.frame)].rgb;
-          const auto& b = bars[static_cast<size_t>(s.pick.frame + 1)].rgb;
+          const auto& a = bars[static_cast<size_t>(s.shown.frame)].rgb;
+          const auto& b = bars[static_cast<size_t>(s.shown.frame + 1)].rgb;
           const double want = (a[px] >> shift & 0xFF) * (1 - phase) + (b[px] >> shift & 0xFF) * phase;
           ASSERT_LE(std::abs((s.rgb[px] >> shift & 0xFF) - want), 1.0)
-              << "refresh " << i << " frame " << s.pick.frame << " weight " << s.pick.weight << " pixel " << px;
+              << "refresh " << i << " frame " << s.shown.frame << " weight " << s.shown.weight << " pixel " << px;
         }
       }
     }
+    EXPECT_GE(as_picked, static_cast<int>(seen.size() * 3 / 4)) << "of " << seen.size() << " refreshes";
     if (mode != present::Mode::kNative) {
       EXPECT_GE(on_grid, static_cast<int>(seen.size() * 9 / 10)) << "of " << seen.size() << " at " << hz << " Hz";
       // At 60 Hz one refresh in six passes over a frame; at the frame rate none.
