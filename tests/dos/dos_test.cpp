@@ -277,8 +277,10 @@ TEST_F(DosTest, NoSwapOfADirectoryLeadsOutside) {
     }
   });
   long inside = 0, outside_reads = 0, failed = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (std::chrono::steady_clock::now() < end) {
+  // Until the race has been run both ways and often, however the host schedules the two threads (the
+  // time limit only keeps a broken swapper from hanging the test).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((inside < 100 || failed < 100 || swaps.load() < 1000) && std::chrono::steady_clock::now() < give_up) {
     const Regs o = CallName(0x3D00, "race\\passwd");
     if (o.carry) {
       ++failed;
@@ -329,7 +331,9 @@ TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
     ::execl((dir_ / "RUNNING.EXE").c_str(), "RUNNING.EXE", "5", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  ::usleep(200'000);  // until it runs
+  // Until it runs: its /proc entry names the file (fork and exec take what time the host gives them).
+  const fs::path self = "/proc/" + std::to_string(child) + "/exe";
+  for (std::error_code ec; fs::read_symlink(self, ec) != fs::canonical(dir_ / "RUNNING.EXE");) ::usleep(1000);
   const uintmax_t size = fs::file_size(dir_ / "RUNNING.EXE");
   const uint16_t h = OpenOk("running.exe", 2);
   Call(0x4202, h, 0, 0);

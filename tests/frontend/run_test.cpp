@@ -489,7 +489,7 @@ TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
       }
       return size;
     };
-    for (int i = 0; i < 600 && log_size() < 12000; ++i) ::usleep(50'000);
+    for (int i = 0; i < 6000 && log_size() < 12000; ++i) ::usleep(50'000);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);

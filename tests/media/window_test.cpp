@@ -251,13 +251,14 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
     }
     return true;
   };
-  // The program takes 3 s of its own; wait for its end: the prompt below its last line of text.
+  // The program takes 3 s of its own; wait for its end: the prompt below its last line of text (for as
+  // long as a loaded host may take; the limit only keeps a broken run from hanging the test).
   const auto end_screen = [&] {
     int last = -1;
     for (int row = 0; row < 25; ++row) last = grey_in_rows(row, row) > 0 ? row : last;
     return last >= 1 && grey_in_rows(last - 1, last - 1) > 0 && prompt_on_row(last);
   };
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 480; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     screen = ScreenShot();
     if (screen.size() == kScreenW * kScreenH && end_screen()) break;
@@ -268,7 +269,7 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
   EXPECT_EQ(std::system(("DISPLAY=" + display_ + " " + key).c_str()), 0);
   int status = 0;
   bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
+  for (int i = 0; i < 1200 && !ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
   }

@@ -295,7 +295,7 @@ TEST_F(ViewerTracking, KilledAtAnyMomentItLeavesAProgramThatRuns) {
     const fs::path exe = CopyIn(disk);
     const auto t0 = Clock::now();
     const pid_t pid = start(disk, exe);
-    while (fs::file_size(exe) == shipped && Clock::now() - t0 < std::chrono::seconds(20)) {
+    while (fs::file_size(exe) == shipped && Clock::now() - t0 < std::chrono::seconds(300)) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     to_write = Clock::now() - t0;
