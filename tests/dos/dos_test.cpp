@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -358,6 +360,80 @@ TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
   fs::remove(target);
 }
 
+// A running program's file, opened through a link inside the directory: reads and seeks need no copy,
+// so a close without a write leaves the file itself (nothing made, nothing to fail on a full disk); the
+// first write makes the stand-in, which keeps the owner, group and mode, and the close puts it in the
+// place of the link's target, the link staying a link. Stand-ins left by a killed run of the same file
+// are removed; one a live process holds is not.
+TEST_F(DosTest, ABusyFileGetsItsStandInAtTheFirstWrite) {
+  fs::copy_file("/bin/sleep", dir_ / "RUNNING.EXE");
+  fs::permissions(dir_ / "RUNNING.EXE", static_cast<fs::perms>(0750));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir_ / "RUNNING.EXE").c_str(), 65534, 65534), 0);
+  }
+  fs::create_symlink("RUNNING.EXE", dir_ / "LINK.EXE");
+  const std::string stale = ".RUNNING.EXE.0123456789abcdef.dos-copy", held = ".RUNNING.EXE.fedcba9876543210.dos-copy";
+  Put(stale, "left by a killed run");
+  Put(held, "a live run's");
+  const int holder = ::open((dir_ / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl((dir_ / "RUNNING.EXE").c_str(), "RUNNING.EXE", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  const fs::path self = "/proc/" + std::to_string(child) + "/exe";
+  for (std::error_code ec; fs::read_symlink(self, ec) != fs::canonical(dir_ / "RUNNING.EXE");) ::usleep(1000);
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat((dir_ / "RUNNING.EXE").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
+  const std::string contents = Get("RUNNING.EXE");
+
+  uint16_t h = OpenOk("link.exe", 2);
+  EXPECT_FALSE(fs::exists(dir_ / stale)) << "no process held it";
+  EXPECT_TRUE(fs::exists(dir_ / held));
+  uint8_t head[4] = {};
+  EXPECT_EQ(Call(0x3F00, h, 4, 0, head).ax, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 4), contents.substr(0, 4));
+  Call(0x3E00, h);
+  EXPECT_EQ(inode(), before) << "no write, no copy";
+
+  h = OpenOk("link.exe", 2);
+  Call(0x4200, h, 0, 8);
+  uint8_t word[2] = {0xAB, 0xCD};
+  EXPECT_EQ(Call(0x4000, h, 2, 0, word).ax, 2);  // at the position the seek left
+  Call(0x3E00, h);
+  const std::string after = Get("RUNNING.EXE");
+  ASSERT_EQ(after.size(), contents.size());
+  EXPECT_EQ(after.substr(8, 2), "\xAB\xCD");
+  EXPECT_EQ(after.substr(10), contents.substr(10));
+  EXPECT_NE(inode(), before);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.EXE"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "LINK.EXE"), "RUNNING.EXE");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "RUNNING.EXE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  ::close(holder);
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.find("dos-copy") == std::string::npos || name == held) << name;
+  }
+}
+
 TEST_F(DosTest, TooManyOpenFiles) {
   for (int i = 5; i < 20; ++i) OpenOk("data.bin", 0);
   const Regs r = CallName(0x3D00, "data.bin");
@@ -426,6 +502,30 @@ TEST_F(DosTest, ReadOnlyChangesOnlyAFilesWriteBits) {
   EXPECT_EQ(fs::status(dir_).permissions(), root_mode);
   EXPECT_EQ(fs::status(dir_ / "sub").permissions(), sub_mode);
   EXPECT_EQ(fs::status(dir_ / "PIPE.DAT").permissions(), static_cast<fs::perms>(0644));
+}
+
+// Read-only set in one run and cleared in a later one gives back the bits it took, where the file
+// system keeps user attributes.
+TEST_F(DosTest, ReadOnlyClearedInALaterRunGivesBackWhatItTook) {
+  Put("PROBE.TXT", "x");
+  if (::setxattr((dir_ / "PROBE.TXT").c_str(), "user.probe", "1", 1, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes (" << std::strerror(errno) << ")";
+  }
+  for (const unsigned before : {0666u, 0640u, 0600u}) {
+    SCOPED_TRACE(before);
+    Put("MODES.TXT", "x");
+    fs::permissions(dir_ / "MODES.TXT", static_cast<fs::perms>(before));
+    const auto mode = [&] { return static_cast<unsigned>(fs::status(dir_ / "MODES.TXT").permissions()); };
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x01).carry);
+    EXPECT_EQ(mode(), before & 0555);
+    MachineConfig c;
+    c.current_directory = dir_;
+    m_ = std::make_unique<Machine>(c);  // the next run
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x20).carry);
+    EXPECT_EQ(mode(), before);
+    EXPECT_LT(::getxattr((dir_ / "MODES.TXT").c_str(), "user.dos.write-bits", nullptr, 0), 0) << "nothing left noted";
+    fs::remove(dir_ / "MODES.TXT");
+  }
 }
 
 TEST_F(DosTest, VectorsRoundTrip) {
