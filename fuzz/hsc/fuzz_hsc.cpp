@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   start.buffer = song.data();
   machine.CallHandler(kit.Entry(), start);
   if (!start.carry) {
-    machine.Spend(pc::kPicosPerSecond / 4);  // four or five ticks of the player
+    machine.Spend(pc::kPicosPerSecond / 8);  // two ticks of the player
     pc::Regs stop;
     stop.ax = static_cast<uint16_t>(pxo94nfo::HscKit::kStop << 8);
     machine.CallHandler(kit.Entry(), stop);

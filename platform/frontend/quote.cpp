@@ -17,15 +17,18 @@ void Hex(unsigned char c, std::string& out) {
 
 std::string Quote(std::string_view s, size_t limit) {
   std::string out;
-  for (size_t i = 0; i < s.size() && i < limit; ++i) {
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x7F || c == '\\' || c == '\'') {
+    const bool hex = c < 0x20 || c >= 0x7F || c == '\\' || c == '\'';
+    if (out.size() + (hex ? 4 : 1) > limit) break;
+    if (hex) {
       Hex(c, out);
     } else {
       out += static_cast<char>(c);
     }
   }
-  if (s.size() > limit) out += "... (" + std::to_string(s.size()) + " bytes)";
+  if (i < s.size()) out += "... (" + std::to_string(s.size()) + " bytes)";
   return out;
 }
 

@@ -12,8 +12,8 @@ namespace pc {
 // How much of a value a message shows.
 inline constexpr size_t kQuoted = 60;
 
-// s as a message shows it: control and non-ASCII bytes (and the backslash and the quote) as \xNN, at
-// most limit bytes of it, followed by "... (N bytes)" when it is longer.
+// s as a message shows it: control and non-ASCII bytes (and the backslash and the quote) as \xNN, in at
+// most limit characters, followed by "... (N bytes)" when not all of s fits.
 std::string Quote(std::string_view s, size_t limit = kQuoted);
 
 // A whole message as it is printed: each of values (the command line's arguments) that Quote would
