@@ -31,7 +31,9 @@ if [ -n "$(find fuzz -name '*.cpp' -print -quit)" ]; then
     corpus="build/fuzz/corpus/$name"
     mkdir -p "$corpus"
     echo "-- $name"
-    "$harness" -max_total_time=20 -print_final_stats=1 "$corpus" "fuzz/${name#fuzz_}/seeds" 2>&1 | tail -n 3
+    # Its coverage and executions (a crash ends the harness with an error, and the script with it).
+    "$harness" -max_total_time=20 -print_final_stats=1 "$corpus" "fuzz/${name#fuzz_}/seeds" 2>&1 |
+      { grep -E '^#[0-9]+[[:space:]]+DONE|ERROR|SUMMARY|deadly|average_exec_per_sec' || true; }
   done
 fi
 
