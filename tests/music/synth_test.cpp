@@ -22,7 +22,7 @@ TEST(Synth, EveryKindIsAPlayableSample) {
   ASSERT_GE(Kinds().size(), 10u);
   for (const KindInfo& kind : Kinds()) {
     SCOPED_TRACE(kind.kind);
-    const SampleData s = Synthesise(kind.kind);
+    const SampleData s = Synthesise(kind.kind, Playback{});
     const auto& d = s.data;
     ASSERT_GE(d.size(), 64u);
     EXPECT_EQ(d.size() % 2, 0u);
@@ -47,7 +47,7 @@ TEST(Synth, EveryKindIsAPlayableSample) {
       for (size_t i = d.size() - 4; i < d.size(); ++i) EXPECT_LE(std::abs(int{d[i]}), 1) << "ends in silence";
     }
   }
-  EXPECT_THROW(Synthesise("violin"), std::invalid_argument);
+  EXPECT_THROW(Synthesise("violin", Playback{}), std::invalid_argument);
 }
 
 // The lag near `around` at which the loop best matches itself shifted.
@@ -75,7 +75,7 @@ TEST(Synth, PitchedKindsSoundTheirCAtC2) {
   };
   for (const Case c : {Case{"bass", 2}, Case{"square", 4}, Case{"lead", 4}}) {
     SCOPED_TRACE(c.kind);
-    const SampleData s = Synthesise(c.kind);
+    const SampleData s = Synthesise(c.kind, Playback{});
     const double period = kRateC2 / (261.6255653 * std::pow(2.0, c.octave - 4));
     // Eight periods on: a lag one sample off is 1/8 of a period wrong, about 7 cents on the bass.
     EXPECT_NEAR(BestLag(s, 8 * period), 8 * period, 1.0);
