@@ -84,5 +84,39 @@ TEST(Synth, PitchedKindsSoundTheirCAtC2) {
   }
 }
 
+// The share of a loop's power above `limit` cycles per sample, in dB (the loop holds whole cycles of every
+// partial, so its DFT has them on exact bins).
+double LoopShareAboveDb(const SampleData& s, double limit) {
+  const auto n = static_cast<size_t>(s.loop_length);
+  const int8_t* x = s.data.data() + s.loop_start;
+  double all = 0, above = 0;
+  for (size_t i = 0; i < n; ++i) all += static_cast<double>(x[i]) * x[i];
+  for (size_t k = static_cast<size_t>(std::ceil(limit * n)); k <= n / 2; ++k) {
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * 3.14159265358979323846 * static_cast<double>(k * i % n) / n;
+      re += x[i] * std::cos(a);
+      im -= x[i] * std::sin(a);
+    }
+    above += (k == n / 2 ? 1 : 2) * (re * re + im * im) / n;
+  }
+  return 10 * std::log10(above / all + 1e-30);
+}
+
+// Made for the top of the range (B-3, 31.4 kHz) a sample holds nothing above its band limit but the 8-bit
+// rounding; made for C-2 only, the same instrument keeps partials there.
+TEST(Synth, SamplesAreBandLimitedForTheHighestRateTheyArePlayedAt) {
+  const double top = PeriodRate(113);
+  ASSERT_NEAR(BandLimit(top), 8000 / top, 1e-12);
+  for (const char* kind : {"lead", "square"}) {
+    SCOPED_TRACE(kind);
+    const SampleData high = Synthesise(kind, Playback{kRateC2, top});
+    const SampleData low = Synthesise(kind, Playback{kRateC2, kRateC2});
+    const double high_db = LoopShareAboveDb(high, BandLimit(top)), low_db = LoopShareAboveDb(low, BandLimit(top));
+    EXPECT_LT(high_db, -40);
+    EXPECT_GT(low_db, high_db + 15);
+  }
+}
+
 }  // namespace
 }  // namespace modgen

@@ -15,9 +15,6 @@ constexpr double kPeak = 0.94;                  // of full scale, after normalis
 // kWidestLimit of the sample rate (cycles per sample).
 constexpr double kTopFrequency = 8000;
 constexpr double kWidestLimit = 0.42;
-// Cymbals keep their sizzle: made for a high rate, what they hold near the top is real sound, and its
-// images are no louder than it.
-constexpr double kCymbalTop = 16000;
 
 double C(int octave) { return kMiddleC * std::pow(2.0, octave - 4); }
 int Samples(double seconds, double rate) { return 2 * static_cast<int>(std::lround(seconds * rate / 2)); }
@@ -389,7 +386,9 @@ SampleData Tom(double rate, double limit) {
 struct KindEntry {
   KindInfo info;
   SampleData (*make)(const Playback& p, double limit);
-  double top_frequency = kTopFrequency;  // Hz: what the kind keeps at its highest rate
+  // Cymbals keep their sizzle up to the sample's Nyquist frequency: made for a high rate (B-3 in the
+  // tune), what they hold above 14 kHz is real sound that outweighs the images of what lies below it.
+  bool cymbal = false;
 };
 
 const std::vector<KindEntry>& Table() {
@@ -404,9 +403,9 @@ const std::vector<KindEntry>& Table() {
       {{"bell", "bell, one-shot of 1.6 s, C-2 sounds C5"}, [](const Playback&, double l) { return Bell(l); }},
       {{"kick", "bass drum"}, [](const Playback& p, double l) { return Kick(p.rate, l); }},
       {{"snare", "snare drum"}, [](const Playback& p, double l) { return Snare(p.rate, l); }},
-      {{"hat", "closed hi-hat"}, [](const Playback& p, double l) { return Hat(p.rate, l); }, kCymbalTop},
-      {{"openhat", "open hi-hat"}, [](const Playback& p, double l) { return OpenHat(p.rate, l); }, kCymbalTop},
-      {{"crash", "crash cymbal"}, [](const Playback& p, double l) { return Crash(p.rate, l); }, kCymbalTop},
+      {{"hat", "closed hi-hat"}, [](const Playback& p, double l) { return Hat(p.rate, l); }, true},
+      {{"openhat", "open hi-hat"}, [](const Playback& p, double l) { return OpenHat(p.rate, l); }, true},
+      {{"crash", "crash cymbal"}, [](const Playback& p, double l) { return Crash(p.rate, l); }, true},
       {{"tom", "tom, lower at lower notes"}, [](const Playback& p, double l) { return Tom(p.rate, l); }},
   };
   return table;
@@ -429,7 +428,7 @@ SampleData Synthesise(const std::string& kind, const Playback& playback) {
   for (const KindEntry& e : Table()) {
     if (kind == e.info.kind) {
       const double top_rate = std::max(playback.top_rate, playback.rate);
-      return e.make(playback, std::min(e.top_frequency > kTopFrequency ? 0.5 : kWidestLimit, e.top_frequency / top_rate));
+      return e.make(playback, e.cymbal ? 0.5 : BandLimit(top_rate));
     }
   }
   throw std::invalid_argument("no instrument kind '" + kind + "'");
