@@ -10,7 +10,7 @@
 // the sample's own Nyquist frequency back into the top octave as images. Every instrument is therefore made
 // for the highest rate the score plays it at: partials (and filtered noise) keep below a fraction of the
 // sample rate that falls as that rate climbs, so that what sounds stays below about 8 kHz at the top note
-// and the images stay small.
+// and the images stay small. The cymbals are the exception (synth.cpp says why).
 #pragma once
 
 #include <cstdint>
