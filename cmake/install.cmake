@@ -1,7 +1,8 @@
 # The installed release: `cmake --install` and the Debian package (`scripts/package.sh`, CPack's DEB
 # generator).
 #
-#   bin/<name>                      the launchers: run the program on the user's own disk (packaging/launcher.sh.in)
+#   bin/<name>                      the launchers: run the program on the user's own disk (packaging/launcher.sh.in);
+#                                   games/ in the Debian package (PXO_LAUNCHER_DIR), as its section asks
 #   libexec/<name>/<name>           the programs, stripped; the viewer's size put into it after stripping
 #   libexec/<name>/version          what the launcher compares to learn that the installation changed
 #   share/dawnsight/                the show's data files, copied to each user's disk
@@ -17,6 +18,9 @@ set(PXO_HOMEPAGE "https://dawnsight.example" CACHE STRING
     "Where the project is published; the AppStream screenshots are expected under <this>/screenshots/")
 set(PXO_MAINTAINER "Dawn Sighting maintainers <maintainers@dawnsight.example>" CACHE STRING
     "The Debian package's maintainer")
+
+set(PXO_LAUNCHER_DIR ${CMAKE_INSTALL_BINDIR} CACHE STRING
+    "Where the launchers are installed, below the prefix (scripts/package.sh makes it games)")
 
 set(PXO_PACKAGING_DIR ${PROJECT_SOURCE_DIR}/packaging)
 set(PXO_PACKAGING_OUT ${CMAKE_BINARY_DIR}/packaging)
@@ -78,6 +82,7 @@ add_custom_target(package_changelog ALL DEPENDS ${PXO_PACKAGING_OUT}/changelog.g
 # --- What is installed ---------------------------------------------------------------------------------
 set(PXO_LIBEXEC_DIR ${CMAKE_INSTALL_LIBEXECDIR})
 set(PXO_DATA_DIR ${CMAKE_INSTALL_DATADIR})
+file(RELATIVE_PATH UP_TO_PREFIX /prefix/${PXO_LAUNCHER_DIR} /prefix)
 foreach(program dawnsight pxo94nfo)
   set(NAME ${program})
   set(LIBEXEC_DIR ${PXO_LIBEXEC_DIR})
@@ -91,7 +96,7 @@ foreach(program dawnsight pxo94nfo)
   configure_file(${PXO_PACKAGING_DIR}/${program}.desktop.in ${PXO_PACKAGING_OUT}/${APP_ID}.desktop @ONLY)
   configure_file(${PXO_PACKAGING_DIR}/${program}.metainfo.xml.in ${PXO_PACKAGING_OUT}/${APP_ID}.metainfo.xml @ONLY)
 
-  install(PROGRAMS ${PXO_PACKAGING_OUT}/bin/${program} DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(PROGRAMS ${PXO_PACKAGING_OUT}/bin/${program} DESTINATION ${PXO_LAUNCHER_DIR})
   install(PROGRAMS $<TARGET_FILE:${program}> DESTINATION ${PXO_LIBEXEC_DIR}/${program})
   install(FILES ${PXO_PACKAGING_OUT}/${APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
   install(FILES ${PXO_PACKAGING_OUT}/${APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
@@ -150,9 +155,8 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # --record runs ffmpeg.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS ffmpeg)
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "demo and info viewer of 1994 on a virtual PC")
-file(READ ${PXO_PACKAGING_DIR}/description CPACK_DEBIAN_PACKAGE_DESCRIPTION)
-string(STRIP "${CPACK_DEBIAN_PACKAGE_DESCRIPTION}" CPACK_DEBIAN_PACKAGE_DESCRIPTION)
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")
+# The extended description; CPack puts the summary above it as the synopsis.
+set(CPACK_PACKAGE_DESCRIPTION_FILE ${PXO_PACKAGING_DIR}/description)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 # Only what the programs need: the tests' and tools' install rules, were there any, stay out.

@@ -26,6 +26,9 @@ case $mode in
   *) echo "install_test: unknown mode $mode" >&2; exit 2 ;;
 esac
 usr=$root/usr
+# The launchers: bin/, or games/ in the Debian package.
+launchers=$usr/bin
+if [ -x "$usr/games/dawnsight" ]; then launchers=$usr/games; fi
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
@@ -64,7 +67,7 @@ done
 
 # --- The show: the same frames as the build tree's, the log in the user's own directory ------------------
 (cd "$dist" && ./dawnsight --headless --quiet --frame-log "$scratch/reference-frames.txt")
-run "the installed show" "$usr/bin/dawnsight" --headless --quiet --frame-log frames.txt
+run "the installed show" "$launchers/dawnsight" --headless --quiet --frame-log frames.txt
 check "the show's frame log equals the build tree's" cmp -s frames.txt "$scratch/reference-frames.txt"
 check "the show's frame log is not empty" test -s frames.txt
 disk=$XDG_DATA_HOME/dawnsight
@@ -79,11 +82,11 @@ printf '%s\n' "400 Space down" "401 Space up" "1500 Space down" "1501 Space up" 
 viewer_disk=$XDG_DATA_HOME/pxo94nfo
 installed=$usr/libexec/pxo94nfo/pxo94nfo
 size=$(stat -c %s "$installed")
-run "viewer run 1" "$usr/bin/pxo94nfo" --headless --keys "$keys" --trace trace1.txt > run1.txt
+run "viewer run 1" "$launchers/pxo94nfo" --headless --keys "$keys" --trace trace1.txt > run1.txt
 check "first run: a virgin copy" grep -q "You got a virgin copy" run1.txt
 check "first run: the intro" grep -q IntroLogo trace1.txt
 check "first run: the copy carries its trailer" test "$(stat -c %s "$viewer_disk/pxo94nfo")" = $((size + 4))
-run "viewer run 2" "$usr/bin/pxo94nfo" --headless --keys "$keys" --trace trace2.txt > run2.txt
+run "viewer run 2" "$launchers/pxo94nfo" --headless --keys "$keys" --trace trace2.txt > run2.txt
 check "second run: the same drive" grep -q "is still on the same drive" run2.txt
 check "second run: no intro" bash -c "! grep -q IntroLogo trace2.txt"
 check "the trace went to the user's directory" test -s trace2.txt
@@ -98,7 +101,7 @@ new_installation() {
 tracked=$(sha256sum < "$viewer_disk/pxo94nfo")
 trailer=$(tail -c 4 "$viewer_disk/pxo94nfo" | od -An -tx1)
 new_installation pxo94nfo
-run "viewer run 3" "$usr/bin/pxo94nfo" --headless --keys "$keys" > run3.txt
+run "viewer run 3" "$launchers/pxo94nfo" --headless --keys "$keys" > run3.txt
 check "same program, new version: the tracked copy is untouched" test "$(sha256sum < "$viewer_disk/pxo94nfo")" = "$tracked"
 check "same program, new version: the same drive" grep -q "is still on the same drive" run3.txt
 
@@ -110,7 +113,7 @@ printf '\x5a' | dd of="$old" bs=1 seek=$((size - 1)) conv=notrunc status=none
 mv "$viewer_disk/pxo94nfo.new" "$viewer_disk/pxo94nfo"
 sed -i "s/^file pxo94nfo .*/file pxo94nfo $(sha256sum < "$old" | cut -d' ' -f1) $size/" "$viewer_disk/.installed"
 new_installation pxo94nfo
-run "viewer run 4" "$usr/bin/pxo94nfo" --headless --keys "$keys" > run4.txt
+run "viewer run 4" "$launchers/pxo94nfo" --headless --keys "$keys" > run4.txt
 check "new program: it replaces the old one" cmp -s -n "$size" "$viewer_disk/pxo94nfo" "$installed"
 check "new program: the trailer is carried over" test "$(tail -c 4 "$viewer_disk/pxo94nfo" | od -An -tx1)" = "$trailer"
 check "new program: still the same drive" grep -q "is still on the same drive" run4.txt
@@ -118,7 +121,7 @@ check "new program: still the same drive" grep -q "is still on the same drive" r
 # A file on the viewer's disk that is no copy of a program put there: moved aside, a fresh copy instead.
 echo "not the viewer" > "$viewer_disk/pxo94nfo"
 new_installation pxo94nfo
-run "viewer run 5" "$usr/bin/pxo94nfo" --headless --keys "$keys" > run5.txt 2> err5.txt
+run "viewer run 5" "$launchers/pxo94nfo" --headless --keys "$keys" > run5.txt 2> err5.txt
 check "a foreign file is moved aside" grep -q "not the viewer" "$viewer_disk/pxo94nfo.old"
 check "a foreign file: the launcher says so" grep -q "aside to" err5.txt
 check "a foreign file: a virgin copy replaces it" grep -q "You got a virgin copy" run5.txt
@@ -128,7 +131,7 @@ chmod u+w "$usr/share/dawnsight" "$usr/share/dawnsight/ufo.pcx"
 echo "the user's own music" > "$disk/sighting.mod"
 echo "a newer picture" >> "$usr/share/dawnsight/ufo.pcx"
 new_installation dawnsight
-run "show after the data changed" "$usr/bin/dawnsight" --headless --quiet --until 1 2> err6.txt
+run "show after the data changed" "$launchers/dawnsight" --headless --quiet --until 1 2> err6.txt
 check "a changed data file is kept" grep -q "the user's own music" "$disk/sighting.mod"
 check "the launcher says where the installed one is" grep -q "kept your own $disk/sighting.mod" err6.txt
 check "an unchanged data file follows the installation" cmp -s "$disk/ufo.pcx" "$usr/share/dawnsight/ufo.pcx"
@@ -136,7 +139,7 @@ check "an unchanged data file follows the installation" cmp -s "$disk/ufo.pcx" "
 # The old way: the user's own directory, given with --disk (it wins over the launcher's).
 mkdir -p own
 cp "$installed" own/
-run "viewer on its own disk" "$usr/bin/pxo94nfo" --headless --keys "$keys" --disk own > run7.txt
+run "viewer on its own disk" "$launchers/pxo94nfo" --headless --keys "$keys" --disk own > run7.txt
 check "--disk of the user's own: tracked there" test "$(stat -c %s own/pxo94nfo)" = $((size + 4))
 check "--disk of the user's own: a virgin copy" grep -q "You got a virgin copy" run7.txt
 
