@@ -13,10 +13,14 @@ if [ "${1:-}" = --no-check ]; then check=0; fi
 
 bash scripts/install-deps.sh
 
-# Its own build: the launchers go to /usr/games, where Debian wants a game's programs, and neither tests
-# nor benchmarks are built.
+# Its own build: the launchers go to /usr/games, where Debian wants a game's programs; the programs get
+# Debian's hardening (stack protector, fortified calls, read-only relocations bound at start); neither
+# tests nor benchmarks are built.
 build=build/package
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPXO_TESTS=OFF -DPXO_BENCHMARKS=OFF -DPXO_LAUNCHER_DIR=games >/dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DPXO_TESTS=OFF -DPXO_BENCHMARKS=OFF -DPXO_LAUNCHER_DIR=games \
+  -DCMAKE_C_FLAGS="-fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security" \
+  -DCMAKE_CXX_FLAGS="-fstack-protector-strong -D_FORTIFY_SOURCE=2 -Wformat -Werror=format-security" \
+  -DCMAKE_EXE_LINKER_FLAGS="-Wl,-z,relro -Wl,-z,now" >/dev/null
 cmake --build "$build" -j"${PACKAGE_JOBS:-$(nproc)}"
 rm -f "$build"/package/*.deb
 (cd "$build" && cpack -G DEB >/dev/null)

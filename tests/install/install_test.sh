@@ -136,12 +136,28 @@ check "a changed data file is kept" grep -q "the user's own music" "$disk/sighti
 check "the launcher says where the installed one is" grep -q "kept your own $disk/sighting.mod" err6.txt
 check "an unchanged data file follows the installation" cmp -s "$disk/ufo.pcx" "$usr/share/dawnsight/ufo.pcx"
 
+# A file removed from the disk comes back at the next start: a removed viewer comes back a virgin copy.
+rm "$viewer_disk/pxo94nfo" "$disk/part1.pxo"
+run "viewer after its copy was removed" "$launchers/pxo94nfo" --headless --keys "$keys" > run8.txt
+check "a removed viewer comes back as a virgin copy" grep -q "You got a virgin copy" run8.txt
+run "show after a file was removed" "$launchers/dawnsight" --headless --quiet --until 1
+check "a removed data file comes back" cmp -s "$disk/part1.pxo" "$usr/share/dawnsight/part1.pxo"
+
 # The old way: the user's own directory, given with --disk (it wins over the launcher's).
 mkdir -p own
 cp "$installed" own/
 run "viewer on its own disk" "$launchers/pxo94nfo" --headless --keys "$keys" --disk own > run7.txt
 check "--disk of the user's own: tracked there" test "$(stat -c %s own/pxo94nfo)" = $((size + 4))
 check "--disk of the user's own: a virgin copy" grep -q "You got a virgin copy" run7.txt
+
+# Two first starts at once: one fills the disk, the other waits for it; both run.
+XDG_DATA_HOME=$scratch/data2 "$launchers/dawnsight" --headless --quiet --until 1 & first=$!
+XDG_DATA_HOME=$scratch/data2 "$launchers/dawnsight" --headless --quiet --until 1 || fail "second of two starts at once"
+wait "$first" || fail "first of two starts at once"
+for f in sighting.pxo part1.pxo ufo.pcx sighting.mod; do
+  check "two starts at once: $f on the disk" cmp -s "$scratch/data2/dawnsight/$f" "$usr/share/dawnsight/$f"
+done
+check "two starts at once: no file left half written" test -z "$(ls -A "$scratch/data2/dawnsight" | grep part)"
 
 if [ "$failures" -ne 0 ]; then
   echo "install_test: $failures check(s) failed" >&2
