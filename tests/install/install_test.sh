@@ -157,7 +157,7 @@ wait "$first" || fail "first of two starts at once"
 for f in sighting.pxo part1.pxo ufo.pcx sighting.mod; do
   check "two starts at once: $f on the disk" cmp -s "$scratch/data2/dawnsight/$f" "$usr/share/dawnsight/$f"
 done
-check "two starts at once: no file left half written" test -z "$(ls -A "$scratch/data2/dawnsight" | grep part)"
+check "two starts at once: no file left half written" test -z "$(ls -A "$scratch/data2/dawnsight" | grep '\.part$')"
 
 if [ "$failures" -ne 0 ]; then
   echo "install_test: $failures check(s) failed" >&2
