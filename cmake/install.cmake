@@ -10,7 +10,25 @@
 #   share/applications/, share/icons/hicolor/, share/metainfo/, share/man/man6/, share/doc/dawnsight/
 include(GNUInstallDirs)
 
-set(PXO_VERSION 1.0.0)
+# The version and its date: those of the newest entry of the package's changelog.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog PXO_CHANGELOG_TOP LIMIT_COUNT 1)
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/changelog PXO_CHANGELOG_DATE REGEX "^ -- " LIMIT_COUNT 1)
+string(REGEX MATCH "^dawnsight \\(([^)]+)\\)" matched "${PXO_CHANGELOG_TOP}")
+set(PXO_VERSION ${CMAKE_MATCH_1})
+string(REGEX MATCH ", ([0-9][0-9]) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) " matched "${PXO_CHANGELOG_DATE}")
+set(day ${CMAKE_MATCH_1})
+set(year ${CMAKE_MATCH_3})
+set(months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND months "${CMAKE_MATCH_2}" month)
+if(NOT PXO_VERSION OR NOT year OR month LESS 0)
+  message(FATAL_ERROR "packaging/changelog: its first entry gives no version or no date")
+endif()
+math(EXPR month "${month} + 1" OUTPUT_FORMAT DECIMAL)
+if(month LESS 10)
+  set(month 0${month})
+endif()
+set(PXO_RELEASE_DATE ${year}-${month}-${day})
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/packaging/changelog)
 # The project's domain, dawnsight.example (a reserved name: the project has none of its own yet), reversed:
 # the prefix of the desktop entries' and AppStream components' ids.
 set(PXO_APP_ID_PREFIX example.dawnsight)

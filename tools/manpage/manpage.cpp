@@ -313,7 +313,7 @@ std::string Page(const std::string& name, const Help& help, const std::string& r
     for (const char c : names) dashed += c == '-' ? std::string("\\-") : std::string(1, c);
     rest += ".TP\n\\fB" + dashed + "\\fR\n" + TextLine(Escape(o.description)) + "\n";
   }
-  if (!rest.empty()) page += ".SS \"Also\"\n" + rest;
+  if (!rest.empty()) page += ".SS \"Other options\"\n" + rest;
   // The exit codes: the table under "Exit codes" in the options' section.
   std::vector<std::string> codes;
   bool in_codes = false;
