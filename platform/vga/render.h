@@ -114,12 +114,26 @@ class Renderer {
   bool valid_row_ = false;
   TextRow row_;
 
+  // Whether the inputs of a 256-colour line are those of the last one kept in last_256_ (which become
+  // the kept ones when not; changed as for Line), and that line drawn from them.
+  bool Same256Inputs(const Blocks& b, uint16_t ma, int shift, bool changed);
+  void Draw256(int shift, uint32_t* out);
+
   // The last graphics line produced, for copying when nothing changed.
   bool have_last_ = false;
   LineKind last_kind_ = LineKind::kBlank;
   uint16_t last_ma_ = 0;
   int last_shift_ = 0;
   const uint32_t* last_out_ = nullptr;
+
+  // The inputs of the last 256-colour line produced (have_256_: it was the line just before).
+  struct Inputs256 {
+    uint32_t words[81];      // the planes' words of its character clocks
+    uint32_t rgb[256];       // the DAC's colours
+    uint8_t pixel_mask = 0;
+  };
+  bool have_256_ = false;
+  Inputs256 last_256_{};
 };
 
 // The line renderers themselves, from a memory address count, for a given shift in dots. A text line
