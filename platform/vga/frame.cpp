@@ -85,30 +85,25 @@ __attribute__((__target__("avx512f,avx512bw"))) void PackRgbAvx512(const uint32_
   PackRgb(px + i, n - i, out + 3 * i);
 }
 
-// The long-input loop of XXH3_64bits (inputs over XXH3_MIDSIZE_MAX bytes) with each unit's accumulators;
-// shorter inputs take the scalar paths every unit shares.
-__attribute__((__target__("avx2"))) uint64_t HashLongAvx2(const uint8_t* p, size_t len) {
-  return XXH3_hashLong_64b_internal(p, len, XXH3_kSecret, sizeof(XXH3_kSecret), XXH3_accumulate_512_avx2,
-                                    XXH3_scrambleAcc_avx2);
+// The streaming state's update with each unit's accumulators.
+__attribute__((__target__("avx2"))) void UpdateAvx2(XXH3_state_t* state, const uint8_t* p, size_t len) {
+  XXH3_update(state, p, len, XXH3_accumulate_512_avx2, XXH3_scrambleAcc_avx2);
 }
 
-__attribute__((__target__("avx512f"))) uint64_t HashLongAvx512(const uint8_t* p, size_t len) {
-  return XXH3_hashLong_64b_internal(p, len, XXH3_kSecret, sizeof(XXH3_kSecret), XXH3_accumulate_512_avx512,
-                                    XXH3_scrambleAcc_avx512);
+__attribute__((__target__("avx512f"))) void UpdateAvx512(XXH3_state_t* state, const uint8_t* p, size_t len) {
+  XXH3_update(state, p, len, XXH3_accumulate_512_avx512, XXH3_scrambleAcc_avx512);
 }
 
 #endif
 
-uint64_t HashPacked(const uint8_t* p, size_t len, VectorUnit unit) {
+void Update(XXH3_state_t* state, const uint8_t* p, size_t len, VectorUnit unit) {
 #if PC_HASH_DISPATCH
-  if (len > XXH3_MIDSIZE_MAX) {
-    if (unit == VectorUnit::kAvx512) return HashLongAvx512(p, len);
-    if (unit == VectorUnit::kAvx2) return HashLongAvx2(p, len);
-  }
+  if (unit == VectorUnit::kAvx512) return UpdateAvx512(state, p, len);
+  if (unit == VectorUnit::kAvx2) return UpdateAvx2(state, p, len);
 #else
   (void)unit;
 #endif
-  return XXH3_64bits(p, len);
+  XXH3_64bits_update(state, p, len);
 }
 
 void Pack(const uint32_t* px, size_t n, uint8_t* out, VectorUnit unit) {
@@ -138,11 +133,19 @@ VectorUnit WidestVectorUnit() {
 }
 
 uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit) {
+  // The pixels are packed a piece at a time into a buffer that stays in the first-level cache, and each
+  // piece goes into the hash's streaming state (which gives what the one-shot function gives).
+  constexpr size_t kPiece = 4096;  // pixels
   unit = std::min(unit, WidestVectorUnit());
-  thread_local std::vector<uint8_t> packed;
-  packed.resize(3 * n + kPackSlack);
-  Pack(rgb, n, packed.data(), unit);
-  return HashPacked(packed.data(), 3 * n, unit);
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  alignas(64) uint8_t packed[3 * kPiece + kPackSlack];
+  for (size_t first = 0; first < n; first += kPiece) {
+    const size_t count = std::min(kPiece, n - first);
+    Pack(rgb + first, count, packed, unit);
+    Update(&state, packed, 3 * count, unit);
+  }
+  return XXH3_64bits_digest(&state);
 }
 
 uint64_t Frame::Hash() const { return HashRgb(rgb.data(), rgb.size(), WidestVectorUnit()); }
