@@ -243,6 +243,12 @@ namespace {
 // The words of count character clocks of a graphics line from address count ma (one plane a byte).
 void FetchWords(const Blocks& b, uint16_t ma, int count, uint32_t* words) {
   const uint32_t* slots = b.memory.Slots();
+  // Doubleword addressing reads slot ma (mod 4000h) at count ma: a run of slots unless it wraps.
+  static_assert(VideoMemory::Slot(AddressIn<Addressing::kDoubleword>(0x1234)) == 0x1234);
+  if (b.crtc.AddressingMode() == Addressing::kDoubleword && (ma & 0x3FFF) + count <= 0x4000) {
+    std::memcpy(words, slots + (ma & 0x3FFF), sizeof(uint32_t) * count);
+    return;
+  }
   WithAddressing(b.crtc.AddressingMode(), [&](auto mode) {
     for (int i = 0; i < count; ++i) words[i] = FetchWord<decltype(mode)::value>(slots, static_cast<uint16_t>(ma + i));
   });
