@@ -162,13 +162,14 @@ TEST(VgaMode13h, PerLineDacChange) {
     SetDac(m, 0, 0, 0, 20);
     const int64_t frame = m.FrameNumber() + 1;
     if (c.by_polling) {
-      // Wait for the retrace before the frame, then count blanking starts: the 38th is that of line 0.
+      // Wait for the retrace before the frame, then count blanking starts: the display stays disabled
+      // through the vertical blanking, so the first is that of line 0.
       while (card.frames.empty() || card.frames.back().number != frame - 1) {
         while (m.In(kInputStatus1) & 0x08) {}
         while (!(m.In(kInputStatus1) & 0x08)) {}
         m.Cycles(1);
       }
-      for (int k = 0; k < (kLinesPerFrame - kRetraceFirst) + 1 + c.line; ++k) {
+      for (int k = 0; k < 1 + c.line; ++k) {
         while (m.In(kInputStatus1) & 0x01) {}
         while (!(m.In(kInputStatus1) & 0x01)) {}
         m.Cycles(1);
