@@ -17,11 +17,11 @@ constexpr const char* kHelp =
     "  Esc                   leaves the viewer when it is released: the credits, then the DOS prompt\n"
     "  any key               ends the intro's logo and its title text (they wait for one)\n"
     "\n"
-    "Its own file: at every start pxo94nfo opens \"pxo94nfo\" in the current directory, checks its size\n"
-    "and writes into its last four bytes the serial number of the drive it runs from (a fresh copy gets the\n"
-    "four bytes added): the next run from the same drive skips the intro. Run a copy to keep the built\n"
-    "file as it is. When the file cannot be written (write-protected), the viewer says so, waits for a key\n"
-    "and shows the intro every time.\n";
+    "Its own file: at every start pxo94nfo opens \"pxo94nfo\" on its disk (the current directory, or the\n"
+    "one --disk names), checks its size and writes into its last four bytes the serial number of the drive\n"
+    "it runs from (a fresh copy gets the four bytes added): the next run from the same drive skips the\n"
+    "intro. Run a copy to keep the built file as it is. When the file cannot be written (write-protected),\n"
+    "the viewer says so, waits for a key and shows the intro every time.\n";
 
 }  // namespace
 

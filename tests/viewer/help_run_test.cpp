@@ -33,7 +33,7 @@ TEST_F(ViewerHelp, HelpListsTheViewersKeysItsOwnFileAndTheWindowsKeys) {
   const Result r = RunProgram(kViewer, {"--help"});
   ASSERT_EQ(r.code, 0) << r.err;
   for (const char* text : {"--keys FILE", "F1..F10", "Left, Right", "Up, Down", "Home, End", "Esc",
-                           "its last four bytes", "\"pxo94nfo\" in the current directory", "Alt+Enter", "F12",
+                           "its last four bytes", "\"pxo94nfo\" on its disk", "Alt+Enter", "F12",
                            "pxo94nfo-shot-<frame>.png", "--no-adlib"}) {
     EXPECT_THAT(r.out, HasSubstr(text));
   }
