@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ struct UltrasoundConfig {
   uint16_t memory_kb = 1024;  // 256, 512, 768 or 1024
 };
 
+// The files of a run as its first machine found them before it wrote to them (the viewer updates its own
+// executable), so that a machine replaying the run (a start at a later moment, a seek) finds the disk as
+// the run did at power-on. Shared by the machines of one run.
+struct PowerOnFiles {
+  std::map<std::string, std::vector<uint8_t>> contents;  // by path relative to the current directory
+};
+
 struct MachineConfig {
   CpuClass cpu = CpuClass::k80486;
   bool vga = true;                                   // false: a machine whose video BIOS has no VGA functions
@@ -56,6 +64,10 @@ struct MachineConfig {
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment block
   std::filesystem::path current_directory = ".";      // the DOS current directory on the host
   std::string prompt = "C:\\>";                        // the DOS prompt line on the screen at start
+  // Set: the run keeps each file's contents before this machine's first write to it (see dos.h).
+  std::shared_ptr<PowerOnFiles> power_on_files;
+  // A replay of the run: files read as power_on_files keeps them, and no write reaches the disk.
+  bool replay = false;
 };
 
 // Thrown to end the program: DOS function 4Ch, or a run-time error report.

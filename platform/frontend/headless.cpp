@@ -249,9 +249,11 @@ void Screenshots::Finish(int) {
 
 // --- TraceFile -------------------------------------------------------------------------------------
 
-TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine)
-    : machine_(machine), file_("--trace", path) {
-  machine.SetTraceSink([this](std::string_view line) { file_.WriteLine(line); });
+TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine, Picos start)
+    : machine_(machine), file_("--trace", path), start_(start) {
+  machine.SetTraceSink([this](std::string_view line) {
+    if (machine_.Now() >= start_) file_.WriteLine(line);
+  });
 }
 
 TraceFile::~TraceFile() { machine_.SetTraceSink(nullptr); }

@@ -10,4 +10,28 @@ void PressKey(Machine& machine, std::string_view name, bool down) {
   if (const std::optional<Key> key = ParseKeyName(name)) machine.keyboard().KeyEvent(*key, down);
 }
 
+void KeyHistory::Press(Machine& machine, Key key, bool down) {
+  events_.push_back(Event{machine.FrameNumber(), key, down});
+  machine.keyboard().KeyEvent(key, down);
+}
+
+void KeyHistory::Replay(Machine& machine, size_t& next, int64_t frame) const {
+  while (next < events_.size() && events_[next].frame <= frame) {
+    const Event& e = events_[next++];
+    machine.keyboard().KeyEvent(e.key, e.down);
+  }
+}
+
+void KeyHistory::ForgetFrom(int64_t frame) {
+  std::erase_if(events_, [frame](const Event& e) { return e.frame >= frame; });
+}
+
+std::string KeyHistory::Script(std::string_view program) const {
+  std::string out = "# the keys of a run of " + std::string(program) + ": <frame> <key> <down|up>\n";
+  for (const Event& e : events_) {
+    out += std::to_string(e.frame) + " " + KeyName(e.key) + (e.down ? " down\n" : " up\n");
+  }
+  return out;
+}
+
 }  // namespace pc

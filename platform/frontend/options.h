@@ -45,6 +45,12 @@ struct Options {
   bool window = false;                       // the run shows a window (set by the runner from WindowWanted)
   std::optional<Picos> until;                // --until SECONDS
   std::string until_text;                    // SECONDS as given
+  std::optional<Picos> from;                 // --from SECONDS
+  std::string from_text;                     // SECONDS as given
+  std::optional<std::string> part;           // --part NAME
+  // Where the outputs begin (from --from, or found for --part before the run); 0: at power-on. The run
+  // goes from power-on as always; before this moment nothing is shown, heard or written.
+  Picos start = 0;
 
   // Headless outputs and inputs.
   std::optional<std::filesystem::path> frame_log;    // --frame-log FILE
@@ -53,6 +59,7 @@ struct Options {
   std::optional<std::filesystem::path> keys;         // --keys FILE
   std::vector<KeyScriptLine> key_script;             // its lines, parsed
   std::optional<std::filesystem::path> trace;        // --trace FILE
+  std::optional<std::filesystem::path> keys_out;     // --keys-out FILE: the run's key events as a key script
   bool quiet = false;                                // --quiet: no console mirror on standard output
 
   // The machine.

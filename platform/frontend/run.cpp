@@ -16,8 +16,9 @@
 #include <iterator>
 #include <memory>
 #include <optional>
-#include <utility>
 #include <sstream>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/bios/bios.h"
@@ -110,6 +111,7 @@ void RefuseSharedFiles(const Options& o) {
   for (const Screenshot& s : o.screenshots) files.emplace_back("--screenshot-at", s.file);
   if (o.wav) files.emplace_back("--wav", *o.wav);
   if (o.record) files.emplace_back("--record", *o.record);
+  if (o.keys_out) files.emplace_back("--keys-out", *o.keys_out);
   for (size_t i = 0; i < files.size(); ++i) {
     for (size_t j = i + 1; j < files.size(); ++j) {
       if (SameFile(files[i].second, files[j].second)) {
@@ -127,13 +129,24 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
 
   CLI::App app(program.description, program.name);
   app.option_defaults()->always_capture_default(false);
-  std::string until, frame_log, frames_png, keys, trace, cpu = "80486", gus, wav, record, fps,
-              present = "blend";
+  std::string until, from, part, frame_log, frames_png, keys, keys_out, trace, cpu = "80486", gus, wav, record,
+      fps, present = "blend";
   std::vector<std::string> screenshots;
   bool no_vga = false, no_gus = false, no_adlib = false;
 
   app.add_flag("--headless", o.headless, "No window; virtual time runs as fast as the host allows");
   app.add_option("--until", until, "End the run after SECONDS of virtual time (exit code 0)")->type_name("SECONDS");
+  CLI::Option* from_option =
+      app.add_option("--from", from, "Begin every output and the window at SECONDS of virtual time (the run "
+                                     "replays from power-on to there unseen)")
+          ->type_name("SECONDS");
+  std::string part_names;
+  for (const std::string& n : program.parts) part_names += (part_names.empty() ? "" : ", ") + n;
+  if (!program.parts.empty()) {
+    app.add_option("--part", part, "Begin every output and the window at the first frame of a part: " + part_names)
+        ->type_name("NAME")
+        ->excludes(from_option);
+  }
   app.add_option("--frame-log", frame_log, "One line per displayed frame: <frame> <milliseconds> <mode> <hash>")
       ->type_name("FILE");
   app.add_option("--frames-png", frames_png, "Every displayed frame as DIR/frame-NNNNNN.png")->type_name("DIR");
@@ -149,6 +162,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
                  "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)")
       ->type_name("MODE");
   app.add_option("--keys", keys, "Key script: lines <frame> <key> <down|up>")->type_name("FILE");
+  app.add_option("--keys-out", keys_out, "Write the run's key events (a window's keys too) as a key script")
+      ->type_name("FILE");
   app.add_option("--trace", trace, "Program events, one a line: <frame> <milliseconds> <event>")->type_name("FILE");
   app.add_option("--cpu", cpu, "Processor class: " + CpuClassNames() + " (default 80486)")->type_name("CLASS");
   app.add_flag("--no-vga", no_vga, "A machine without a VGA");
@@ -182,7 +197,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
 
   // An option given with an empty value is a bad value, not a missing option.
   const std::pair<const char*, const std::string*> values[] = {
-      {"--until", &until}, {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
+      {"--until", &until}, {"--from", &from}, {"--part", &part}, {"--keys-out", &keys_out},
+      {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
       {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
       {"--record", &record}, {"--fps", &fps},       {"--present", &present}};
   for (const auto& [option, value] : values) {
@@ -194,6 +210,21 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
     o.until = ParseSeconds("--until", until);
     o.until_text = until;
   }
+  if (!from.empty()) {
+    o.from = ParseSeconds("--from", from);
+    o.from_text = from;
+    if (o.until && *o.from > *o.until) {
+      throw OptionError("--from " + from + ": it lies after the end of the run (--until " + until + ")");
+    }
+    o.start = *o.from;
+  }
+  if (!part.empty()) {
+    if (std::find(program.parts.begin(), program.parts.end(), part) == program.parts.end()) {
+      throw OptionError("--part: no part '" + part + "' (one of " + part_names + ")");
+    }
+    o.part = part;
+  }
+  if (!keys_out.empty()) o.keys_out = keys_out;
   if (!frame_log.empty()) o.frame_log = frame_log;
 #ifdef __EMSCRIPTEN__
   // The web build has no PNG encoder.
@@ -206,6 +237,9 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
     if (o.until && shot.time > *o.until) {
       throw OptionError("--screenshot-at " + s + ": " + shot.seconds + " s lies after the end of the run (--until " +
                         until + ")");
+    }
+    if (o.from && shot.time < *o.from) {
+      throw OptionError("--screenshot-at " + s + ": " + shot.seconds + " s lies before the start (--from " + from + ")");
     }
     o.screenshots.push_back(std::move(shot));
   }
@@ -266,7 +300,100 @@ MachineConfig MakeMachineConfig(const Options& o) {
 
 void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
+// A trace line's event: what follows "<frame> <milliseconds> ".
+std::string_view EventOf(std::string_view line) {
+  for (int field = 0; field < 2; ++field) {
+    const size_t space = line.find(' ');
+    if (space == std::string_view::npos) return {};
+    line.remove_prefix(space + 1);
+  }
+  return line;
+}
+
+// The key script's lines due at or before frame, applied through the history that keeps them.
+void ApplyScript(Machine& machine, const std::vector<KeyScriptLine>& script, size_t& next, int64_t frame,
+                 KeyHistory& history) {
+  while (next < script.size() && script[next].frame <= frame) {
+    const KeyScriptLine& k = script[next++];
+    if (const std::optional<Key> key = ParseKeyName(k.key)) history.Press(machine, *key, k.down);
+  }
+}
+
+// The moment --part NAME begins for the outputs: the end of the first frame the part draws (the frame
+// being scanned out when its begin event comes), so that the first frame shown is the part's own. Found
+// by running the program from power-on as the run will (the same machine, time of day and keys), on a
+// machine that replays (it writes no file), without pictures.
+Picos FindPartStart(const ProgramInfo& program, const MachineConfig& config, const Options& o) {
+  MachineConfig replay = config;
+  replay.replay = true;
+  Machine machine(replay);
+  machine.SetFramesWanted(false);
+  bool begun = false;
+  std::optional<Picos> found;
+  machine.SetTraceSink([&](std::string_view line) {
+    if (PartBegun(program, EventOf(line)) == *o.part) begun = true;
+  });
+  KeyHistory keys;
+  size_t next_key = 0;
+  machine.AddFrameListener([&](const vga::Frame& frame) {
+    if (begun) {
+      found = frame.time;
+      throw RunStopped{"part found"};
+    }
+    ApplyScript(machine, o.key_script, next_key, frame.number + 1, keys);
+  });
+  if (o.until) machine.SetStopTime(*o.until);
+  try {
+    ApplyScript(machine, o.key_script, next_key, 0, keys);
+    program.main(machine);
+  } catch (const ProcessExit&) {
+  } catch (const RunStopped&) {
+  } catch (const MachineFault&) {
+  }
+  if (!found) {
+    throw OptionError("--part " + *o.part + ": the part does not run" +
+                      (o.until ? " before the end of the run (--until " + o.until_text + ")" : std::string(" in this run")));
+  }
+  return *found;
+}
+
+// --keys-out FILE: the run's key events as a key script, written when the run is over.
+class KeysOut : public Output {
+ public:
+  KeysOut(const std::filesystem::path& path, const KeyHistory& keys, std::string program)
+      : file_("--keys-out", path), keys_(keys), program_(std::move(program)) {}
+  bool WantsPixels() const override { return false; }
+  void OnFrame(const vga::Frame&) override {}
+  void Finish(int) override {
+    const std::string script = keys_.Script(program_);
+    std::string_view rest = script;
+    while (!rest.empty()) {
+      const size_t end = rest.find('\n');
+      file_.WriteLine(rest.substr(0, end));
+      rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    }
+    file_.Close();
+  }
+
+ private:
+  TextFile file_;
+  const KeyHistory& keys_;
+  std::string program_;
+};
+
+// The time the frame after one completed at t completes.
+Picos NextFrameTime(Picos t) { return LineStart(LineAt(t) + kLinesPerFrame); }
+
 }  // namespace
+
+std::string PartBegun(const ProgramInfo& program, std::string_view event) {
+  if (!event.starts_with(program.part_event)) return {};
+  const std::string_view name = event.substr(program.part_event.size());
+  for (const std::string& part : program.parts) {
+    if (name == part) return part;
+  }
+  return {};
+}
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   const char* name = program.name.c_str();
@@ -281,18 +408,45 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     return kExitBadOptions;
   }
 
-  Machine machine(MakeMachineConfig(options));
+  // The machine's configuration is made once: a replay of the run (--part) sees the same time of day.
+  MachineConfig config = MakeMachineConfig(options);
+  config.power_on_files = std::make_shared<PowerOnFiles>();
+  if (options.part) {
+    try {
+      options.start = FindPartStart(program, config, options);
+      for (const Screenshot& shot : options.screenshots) {
+        if (shot.time < options.start) {
+          char at[32];
+          std::snprintf(at, sizeof at, "%.3f", ToSeconds(options.start));
+          throw OptionError("--screenshot-at " + shot.seconds + ":" + shot.file.string() + ": " + shot.seconds +
+                            " s lies before the start (--part " + *options.part + " begins at " + at + " s)");
+        }
+      }
+    } catch (const OptionError& e) {
+      std::fprintf(stderr, "%s: %s\n", name, e.what());
+      return kExitBadOptions;
+    }
+  }
+
+  Machine machine(config);
+  KeyHistory keys;
 
   // The outputs, in this order: trace, frame log, PNG frames, screenshots, then window, sound and video.
   // Each makes its files under temporary names, so that a refused start leaves every existing file as it
   // was; the PNG directory is made last, once everything else could be set up.
   std::vector<std::unique_ptr<Output>> outputs;
+  TraceFile* trace = nullptr;
   try {
-    if (options.trace) outputs.push_back(std::make_unique<TraceFile>(*options.trace, machine));
+    if (options.trace) {
+      auto t = std::make_unique<TraceFile>(*options.trace, machine, options.start);
+      trace = t.get();
+      outputs.push_back(std::move(t));
+    }
     if (options.frame_log) outputs.push_back(std::make_unique<FrameLog>(*options.frame_log));
     const size_t png_place = outputs.size();
     if (!options.screenshots.empty()) outputs.push_back(std::make_unique<Screenshots>(options.screenshots));
-    for (auto& o : MakeMediaOutputs(options, machine)) outputs.push_back(std::move(o));
+    if (options.keys_out) outputs.push_back(std::make_unique<KeysOut>(*options.keys_out, keys, program.name));
+    for (auto& o : MakeMediaOutputs(options, machine, keys)) outputs.push_back(std::move(o));
     if (options.frames_png) {
       outputs.insert(outputs.begin() + static_cast<std::ptrdiff_t>(png_place),
                      std::make_unique<PngFrames>(*options.frames_png));
@@ -304,25 +458,38 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
 
   bool pixels = false;
   for (const auto& o : outputs) pixels = pixels || o->WantsPixels();
-  machine.SetFramesWanted(pixels);
+
+  // The outputs begin with the frame on screen at options.start: the last frame completed at or before
+  // it. Until then the run goes on unseen and unheard, as fast as the host allows; frames are rendered
+  // again a few frames before, so that the first frame shown is whole.
+  bool begun = options.start == 0;
+  bool rendering = begun && pixels;
+  machine.SetFramesWanted(rendering);
+  constexpr int kRenderAhead = 4;  // frames rendered before the first one shown
+  bool last_frame = false;         // the run's last frame is being delivered (the program has ended)
 
   // Key script lines are applied when their frame starts, after the outputs have seen the frame before.
   size_t next_key = 0;
-  const auto apply_keys = [&](int64_t starting_frame) {
-    while (next_key < options.key_script.size() && options.key_script[next_key].frame <= starting_frame) {
-      const KeyScriptLine& k = options.key_script[next_key++];
-      PressKey(machine, k.key, k.down);
-    }
-  };
   int64_t frames_seen = 0;
   std::optional<StopSignals> stop_signals;
   if (!options.window) stop_signals.emplace();  // the window ends its run on a close, SIGINT included
   machine.AddFrameListener([&](const vga::Frame& frame) {
     ++frames_seen;
-    for (auto& o : outputs) o->OnFrame(frame);
-    for (auto& o : outputs) o->Poll();
+    if (!begun) {
+      // The program ended before the start: its last screen is what stays, and what is shown.
+      begun = NextFrameTime(frame.time) > options.start || last_frame;
+      if (!begun && pixels && !rendering &&
+          LineStart(LineAt(frame.time) + (kRenderAhead + 1) * kLinesPerFrame) > options.start) {
+        rendering = true;
+        machine.SetFramesWanted(true);
+      }
+    }
+    if (begun) {
+      for (auto& o : outputs) o->OnFrame(frame);
+      for (auto& o : outputs) o->Poll();
+    }
     if (stop_signal) throw RunStopped{"signal"};
-    apply_keys(frame.number + 1);
+    ApplyScript(machine, options.key_script, next_key, frame.number + 1, keys);
   });
   if (!options.quiet) machine.SetHostOutput(WriteStdout);
   if (options.until) machine.SetStopTime(*options.until);
@@ -334,7 +501,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     std::fprintf(stderr, "%s: %s\n", name, what);
   };
   try {
-    apply_keys(0);
+    ApplyScript(machine, options.key_script, next_key, 0, keys);
     program.main(machine);
     ended_by_itself = true;
   } catch (const ProcessExit& e) {
@@ -360,6 +527,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   machine.bios().console().Flush();
 
   try {
+    if (trace) trace->WriteFromNow();
     machine.Trace("exit " + std::to_string(code));
     if (ended_by_itself) {
       // The display goes on showing what the program left on the screen. The frame in progress at the
@@ -367,8 +535,15 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       // outputs see an end screen written just before the exit. Interrupts stay off meanwhile: no handler
       // of the program runs after it has ended.
       machine.Cli();
+      if (!rendering && pixels) {
+        rendering = true;
+        machine.SetFramesWanted(true);
+      }
       const int64_t until_seen = frames_seen + 2;
-      for (int line = 0; frames_seen < until_seen && line < 3 * kLinesPerFrame; ++line) machine.Spend(LineStart(1));
+      for (int line = 0; frames_seen < until_seen && line < 3 * kLinesPerFrame; ++line) {
+        last_frame = frames_seen + 1 == until_seen;
+        machine.Spend(LineStart(1));
+      }
     }
   } catch (const RunStopped&) {
     // --until came first.
@@ -376,6 +551,12 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   } catch (const OutputError& e) {
     report(e.what());
     code = kExitFault;
+  }
+  if (!begun) {
+    char line[160];
+    std::snprintf(line, sizeof line, "the run ended at %.3f s of virtual time, before its outputs were to begin",
+                  ToSeconds(machine.Now()));
+    report(line);
   }
 
   machine.SetStopTime(std::nullopt);

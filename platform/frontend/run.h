@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -20,9 +21,16 @@ struct ProgramInfo {
   bool ultrasound_options = false;        // --gus PORT[:KB], --no-gus
   bool adlib_options = false;             // --no-adlib
   std::string prompt;                     // the DOS prompt line shown on the screen at start
+  // The program's parts (the show's effect parts, the viewer's screens) for --part: the trace event
+  // that begins one is part_event followed by its name, and parts lists the names.
+  std::string part_event;
+  std::vector<std::string> parts;
   std::function<void(Machine&)> main;     // the program; ends by Machine::Exit or by returning (exit code 0)
 };
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program);
+
+// The part a trace event begins (the name after program.part_event), or an empty string.
+std::string PartBegun(const ProgramInfo& program, std::string_view event);
 
 }  // namespace pc

@@ -84,7 +84,8 @@ class WebAudio : public audio::Sink {
   std::vector<int16_t> pending_;  // samples not yet handed to the page
 };
 
-WebPage::WebPage(const Options& options, Machine& machine) : machine_(machine), headless_(options.headless) {
+WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
+    : machine_(machine), keys_(keys ? *keys : own_keys_), headless_(options.headless) {
   if (!headless_) {
     audio_ = std::make_unique<WebAudio>(machine_.mixer());
     mode_ = options.present;
@@ -128,7 +129,7 @@ void WebPage::TakeKeys() {
     if (!key) continue;
     // A key goes down once: the page's repeats of a held key come as further presses, as the window's.
     held_[static_cast<size_t>(*key)] = down != 0;
-    machine_.keyboard().KeyEvent(*key, down != 0);
+    keys_.Press(machine_, *key, down != 0);
   }
 }
 
@@ -136,7 +137,7 @@ void WebPage::ReleaseKeys() {
   for (size_t i = 0; i < held_.size(); ++i) {
     if (held_[i]) {
       held_[i] = false;
-      machine_.keyboard().KeyEvent(static_cast<Key>(i), false);
+      keys_.Press(machine_, static_cast<Key>(i), false);
     }
   }
 }

@@ -86,8 +86,9 @@ std::optional<Key> KeyForScancode(int code) {
 
 // --- The window ----------------------------------------------------------------------------------------
 
-Window::Window(const Options& options, Machine& machine)
+Window::Window(const Options& options, Machine& machine, KeyHistory* keys)
     : machine_(machine),
+      keys_(keys ? *keys : own_keys_),
       program_(options.program),
       prompt_(options.prompt),
       exit_at_end_(options.exit_at_end),
@@ -413,7 +414,7 @@ void Window::HandleEvents(bool finished) {
         if (finished) throw RunStopped{"key"};
         if (const std::optional<Key> k = KeyForScancode(sc)) {
           held_[static_cast<size_t>(*k)] = true;
-          machine_.keyboard().KeyEvent(*k, true);
+          keys_.Press(machine_, *k, true);
         }
         break;
       }
@@ -421,7 +422,7 @@ void Window::HandleEvents(bool finished) {
         if (const std::optional<Key> k = KeyForScancode(e.key.keysym.scancode)) {
           if (held_[static_cast<size_t>(*k)] && !finished) {
             held_[static_cast<size_t>(*k)] = false;
-            machine_.keyboard().KeyEvent(*k, false);
+            keys_.Press(machine_, *k, false);
           }
         }
         break;
@@ -435,7 +436,7 @@ void Window::ReleaseKeys() {
   for (size_t i = 0; i < held_.size(); ++i) {
     if (held_[i]) {
       held_[i] = false;
-      machine_.keyboard().KeyEvent(static_cast<Key>(i), false);
+      keys_.Press(machine_, static_cast<Key>(i), false);
     }
   }
 }

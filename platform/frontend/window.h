@@ -54,6 +54,7 @@
 
 #include "platform/clock.h"
 #include "platform/devices/keyboard.h"
+#include "platform/frontend/keys.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/presentation.h"
@@ -94,7 +95,8 @@ class Window : public Output {
   };
 
   // Opens the window and the sound device. Throws OptionError when the window cannot be opened.
-  Window(const Options& options, Machine& machine);
+  // The keys pressed in the window go to the program through keys, which keeps them.
+  Window(const Options& options, Machine& machine, KeyHistory* keys = nullptr);
   ~Window() override;
 
   bool WantsPixels() const override { return true; }
@@ -132,6 +134,8 @@ class Window : public Output {
   void ReleaseKeys();
 
   Machine& machine_;
+  KeyHistory own_keys_;             // the history kept when none is given
+  KeyHistory& keys_;
   std::string program_;
   std::string prompt_;
   bool exit_at_end_;
