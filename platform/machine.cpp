@@ -116,6 +116,8 @@ void Machine::Service() {
     if (stop_time_ && now_ >= *stop_time_) {
       stop_time_.reset();
       Reschedule();
+      // The sound up to the end, while its sources (which the program's end takes away) still play.
+      mixer_->RunUntil(now_);
       throw RunStopped{"until"};
     }
   }

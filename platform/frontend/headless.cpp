@@ -249,10 +249,10 @@ void Screenshots::Finish(int) {
 
 // --- TraceFile -------------------------------------------------------------------------------------
 
-TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine, Picos start)
-    : machine_(machine), file_("--trace", path), start_(start) {
+TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine, int64_t first_frame)
+    : machine_(machine), file_("--trace", path), first_frame_(first_frame) {
   machine.SetTraceSink([this](std::string_view line) {
-    if (machine_.Now() >= start_) file_.WriteLine(line);
+    if (machine_.FrameNumber() >= first_frame_) file_.WriteLine(line);
   });
 }
 

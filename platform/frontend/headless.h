@@ -114,11 +114,11 @@ class Screenshots : public Output {
 // --trace FILE: the machine's program events, one a line.
 class TraceFile : public Output {
  public:
-  // Events before virtual time start are left out (a run whose outputs begin later).
-  TraceFile(const std::filesystem::path& path, Machine& machine, Picos start = 0);
+  // Events before frame first_frame is scanned out are left out (a run whose outputs begin later).
+  TraceFile(const std::filesystem::path& path, Machine& machine, int64_t first_frame = 0);
   ~TraceFile() override;
   // From now on every event is written, whatever the time (the run's last line, "exit <code>").
-  void WriteFromNow() { start_ = 0; }
+  void WriteFromNow() { first_frame_ = 0; }
   bool WantsPixels() const override { return false; }
   void OnFrame(const vga::Frame&) override {}
   void Finish(int) override;
@@ -126,7 +126,7 @@ class TraceFile : public Output {
  private:
   Machine& machine_;
   TextFile file_;
-  Picos start_;
+  int64_t first_frame_;
 };
 
 }  // namespace pc

@@ -29,6 +29,7 @@
 #include "platform/frontend/output.h"
 #include "platform/frontend/output_file.h"
 #include "platform/vga/frame.h"
+#include "platform/vga/timing.h"
 
 namespace pc {
 namespace {
@@ -381,9 +382,6 @@ class KeysOut : public Output {
   std::string program_;
 };
 
-// The time the frame after one completed at t completes.
-Picos NextFrameTime(Picos t) { return LineStart(LineAt(t) + kLinesPerFrame); }
-
 }  // namespace
 
 std::string PartBegun(const ProgramInfo& program, std::string_view event) {
@@ -436,9 +434,11 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   // was; the PNG directory is made last, once everything else could be set up.
   std::vector<std::unique_ptr<Output>> outputs;
   TraceFile* trace = nullptr;
+  // The outputs begin with the frame on screen at options.start.
+  const int64_t first_frame = options.start > 0 ? vga::FrameOnScreenAt(options.start) : 0;
   try {
     if (options.trace) {
-      auto t = std::make_unique<TraceFile>(*options.trace, machine, options.start);
+      auto t = std::make_unique<TraceFile>(*options.trace, machine, first_frame);
       trace = t.get();
       outputs.push_back(std::move(t));
     }
@@ -459,14 +459,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   bool pixels = false;
   for (const auto& o : outputs) pixels = pixels || o->WantsPixels();
 
-  // The outputs begin with the frame on screen at options.start: the last frame completed at or before
-  // it. Until then the run goes on unseen and unheard, as fast as the host allows; frames are rendered
-  // again a few frames before, so that the first frame shown is whole.
-  bool begun = options.start == 0;
+  // Until the first frame shown the run goes on unseen and unheard, as fast as the host allows; frames
+  // are rendered again a few frames before, so that the first one shown is whole.
+  bool begun = first_frame == 0;
   bool rendering = begun && pixels;
   machine.SetFramesWanted(rendering);
   constexpr int kRenderAhead = 4;  // frames rendered before the first one shown
   bool last_frame = false;         // the run's last frame is being delivered (the program has ended)
+  bool ended_before = false;       // the program ended before the first frame to be shown
 
   // Key script lines are applied when their frame starts, after the outputs have seen the frame before.
   size_t next_key = 0;
@@ -477,9 +477,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     ++frames_seen;
     if (!begun) {
       // The program ended before the start: its last screen is what stays, and what is shown.
-      begun = NextFrameTime(frame.time) > options.start || last_frame;
-      if (!begun && pixels && !rendering &&
-          LineStart(LineAt(frame.time) + (kRenderAhead + 1) * kLinesPerFrame) > options.start) {
+      begun = frame.number >= first_frame || last_frame;
+      ended_before = frame.number < first_frame;
+      if (!begun && pixels && !rendering && frame.number + 1 + kRenderAhead >= first_frame) {
         rendering = true;
         machine.SetFramesWanted(true);
       }
@@ -552,7 +552,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     report(e.what());
     code = kExitFault;
   }
-  if (!begun) {
+  if (!begun || ended_before) {
     char line[160];
     std::snprintf(line, sizeof line, "the run ended at %.3f s of virtual time, before its outputs were to begin",
                   ToSeconds(machine.Now()));
