@@ -475,6 +475,7 @@ std::optional<std::string> Machine::GetEnv(std::string_view name) const {
 }
 
 void Machine::Trace(std::string_view event) {
+  if (event_watcher_) event_watcher_(event);
   if (!trace_sink_) return;
   char head[48];
   std::snprintf(head, sizeof head, "%lld %lld ", static_cast<long long>(FrameNumber()),

@@ -221,7 +221,9 @@ class Machine {
   int64_t FrameNumber() const;
   // Program events for --trace: "<frame> <milliseconds> <event>".
   void SetTraceSink(std::function<void(std::string_view line)> sink) { trace_sink_ = std::move(sink); }
-  bool Tracing() const { return static_cast<bool>(trace_sink_); }
+  bool Tracing() const { return static_cast<bool>(trace_sink_) || static_cast<bool>(event_watcher_); }
+  // Program events as they come, without the frame and time (the player's map of the run's parts).
+  void SetEventWatcher(std::function<void(std::string_view event)> watcher) { event_watcher_ = std::move(watcher); }
   void Trace(std::string_view event);
   // Console text mirrored to the host's standard output, UTF-8.
   void SetHostOutput(std::function<void(std::string_view utf8)> out) { host_out_ = std::move(out); }
@@ -262,6 +264,7 @@ class Machine {
   std::vector<std::function<void(Regs&)>> handlers_;
   std::vector<std::function<void(const vga::Frame&)>> frame_listeners_;
   std::function<void(std::string_view)> trace_sink_;
+  std::function<void(std::string_view)> event_watcher_;
   std::function<void(std::string_view)> host_out_;
 
   std::unique_ptr<audio::Mixer> mixer_;  // before the devices, so that it outlives its sources
