@@ -1,5 +1,7 @@
 #include "platform/frontend/keys.h"
 
+#include <algorithm>
+
 #include "platform/devices/keyboard.h"
 
 namespace pc {
@@ -15,8 +17,8 @@ void KeyHistory::Press(Machine& machine, Key key, bool down) {
   machine.keyboard().KeyEvent(key, down);
 }
 
-void KeyHistory::Replay(Machine& machine, size_t& next, int64_t frame) const {
-  while (next < events_.size() && events_[next].frame <= frame) {
+void KeyHistory::Replay(Machine& machine, size_t& next, int64_t frame, size_t end) const {
+  while (next < std::min(end, events_.size()) && events_[next].frame <= frame) {
     const Event& e = events_[next++];
     machine.keyboard().KeyEvent(e.key, e.down);
   }

@@ -31,8 +31,8 @@ class KeyHistory {
   // Gives the machine's keyboard the event and keeps it, at the machine's current frame.
   void Press(Machine& machine, Key key, bool down);
   const std::vector<Event>& events() const { return events_; }
-  // The events from the given one on that are due at or before frame, in order; advances next.
-  void Replay(Machine& machine, size_t& next, int64_t frame) const;
+  // The events from next on (up to end) that are due at or before frame, in order; advances next.
+  void Replay(Machine& machine, size_t& next, int64_t frame, size_t end) const;
   // Forgets the events of frames from frame on (a seek back, after which the user's keys come anew).
   void ForgetFrom(int64_t frame);
   // As a key script: "<frame> <key> <down|up>" a line, after a comment line naming the program.

@@ -77,7 +77,7 @@ struct Options {
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
   present::Mode present = present::Mode::kBlend;     // --present native|nearest|blend (window and --record)
   int fps = 0;                                       // --fps N of --record; 0: the VGA's own rate
-  bool fixed_clock = false;                          // --fixed-clock (web build): a headless run's time of day
+  bool fixed_clock = false;                          // --fixed-clock: a headless run's time of day in real time
 
   std::string prompt;                                // the DOS prompt line of the program
 };

@@ -20,23 +20,6 @@ class SteadyClock : public WallClock {
 
 }  // namespace
 
-const RunMap::Part* RunMap::PartAt(int64_t frame) const {
-  const Part* at = nullptr;
-  for (const Part& p : parts) {
-    if (p.frame <= frame) at = &p;
-  }
-  return at;
-}
-
-void RunMap::Met(const std::string& name, int64_t frame) {
-  for (const Part& p : parts) {
-    if (p.name == name && p.frame == frame) return;
-  }
-  std::erase_if(parts, [&](const Part& p) { return p.name == name; });
-  parts.push_back(Part{name, frame});
-  std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.frame < b.frame; });
-}
-
 WallClock& HostClock() {
   static SteadyClock clock;
   return clock;
@@ -77,7 +60,18 @@ bool Player::Pace() {
     }
   }
   if (paused_) {
-    // The machine may make the frames a step needs; the clock stands.
+    // The machine may make the frames a step needs; the clock stands. A frame a step went to that has
+    // come since is shown.
+    const vga::Frame* due = nullptr;
+    for (const vga::Frame& f : frames_) {
+      if (ToSeconds(f.time) <= paused_at_) due = &f;
+    }
+    if (due && due->number > FrameShown()) {
+      last_pick_ = present::Pick{due->number, due->number, 0};
+      picked_ = true;
+      native_last_ = due->number;
+      PresentPick(last_pick_, paused_at_);
+    }
     const bool go_on = ToSeconds(Newest().time) - paused_at_ < kLead;
     if (go_on) DropOldFrames();
     return go_on;
@@ -122,7 +116,7 @@ void Player::StepFrame() {
   const int64_t next = FrameShown() + 1;
   for (const vga::Frame& f : frames_) {
     if (f.number == next) {
-      paused_at_ = ToSeconds(f.time);
+      paused_at_ = std::max(paused_at_, ToSeconds(f.time));
       last_pick_ = present::Pick{f.number, f.number, 0};
       picked_ = true;
       native_last_ = f.number;

@@ -26,6 +26,7 @@
 // Left out: the screen itself (the backend's Show), events and keys of a particular toolkit.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -60,10 +61,23 @@ struct RunMap {
   int64_t seek_at = 0, seek_to = 0;
 
   // The part on screen at frame (the last one begun at or before it), or nullptr.
-  const Part* PartAt(int64_t frame) const;
+  const Part* PartAt(int64_t frame) const {
+    const Part* at = nullptr;
+    for (const Part& p : parts) {
+      if (p.frame <= frame) at = &p;
+    }
+    return at;
+  }
   // Adds a part met at frame; a part of that name met before at another frame is forgotten (a seek back,
   // after which the keys, and so the parts, may come otherwise).
-  void Met(const std::string& name, int64_t frame);
+  void Met(const std::string& name, int64_t frame) {
+    for (const Part& p : parts) {
+      if (p.name == name && p.frame == frame) return;
+    }
+    std::erase_if(parts, [&](const Part& p) { return p.name == name; });
+    parts.push_back(Part{name, frame});
+    std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.frame < b.frame; });
+  }
 };
 
 // A control asks for a seek: thrown from the window's event handling to the runner, which replays the

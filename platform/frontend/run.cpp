@@ -28,6 +28,10 @@
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/output_file.h"
+#include "platform/frontend/player.h"
+#ifndef __EMSCRIPTEN__
+#include "platform/frontend/window.h"
+#endif
 #include "platform/vga/frame.h"
 #include "platform/vga/timing.h"
 
@@ -180,9 +184,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen (Alt+Enter toggles)");
   app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16).description(""));
   app.add_flag("--exit-at-end", o.exit_at_end, "Close the window as soon as the program ends");
-#ifdef __EMSCRIPTEN__
-  app.add_flag("--fixed-clock", o.fixed_clock, "The time of day 09:00:00.00 at power-on, as in a headless run");
-#endif
+  app.add_flag("--fixed-clock", o.fixed_clock,
+               "A run in real time sees the time of day 09:00:00.00 at power-on, as a headless run does");
 
   try {
     app.parse(argc, argv);
@@ -426,7 +429,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     }
   }
 
-  Machine machine(config);
+  auto machine_owned = std::make_unique<Machine>(config);
+  Machine* machine = machine_owned.get();
   KeyHistory keys;
 
   // The outputs, in this order: trace, frame log, PNG frames, screenshots, then window, sound and video.
@@ -435,10 +439,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   std::vector<std::unique_ptr<Output>> outputs;
   TraceFile* trace = nullptr;
   // The outputs begin with the frame on screen at options.start.
-  const int64_t first_frame = options.start > 0 ? vga::FrameOnScreenAt(options.start) : 0;
+  int64_t first_frame = options.start > 0 ? vga::FrameOnScreenAt(options.start) : 0;
   try {
     if (options.trace) {
-      auto t = std::make_unique<TraceFile>(*options.trace, machine, first_frame);
+      auto t = std::make_unique<TraceFile>(*options.trace, *machine, first_frame);
       trace = t.get();
       outputs.push_back(std::move(t));
     }
@@ -446,7 +450,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     const size_t png_place = outputs.size();
     if (!options.screenshots.empty()) outputs.push_back(std::make_unique<Screenshots>(options.screenshots));
     if (options.keys_out) outputs.push_back(std::make_unique<KeysOut>(*options.keys_out, keys, program.name));
-    for (auto& o : MakeMediaOutputs(options, machine, keys)) outputs.push_back(std::move(o));
+    for (auto& o : MakeMediaOutputs(options, *machine, keys)) outputs.push_back(std::move(o));
     if (options.frames_png) {
       outputs.insert(outputs.begin() + static_cast<std::ptrdiff_t>(png_place),
                      std::make_unique<PngFrames>(*options.frames_png));
@@ -459,107 +463,212 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   bool pixels = false;
   for (const auto& o : outputs) pixels = pixels || o->WantsPixels();
 
-  // Until the first frame shown the run goes on unseen and unheard, as fast as the host allows; frames
-  // are rendered again a few frames before, so that the first one shown is whole.
-  bool begun = first_frame == 0;
-  bool rendering = begun && pixels;
-  machine.SetFramesWanted(rendering);
-  constexpr int kRenderAhead = 4;  // frames rendered before the first one shown
-  bool last_frame = false;         // the run's last frame is being delivered (the program has ended)
-  bool ended_before = false;       // the program ended before the first frame to be shown
+  // A window that is the run's one output (besides --keys-out) offers seeks: a seek replays the run from
+  // power-on on a new machine (the same configuration and time of day, the files as at power-on, the
+  // keys of the history at their frames), unseen, to the target, where the window goes on.
+  RunMap map;
+#ifdef __EMSCRIPTEN__
+  struct NoWindow {
+    void WhileSeeking() {}
+    void Attach(Machine&) {}
+  }* window = nullptr;
+#else
+  Window* window = nullptr;
+  bool seekable = true;
+  for (const auto& o : outputs) {
+    if (auto* w = dynamic_cast<Window*>(o.get())) window = w;
+    else if (!dynamic_cast<KeysOut*>(o.get())) seekable = false;
+  }
+  if (window && seekable) window->OfferSeeks(&map);
+#endif
 
-  // Key script lines are applied when their frame starts, after the outputs have seen the frame before.
-  size_t next_key = 0;
-  int64_t frames_seen = 0;
   std::optional<StopSignals> stop_signals;
   if (!options.window) stop_signals.emplace();  // the window ends its run on a close, SIGINT included
-  machine.AddFrameListener([&](const vga::Frame& frame) {
-    ++frames_seen;
-    if (!begun) {
-      // The program ended before the start: its last screen is what stays, and what is shown.
-      begun = frame.number >= first_frame || last_frame;
-      ended_before = frame.number < first_frame;
-      if (!begun && pixels && !rendering && frame.number + 1 + kRenderAhead >= first_frame) {
-        rendering = true;
-        machine.SetFramesWanted(true);
-      }
-    }
-    if (begun) {
-      for (auto& o : outputs) o->OnFrame(frame);
-      for (auto& o : outputs) o->Poll();
-    }
-    if (stop_signal) throw RunStopped{"signal"};
-    ApplyScript(machine, options.key_script, next_key, frame.number + 1, keys);
-  });
-  if (!options.quiet) machine.SetHostOutput(WriteStdout);
-  if (options.until) machine.SetStopTime(*options.until);
 
   int code = 0;
   bool ended_by_itself = false;  // DOS exit, a run-time error or a return from main
+  bool ended_before = false;     // the program ended before the first frame to be shown
+  bool begun = false;
   const auto report = [name](const char* what) {
     std::fflush(stdout);
     std::fprintf(stderr, "%s: %s\n", name, what);
   };
-  try {
-    ApplyScript(machine, options.key_script, next_key, 0, keys);
-    program.main(machine);
-    ended_by_itself = true;
-  } catch (const ProcessExit& e) {
-    code = e.code;
-    ended_by_itself = true;
-  } catch (const RunStopped& e) {
-    if (e.reason == "until" || e.reason == "signal") {
-      const int signal = stop_signal;
-      char line[96];
-      std::snprintf(line, sizeof line, "stopped at %.3f s of virtual time (%s)", ToSeconds(machine.Now()),
-                    e.reason == "until" ? "--until" : signal == SIGINT ? "SIGINT" : "SIGTERM");
-      report(line);
-      if (e.reason == "signal") code = 128 + signal;
-    }
-  } catch (const MachineFault& e) {
-    report(("machine fault: " + e.what).c_str());
-    code = kExitFault;
-  } catch (const OutputError& e) {
-    report(e.what());
-    code = kExitFault;
-  }
-  // A line the program left without its end still reaches standard output.
-  machine.bios().console().Flush();
 
-  try {
-    if (trace) trace->WriteFromNow();
-    machine.Trace("exit " + std::to_string(code));
-    if (ended_by_itself) {
-      // The display goes on showing what the program left on the screen. The frame in progress at the
-      // exit was partly scanned before it, so the run goes on to the end of the next, whole frame: the
-      // outputs see an end screen written just before the exit. Interrupts stay off meanwhile: no handler
-      // of the program runs after it has ended.
-      machine.Cli();
-      if (!rendering && pixels) {
-        rendering = true;
-        machine.SetFramesWanted(true);
+  // One pass of the run from power-on. A replay (pass > 0) gives the machine the history's first
+  // `replayed` events at their frames, then the key script's lines from frame `cut` on; a pass that
+  // goes to the start of the next part (part_after) begins its outputs with the first part begun after
+  // that frame.
+  size_t replayed = 0;
+  int64_t cut = 0;
+  std::optional<int64_t> part_after;
+  constexpr int kRenderAhead = 4;   // frames rendered before the first one shown
+  constexpr int kSeekPollEvery = 32;  // frames between two looks at the window while a seek replays
+  for (int pass = 0;; ++pass) {
+    Machine& m = *machine;
+    // Until the first frame shown the run goes on unseen and unheard, as fast as the host allows; frames
+    // are rendered again a few frames before, so that the first one shown is whole.
+    begun = first_frame == 0 && !part_after;
+    bool rendering = pixels && (begun || part_after);
+    m.SetFramesWanted(rendering);
+    bool last_frame = false;  // the run's last frame is being delivered (the program has ended)
+    ended_before = false;
+    map.seeking = pass > 0;
+    map.seek_at = 0;
+    map.seek_to = part_after ? -1 : first_frame;
+    size_t next_key = 0;  // the key script's next line
+    while (next_key < options.key_script.size() && options.key_script[next_key].frame < cut) ++next_key;
+    size_t next_replayed = 0;
+    const auto apply_keys = [&](int64_t frame) {
+      keys.Replay(m, next_replayed, frame, replayed);
+      ApplyScript(m, options.key_script, next_key, frame, keys);
+    };
+    m.SetEventWatcher([&](std::string_view event) {
+      const std::string part = PartBegun(program, event);
+      if (part.empty()) return;
+      map.Met(part, m.FrameNumber());
+      if (part_after && m.FrameNumber() > *part_after) {
+        first_frame = m.FrameNumber();
+        part_after.reset();
+        map.seek_to = first_frame;
       }
-      const int64_t until_seen = frames_seen + 2;
-      for (int line = 0; frames_seen < until_seen && line < 3 * kLinesPerFrame; ++line) {
-        last_frame = frames_seen + 1 == until_seen;
-        machine.Spend(LineStart(1));
+    });
+    int64_t frames_seen = 0;
+    m.AddFrameListener([&](const vga::Frame& frame) {
+      ++frames_seen;
+      map.newest_frame = std::max(map.newest_frame, frame.number);
+      if (!begun) {
+        // The program ended before the start: its last screen is what stays, and what is shown.
+        begun = (!part_after && frame.number >= first_frame) || last_frame;
+        ended_before = last_frame && (part_after || frame.number < first_frame);
+        if (!begun && pixels && !rendering && frame.number + 1 + kRenderAhead >= first_frame) {
+          rendering = true;
+          m.SetFramesWanted(true);
+        }
+        if (begun) map.seeking = false;
+        map.seek_at = frame.number;
+        if (!begun && window && pass > 0 && frame.number % kSeekPollEvery == 0) window->WhileSeeking();
       }
+      if (begun) {
+        for (auto& o : outputs) o->OnFrame(frame);
+        for (auto& o : outputs) o->Poll();
+      }
+      if (stop_signal) throw RunStopped{"signal"};
+      apply_keys(frame.number + 1);
+    });
+    if (!options.quiet && pass == 0) m.SetHostOutput(WriteStdout);  // a replay prints nothing again
+    if (options.until) m.SetStopTime(*options.until);
+
+    code = 0;
+    ended_by_itself = false;
+    try {
+      try {
+        apply_keys(0);
+        program.main(m);
+        ended_by_itself = true;
+      } catch (const ProcessExit& e) {
+        code = e.code;
+        ended_by_itself = true;
+      } catch (const RunStopped& e) {
+        if (e.reason == "until" || e.reason == "signal") {
+          const int signal = stop_signal;
+          char line[96];
+          std::snprintf(line, sizeof line, "stopped at %.3f s of virtual time (%s)", ToSeconds(m.Now()),
+                        e.reason == "until" ? "--until" : signal == SIGINT ? "SIGINT" : "SIGTERM");
+          report(line);
+          if (e.reason == "signal") code = 128 + signal;
+        }
+      } catch (const MachineFault& e) {
+        report(("machine fault: " + e.what).c_str());
+        code = kExitFault;
+      } catch (const OutputError& e) {
+        report(e.what());
+        code = kExitFault;
+      }
+      // A line the program left without its end still reaches standard output.
+      m.bios().console().Flush();
+
+      try {
+        if (trace) trace->WriteFromNow();
+        m.Trace("exit " + std::to_string(code));
+        if (ended_by_itself) {
+          // The display goes on showing what the program left on the screen. The frame in progress at the
+          // exit was partly scanned before it, so the run goes on to the end of the next, whole frame: the
+          // outputs see an end screen written just before the exit. Interrupts stay off meanwhile: no
+          // handler of the program runs after it has ended.
+          m.Cli();
+          if (!rendering && pixels) {
+            rendering = true;
+            m.SetFramesWanted(true);
+          }
+          const int64_t until_seen = frames_seen + 2;
+          for (int line = 0; frames_seen < until_seen && line < 3 * kLinesPerFrame; ++line) {
+            last_frame = frames_seen + 1 == until_seen;
+            m.Spend(LineStart(1));
+          }
+        }
+      } catch (const RunStopped&) {
+        // --until came first.
+      } catch (const MachineFault&) {
+      } catch (const OutputError& e) {
+        report(e.what());
+        code = kExitFault;
+      }
+    } catch (const SeekRequest& seek) {
+      // Where to: a moment, or the start of a part the run has met (or, ahead, the next one it meets).
+      const int64_t newest = map.newest_frame + 1;
+      std::optional<int64_t> target;
+      const RunMap::Part* current = map.PartAt(seek.origin);
+      switch (seek.kind) {
+        case SeekRequest::Kind::kBy: {
+          const double t = seek.origin_time + seek.seconds;
+          target = t > 0 ? vga::FrameOnScreenAt(static_cast<Picos>(t * static_cast<double>(kPicosPerSecond))) : 0;
+          break;
+        }
+        case SeekRequest::Kind::kCurrentPart: target = current ? current->frame : 0; break;
+        case SeekRequest::Kind::kPreviousPart: {
+          target = 0;
+          for (const RunMap::Part& p : map.parts) {
+            if (current && p.frame < current->frame) target = p.frame;
+          }
+          break;
+        }
+        case SeekRequest::Kind::kNextPart:
+          for (const RunMap::Part& p : map.parts) {
+            if (p.frame > seek.origin) {
+              target = p.frame;
+              break;
+            }
+          }
+          break;
+      }
+      // The history holds on to the keys before the target (all of them, going forward); the key script's
+      // later lines come again from there.
+      cut = target ? std::min(*target, newest) : newest;
+      keys.ForgetFrom(cut);
+      replayed = keys.events().size();
+      part_after = target ? std::nullopt : std::optional<int64_t>(seek.origin);
+      first_frame = target.value_or(0);
+      MachineConfig replay = config;
+      replay.replay = true;
+      // The program's state went with the unwinding; its machine goes once the window has left it.
+      auto next = std::make_unique<Machine>(replay);
+      if (window) window->Attach(*next);
+      machine_owned = std::move(next);
+      machine = machine_owned.get();
+      continue;
+    } catch (const RunStopped&) {
+      // The window was closed while a seek replayed the run.
     }
-  } catch (const RunStopped&) {
-    // --until came first.
-  } catch (const MachineFault&) {
-  } catch (const OutputError& e) {
-    report(e.what());
-    code = kExitFault;
+    break;
   }
   if (!begun || ended_before) {
     char line[160];
     std::snprintf(line, sizeof line, "the run ended at %.3f s of virtual time, before its outputs were to begin",
-                  ToSeconds(machine.Now()));
+                  ToSeconds(machine->Now()));
     report(line);
   }
 
-  machine.SetStopTime(std::nullopt);
+  machine->SetStopTime(std::nullopt);
   // Every output finishes, whatever another's fails.
   for (auto& o : outputs) {
     try {
