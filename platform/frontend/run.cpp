@@ -187,6 +187,18 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_flag("--fixed-clock", o.fixed_clock,
                "A run in real time sees the time of day 09:00:00.00 at power-on, as a headless run does");
 
+#ifndef __EMSCRIPTEN__
+  app.footer(
+      "In the window (keys the programs never see, all with Ctrl):\n"
+      "  Ctrl+Space      pause and play\n"
+      "  Ctrl+.          one frame on (pauses first)\n"
+      "  Ctrl+Left/Right 5 seconds back/forward\n"
+      "  Ctrl+PageUp     the start of the previous part\n"
+      "  Ctrl+Home       the start of the part on screen\n"
+      "  Ctrl+PageDown   the start of the next part\n"
+      "  Alt+Enter       fullscreen; F12 a screenshot\n"
+      "A seek replays the run from power-on; it is offered when the window is the run's one output.");
+#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
