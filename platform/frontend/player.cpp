@@ -97,7 +97,9 @@ void Player::SetPaused(bool paused) {
   if (paused == paused_) return;
   const double now = wall_.Now();
   if (paused) {
+    // The clock stands at the moment of the frame on screen, which stays there.
     paused_at_ = anchored_ ? clock_.Now(now) : 0;
+    if (shown_ && anchored_) paused_at_ = std::min(paused_at_, ToSeconds(shown_->time));
     paused_ = true;
     if (audio_ && anchored_) audio_->Pause(paused_at_);
     return;
