@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -373,6 +374,36 @@ Picos FindPartStart(const ProgramInfo& program, const MachineConfig& config, con
   return *found;
 }
 
+// A replay to a later start that takes longer than a second tells on a terminal how far it has come.
+class ReplayProgress {
+ public:
+  explicit ReplayProgress(const char* program) : program_(program), terminal_(::isatty(2) != 0) {}
+  ~ReplayProgress() { Done(); }
+  void Show(Picos now, int64_t target_frame) {
+    if (!terminal_) return;
+    const auto wall = std::chrono::steady_clock::now();
+    if (!started_) {
+      started_ = true;
+      since_ = wall;
+    }
+    if (wall - since_ < std::chrono::seconds(1)) return;
+    std::fprintf(stderr, "\r%s: replaying the run to %.1f s: %.1f s", program_, ToSeconds(vga::FrameTime(target_frame)),
+                 ToSeconds(now));
+    shown_ = true;
+  }
+  void Done() {
+    if (shown_) std::fprintf(stderr, "\n");
+    shown_ = false;
+    started_ = false;
+  }
+
+ private:
+  const char* program_;
+  bool terminal_;
+  bool started_ = false, shown_ = false;
+  std::chrono::steady_clock::time_point since_;
+};
+
 // --keys-out FILE: the run's key events as a key script, written when the run is over.
 class KeysOut : public Output {
  public:
@@ -513,6 +544,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   size_t replayed = 0;
   int64_t cut = 0;
   std::optional<int64_t> part_after;
+  ReplayProgress progress(name);
   constexpr int kRenderAhead = 4;   // frames rendered before the first one shown
   constexpr int kSeekPollEvery = 32;  // frames between two looks at the window while a seek replays
   for (int pass = 0;; ++pass) {
@@ -559,6 +591,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
         if (begun) map.seeking = false;
         map.seek_at = frame.number;
         if (!begun && window && pass > 0 && frame.number % kSeekPollEvery == 0) window->WhileSeeking();
+        if (!begun && frame.number % kSeekPollEvery == 0) progress.Show(frame.time, first_frame);
+        if (begun) progress.Done();
       }
       if (begun) {
         for (auto& o : outputs) o->OnFrame(frame);
