@@ -30,7 +30,9 @@
 #include "platform/frontend/output.h"
 #include "platform/frontend/output_file.h"
 #include "platform/frontend/player.h"
-#ifndef __EMSCRIPTEN__
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#else
 #include "platform/frontend/window.h"
 #endif
 #include "platform/vga/frame.h"
@@ -591,7 +593,12 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
         if (begun) map.seeking = false;
         map.seek_at = frame.number;
         if (!begun && window && pass > 0 && frame.number % kSeekPollEvery == 0) window->WhileSeeking();
-        if (!begun && frame.number % kSeekPollEvery == 0) progress.Show(frame.time, first_frame);
+        if (!begun && frame.number % kSeekPollEvery == 0) {
+          progress.Show(frame.time, first_frame);
+#ifdef __EMSCRIPTEN__
+          emscripten_sleep(0);  // the page stays alive while the run is replayed
+#endif
+        }
         if (begun) progress.Done();
       }
       if (begun) {
