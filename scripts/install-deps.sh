@@ -16,6 +16,8 @@ packages=(
   console-setup-linux
   # the web build (scripts/web.sh) and its test in headless Chromium
   emscripten chromium dpkg-dev autoconf automake libtool
+  # the Debian package (scripts/package.sh) and the checks of what it installs
+  lintian desktop-file-utils appstream man-db
 )
 
 sudo_cmd=()

@@ -138,7 +138,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   CLI::App app(program.description, program.name);
   app.option_defaults()->always_capture_default(false);
   std::string until, from, part, frame_log, frames_png, keys, keys_out, trace, cpu = "80486", gus, wav, record,
-      fps, present = "blend";
+      fps, present = "blend", disk;
   std::vector<std::string> screenshots;
   bool no_vga = false, no_gus = false, no_adlib = false;
 
@@ -183,6 +183,13 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
     app.add_flag("--no-gus", no_gus, "A machine without an UltraSound")->excludes(gus_option);
   }
   if (program.adlib_options) app.add_flag("--no-adlib", no_adlib, "A machine without an AdLib card");
+#ifndef __EMSCRIPTEN__
+  // The last one given counts: a launcher puts its own first and the user's own still wins.
+  app.add_option("--disk", disk, "The directory the program sees as its DOS current directory (default: the "
+                                 "current directory)")
+      ->type_name("DIR")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+#endif
   app.add_flag("--quiet", o.quiet, "No copy of the console text on standard output");
   app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen (Alt+Enter toggles)");
   app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16).description(""));
@@ -219,7 +226,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
       {"--until", &until}, {"--from", &from}, {"--part", &part}, {"--keys-out", &keys_out},
       {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
       {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
-      {"--record", &record}, {"--fps", &fps},       {"--present", &present}};
+      {"--record", &record}, {"--fps", &fps},       {"--present", &present}, {"--disk", &disk}};
   for (const auto& [option, value] : values) {
     const CLI::Option* given = app.get_option_no_throw(option);
     if (given && given->count() > 0 && value->empty()) throw OptionError(std::string(option) + ": the value is empty");
@@ -274,6 +281,17 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   if (no_gus) o.ultrasound.reset();
   else if (!gus.empty()) o.ultrasound = ParseGusOption(gus);
   o.adlib = !no_adlib;
+  if (!disk.empty()) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(disk, ec);
+    if (!std::filesystem::is_directory(st)) {
+      const std::string why = std::filesystem::exists(st) ? "not a directory"
+                              : ec && st.type() != std::filesystem::file_type::not_found ? ec.message()
+                                                                                            : "no such directory";
+      throw OptionError("--disk: " + disk + ": " + why);
+    }
+    o.disk = std::filesystem::absolute(disk, ec);
+  }
   if (!wav.empty()) o.wav = wav;
   if (!record.empty()) o.record = record;
   o.present = ParsePresentOption(present);
@@ -311,7 +329,7 @@ MachineConfig MakeMachineConfig(const Options& o) {
     if (const char* value = std::getenv(name)) c.environment.emplace_back(name, value);
   }
   std::error_code ec;
-  c.current_directory = std::filesystem::current_path(ec);
+  c.current_directory = o.disk ? *o.disk : std::filesystem::current_path(ec);
   if (ec) c.current_directory = ".";
   if (!o.prompt.empty()) c.prompt = o.prompt;
   return c;

@@ -343,12 +343,15 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
       {{"--keys", "."}, "--keys: .: not a regular file"},
       {{"--keys", "/dev/zero"}, "--keys: /dev/zero: not a regular file"},
       {{"--keys", "huge-keys.txt"}, "--keys: huge-keys.txt: larger than 16 MB"},
+      // The program's disk must be a directory.
+      {{"--disk", "no-such-dir"}, "--disk: no-such-dir: no such directory"},
+      {{"--disk", "plain-file"}, "--disk: plain-file: not a directory"},
   };
   fs::create_directories(dir_ / "sub");
   fs::resize_file((std::ofstream(dir_ / "huge-keys.txt"), dir_ / "huge-keys.txt"), 17 << 20);
   // An empty value is a bad value, whatever the option.
   for (const char* option : {"--wav", "--frame-log", "--trace", "--keys", "--frames-png", "--record", "--gus",
-                             "--until", "--cpu"}) {
+                             "--until", "--cpu", "--disk"}) {
     cases.push_back({{option, ""}, std::string(option) + ": the value is empty"});
   }
   if (::geteuid() != 0) {  // permissions do not stop root

@@ -165,7 +165,8 @@ void WriteSource(const std::vector<uint8_t>& block, const std::string& path) {
   if (std::rename(tmp.c_str(), path.c_str()) != 0) throw Failure("cannot write " + path);
 }
 
-// A song that plays nothing: empty instruments, an order list of one empty pattern, five empty patterns.
+// A song that plays nothing: empty instruments, an order list of one empty pattern, and as many empty
+// patterns as the viewer's song has.
 void WritePlaceholderSong(const std::string& path) {
   std::vector<uint8_t> song(pxo94nfo::kSongSize, 0);
   song[0x600] = 0x00;
