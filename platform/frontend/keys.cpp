@@ -24,8 +24,8 @@ void KeyHistory::Replay(Machine& machine, size_t& next, int64_t frame, size_t en
   }
 }
 
-void KeyHistory::ForgetFrom(int64_t frame) {
-  std::erase_if(events_, [frame](const Event& e) { return e.frame >= frame; });
+size_t KeyHistory::ForgetFrom(int64_t frame) {
+  return std::erase_if(events_, [frame](const Event& e) { return e.frame >= frame; });
 }
 
 std::string KeyHistory::Script(std::string_view program) const {

@@ -33,8 +33,9 @@ class KeyHistory {
   const std::vector<Event>& events() const { return events_; }
   // The events from next on (up to end) that are due at or before frame, in order; advances next.
   void Replay(Machine& machine, size_t& next, int64_t frame, size_t end) const;
-  // Forgets the events of frames from frame on (a seek back, after which the user's keys come anew).
-  void ForgetFrom(int64_t frame);
+  // Forgets the events of frames from frame on (a seek back, after which the user's keys come anew);
+  // returns how many there were.
+  size_t ForgetFrom(int64_t frame);
   // As a key script: "<frame> <key> <down|up>" a line, after a comment line naming the program.
   std::string Script(std::string_view program) const;
 

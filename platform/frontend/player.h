@@ -78,6 +78,11 @@ struct RunMap {
     parts.push_back(Part{name, frame});
     std::sort(parts.begin(), parts.end(), [](const Part& a, const Part& b) { return a.frame < b.frame; });
   }
+  // Forgets the parts met from frame on (their keys are forgotten: the run may go otherwise from there).
+  void ForgetFrom(int64_t frame) {
+    std::erase_if(parts, [frame](const Part& p) { return p.frame >= frame; });
+    newest_frame = std::min(newest_frame, frame);
+  }
 };
 
 // A control asks for a seek: thrown from the window's event handling to the runner, which replays the

@@ -715,7 +715,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       // The history holds on to the keys before the target (all of them, going forward); the key script's
       // later lines come again from there.
       cut = target ? std::min(*target, newest) : newest;
-      keys.ForgetFrom(cut);
+      // Without the keys after the target the run may go otherwise: the parts met after it, too, are
+      // met again (or not).
+      if (keys.ForgetFrom(cut) > 0) map.ForgetFrom(cut);
       replayed = keys.events().size();
       part_after = target ? std::nullopt : std::optional<int64_t>(seek.origin);
       first_frame = target.value_or(0);
