@@ -43,6 +43,8 @@ void HostAudio::Start() {
   std::vector<int16_t> silence(static_cast<size_t>(kQueueStart * audio::kSampleRate) * audio::kChannels, 0);
   SDL_QueueAudio(device_, silence.data(), static_cast<Uint32>(silence.size() * sizeof(int16_t)));
   silence_samples_ = queued_samples_ = static_cast<int64_t>(silence.size()) / audio::kChannels;
+  ramp_length_ = static_cast<int64_t>(kEdge * audio::kSampleRate);
+  ramp_done_ = 0;
   SDL_PauseAudioDevice(device_, 0);
 }
 
@@ -73,7 +75,18 @@ void HostAudio::OnSamples(int64_t first, std::span<const int16_t> stereo) {
     kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
     kept_first_ += static_cast<int64_t>(drop / 2);
   }
-  if (!paused_) Queue(stereo);
+  if (paused_) return;
+  if (ramp_done_ < ramp_length_) {
+    // The first samples after a start rise from silence (a seek starts amid the sound).
+    std::vector<int16_t> block(stereo.begin(), stereo.end());
+    for (size_t i = 0; i + 1 < block.size() && ramp_done_ < ramp_length_; i += 2, ++ramp_done_) {
+      block[i] = static_cast<int16_t>(block[i] * ramp_done_ / ramp_length_);
+      block[i + 1] = static_cast<int16_t>(block[i + 1] * ramp_done_ / ramp_length_);
+    }
+    Queue(block);
+    return;
+  }
+  Queue(stereo);
 }
 
 void HostAudio::Queue(std::span<const int16_t> stereo) {
@@ -108,10 +121,16 @@ void HostAudio::Pause(double at) {
   if (device_ == 0 || paused_) return;
   paused_ = true;
   if (!started_) return;
-  // What the device still holds is dropped; a short fade of the sound at `at` takes its place.
+  // What waits in the queue is dropped; a short fade of the sound that comes next takes its place: the
+  // first sample still queued (what the device's own buffer plays meanwhile runs on into it), or the
+  // sound at `at` before any was queued.
+  int64_t from = audio::SamplesBefore(static_cast<Picos>(at * static_cast<double>(kPicosPerSecond)));
+  if (first_) {
+    const int64_t waiting = SDL_GetQueuedAudioSize(device_) / (audio::kChannels * 2);
+    from = *first_ - silence_samples_ + queued_samples_ - waiting;
+  }
   SDL_ClearQueuedAudio(device_);
   const auto edge = static_cast<int64_t>(kEdge * audio::kSampleRate);
-  const int64_t from = audio::SamplesBefore(static_cast<Picos>(at * static_cast<double>(kPicosPerSecond)));
   const std::vector<int16_t> fade = Ramp(kept_, kept_first_, from, edge, false, edge);
   SDL_QueueAudio(device_, fade.data(), static_cast<Uint32>(fade.size() * sizeof(int16_t)));
 }
@@ -138,6 +157,12 @@ void HostAudio::Attach(audio::Mixer& mixer) {
   if (!drained_) mixer_->RemoveSink(this);
   mixer_ = &mixer;
   mixer_->AddSink(this);
+  // What is playing fades out (as at a pause), then the device is silent until the new run starts.
+  if (started_ && !paused_) {
+    if (const std::optional<double> heard = Heard()) Pause(*heard);
+  }
+  const double fading = Queued();
+  SleepUntil(WallSeconds() + std::min(fading, kEdge));
   SDL_ClearQueuedAudio(device_);
   started_ = drained_ = paused_ = false;
   first_.reset();
