@@ -188,6 +188,10 @@ async function start() {
     report(text) {
       console.log(`REPORT ${text} sound ${soundOn ? "on" : "off"}`);
     },
+    // While a run is replayed to its start (t=, part=): how far it has come, in seconds of virtual time.
+    replaying(at, to) {
+      status(to > 0 ? `going to ${to.toFixed(1)} s: ${at.toFixed(1)} s` : `going to the part: ${at.toFixed(1)} s`);
+    },
   };
 
   let module = null;

@@ -32,6 +32,8 @@
 #include "platform/frontend/player.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
+
+#include "platform/frontend/web_page.h"
 #else
 #include "platform/frontend/window.h"
 #endif
@@ -614,7 +616,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
         if (!begun && frame.number % kSeekPollEvery == 0) {
           progress.Show(frame.time, first_frame);
 #ifdef __EMSCRIPTEN__
-          emscripten_sleep(0);  // the page stays alive while the run is replayed
+          // The page stays alive while the run is replayed, and shows how far it has come.
+          ShowReplayProgress(ToSeconds(frame.time), part_after ? 0.0 : ToSeconds(vga::FrameTime(first_frame)));
+          emscripten_sleep(0);
 #endif
         }
         if (begun) progress.Done();

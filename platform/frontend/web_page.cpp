@@ -30,6 +30,7 @@ EM_JS(int, web_take_key, (char* name, int size), {
 });
 EM_JS(void, web_refresh, (int on), { Module.webPage.refresh(!!on); });
 EM_JS(void, web_report, (const char* text), { Module.webPage.report(UTF8ToString(text)); });
+EM_JS(void, web_replaying, (double at, double to), { if (Module.webPage.replaying) Module.webPage.replaying(at, to); });
 // clang-format on
 
 namespace pc {
@@ -99,6 +100,8 @@ WebPage::~WebPage() {
 }
 
 WebPage* WebPage::Current() { return current; }
+
+void ShowReplayProgress(double at, double to) { web_replaying(at, to); }
 
 void WebPage::OnFrame(const vga::Frame& frame) {
   ++frame_count_;

@@ -43,6 +43,10 @@ namespace pc {
 
 class WebAudio;
 
+// Tells the page how far a replay to the run's start has come (virtual seconds; `to` 0 when the start
+// is a part not met yet).
+void ShowReplayProgress(double at, double to);
+
 class WebPage : public Output {
  public:
   static constexpr double kQueueStart = 0.060;  // seconds of silence scheduled before the first samples
