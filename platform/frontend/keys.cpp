@@ -8,10 +8,6 @@ namespace pc {
 
 bool KnownKeyName(std::string_view name) { return ParseKeyName(name).has_value(); }
 
-void PressKey(Machine& machine, std::string_view name, bool down) {
-  if (const std::optional<Key> key = ParseKeyName(name)) machine.keyboard().KeyEvent(*key, down);
-}
-
 void KeyHistory::Press(Machine& machine, Key key, bool down) {
   events_.push_back(Event{machine.FrameNumber(), key, down});
   machine.keyboard().KeyEvent(key, down);

@@ -1,4 +1,4 @@
-// The key script's link to the keyboard: checking a key name and pressing or releasing the key.
+// The key script's link to the keyboard: checking a key name, and the history of a run's key events.
 #pragma once
 
 #include <cstdint>
@@ -13,9 +13,6 @@ namespace pc {
 
 // Whether the keyboard knows the key of this name ("F1", "Left", "Esc", "A", ...).
 bool KnownKeyName(std::string_view name);
-
-// Presses (down) or releases the named key on the machine's keyboard. The name must be known.
-void PressKey(Machine& machine, std::string_view name, bool down);
 
 // The key events a run gave its program, each with the frame at whose start it came (the frame the
 // machine is about to display, as in a key script): from a key script, a window or a page. The history

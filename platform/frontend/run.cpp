@@ -399,7 +399,12 @@ Picos FindPartStart(const ProgramInfo& program, const MachineConfig& config, con
 // A replay to a later start that takes longer than a second tells on a terminal how far it has come.
 class ReplayProgress {
  public:
+#ifdef __EMSCRIPTEN__
+  // The page shows the progress itself (ShowReplayProgress).
+  explicit ReplayProgress(const char* program) : program_(program), terminal_(false) {}
+#else
   explicit ReplayProgress(const char* program) : program_(program), terminal_(::isatty(2) != 0) {}
+#endif
   ~ReplayProgress() { Done(); }
   void Show(Picos now, int64_t target_frame) {
     if (!terminal_) return;
