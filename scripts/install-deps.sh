@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   # libraries
   libcli11-dev zlib1g-dev libpng-dev libxxhash-dev libsdl2-dev libxmp-dev libadplug-dev libbinio-dev
+  libasound2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests run against our files

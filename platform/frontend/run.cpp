@@ -50,6 +50,28 @@ struct HelpShown {
   int code;
 };
 
+// --help in CLI11's layout, with two changes: an option's column names only its value, and an option
+// that excludes others says so at the end of its description, as a sentence.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    std::string out;
+    if (opt->get_type_size() != 0 && !opt->get_type_name().empty()) out += " " + opt->get_type_name();
+    if (opt->get_type_size() != 0 && opt->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
+    return out;
+  }
+  std::string make_option_desc(const CLI::Option* opt) const override {
+    std::string out = opt->get_description();
+    const auto& excluded = opt->get_excludes();
+    std::string names;
+    for (auto it = excluded.begin(); it != excluded.end(); ++it) {
+      names += (names.empty() ? "" : std::next(it) == excluded.end() ? " or " : ", ") + (*it)->get_name();
+    }
+    if (!names.empty()) out += "; not together with " + names;
+    return out;
+  }
+};
+
 // The key script is read whole before the run: only a plain file (a pipe or a device would block or
 // never end), and no larger than kMaxKeyScript.
 constexpr size_t kMaxKeyScript = 16 << 20;
@@ -138,6 +160,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   o.prompt = program.prompt;
 
   CLI::App app(program.description, program.name);
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.footer(program.help + (program.help.empty() ? "" : "\n") + WindowKeysHelp(program.name));
   app.option_defaults()->always_capture_default(false);
   std::string until, from, part, frame_log, frames_png, keys, keys_out, trace, cpu = "80486", gus, wav, record,
       fps, present = "blend", disk;
@@ -171,9 +195,14 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_option("--present", present,
                  "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)")
       ->type_name("MODE");
-  app.add_option("--keys", keys, "Key script: lines <frame> <key> <down|up>")->type_name("FILE");
-  app.add_option("--keys-out", keys_out, "Write the run's key events (a window's keys too) as a key script")
-      ->type_name("FILE");
+  if (program.reads_keys) {
+    app.add_option("--keys", keys,
+                   "Key script: lines <frame> <key> <down|up>; keys F1..F10, Left, Right, Up, Down, Home, End, Esc, "
+                   "Enter, Space, A..Z; '#' starts a comment")
+        ->type_name("FILE");
+    app.add_option("--keys-out", keys_out, "Write the run's key events (a window's keys too) as a key script")
+        ->type_name("FILE");
+  }
   app.add_option("--trace", trace, "Program events, one a line: <frame> <milliseconds> <event>")->type_name("FILE");
   app.add_option("--cpu", cpu, "Processor class: " + CpuClassNames() + " (default 80486)")->type_name("CLASS");
   app.add_flag("--no-vga", no_vga, "A machine without a VGA");
@@ -199,18 +228,6 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_flag("--fixed-clock", o.fixed_clock,
                "A run in real time sees the time of day 09:00:00.00 at power-on, as a headless run does");
 
-#ifndef __EMSCRIPTEN__
-  app.footer(
-      "In the window (keys the programs never see, all with Ctrl):\n"
-      "  Ctrl+Space      pause and play\n"
-      "  Ctrl+.          one frame on (pauses first)\n"
-      "  Ctrl+Left/Right 5 seconds back/forward\n"
-      "  Ctrl+PageUp     the start of the previous part\n"
-      "  Ctrl+Home       the start of the part on screen\n"
-      "  Ctrl+PageDown   the start of the next part\n"
-      "  Alt+Enter       fullscreen; F12 a screenshot\n"
-      "A seek replays the run from power-on; it is offered when the window is the run's one output.");
-#endif
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -466,6 +483,24 @@ std::string PartBegun(const ProgramInfo& program, std::string_view event) {
   return {};
 }
 
+std::string WindowKeysHelp(const std::string& program) {
+  return "In the window:\n"
+         "  Alt+Enter             fullscreen on and off\n"
+         "  F12                   the picture on screen as " + program + "-shot-<frame>.png in the current directory\n"
+         "  Ctrl+Space            pause and play (the programs never see a key with Ctrl)\n"
+         "  Ctrl+.                one frame on (pausing first); its sound is not played\n"
+         "  Ctrl+Left, Ctrl+Right 5 seconds back, forward\n"
+         "  Ctrl+PageUp           the start of the previous part\n"
+         "  Ctrl+Home             the start of the part on screen\n"
+         "  Ctrl+PageDown         the start of the next part\n"
+         "                        (a seek replays the run from power-on; offered when the window is the run's\n"
+         "                        one output)\n"
+         "  any other key         goes to the program, as the PC's keyboard gives it\n"
+         "  closing the window    ends the run at once\n"
+         "  after the end         the DOS prompt stays under the last screen until a key or the close button\n"
+         "                        (--exit-at-end closes the window at once)\n";
+}
+
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   const char* name = program.name.c_str();
   Options options;
@@ -636,6 +671,17 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       apply_keys(frame.number + 1);
     });
     if (!options.quiet && pass == 0) m.SetHostOutput(WriteStdout);  // a replay prints nothing again
+    // A headless run has no keyboard but the key script: without one, a program that waits for a key
+    // would wait in silence for ever.
+    if (!options.window && options.key_script.empty()) {
+      m.SetKeyWaitListener([&m, name, reads_keys = program.reads_keys](std::string_view how) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "%s: at %.3f s of virtual time the program waits for a key (%.*s), and a headless run "
+                     "has no keyboard%s; it waits on until --until or Ctrl+C\n",
+                     name, ToSeconds(m.Now()), static_cast<int>(how.size()), how.data(),
+                     reads_keys ? ": give keys with --keys FILE (lines <frame> <key> <down|up>, see --help)" : "");
+      });
+    }
     if (options.until) m.SetStopTime(*options.until);
 
     code = 0;

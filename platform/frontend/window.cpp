@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "platform/audio/mixer.h"
+#include "platform/frontend/end_prompt.h"
 #include "platform/vga/font.h"
 #include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
@@ -91,7 +92,7 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, WallC
       keys_(keys ? *keys : own_keys_),
       clock_(clock),
       program_(options.program),
-      prompt_(options.prompt),
+      prompt_(DosPrompt(options.prompt)),
       exit_at_end_(options.exit_at_end),
       player_(options.present, *this, nullptr, keys_, clock) {
   player_.SetMachine(machine);

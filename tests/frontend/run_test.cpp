@@ -577,6 +577,10 @@ TEST_F(Cli, HelpListsTheOptions) {
                         "--quiet", "--fullscreen", "--scale", "--exit-at-end"}) {
     EXPECT_THAT(r.out, HasSubstr(o));
   }
+  // An exclusion reads as a sentence at the end of the option's line, not as a label beside its name.
+  EXPECT_THAT(r.out, Not(HasSubstr("Excludes")));
+  EXPECT_THAT(r.out, HasSubstr("A machine without an UltraSound; not together with --gus\n"));
+  EXPECT_THAT(r.out, HasSubstr("In the window:\n  Alt+Enter"));
 }
 
 }  // namespace

@@ -191,23 +191,44 @@ class WindowControls : public testsupport::ProcessTest {
 
 const std::vector<std::string> kShowDisk = {"dawnsight", "sighting.pxo", "part1.pxo", "sighting.mod", "ufo.pcx"};
 
+// The frame number of the trace line with this event, or -1.
+int64_t EventFrame(const std::string& trace, const std::string& event) {
+  std::istringstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (line.ends_with(" " + event)) return std::stoll(line);
+  }
+  return -1;
+}
+
+// Seconds of a frame's moment, as a number.
+double FrameTimeSeconds(int64_t k) { return std::stod(FrameSeconds(k)); }
+
 TEST_F(WindowControls, PauseStepAndSeekToAPartShowTheirFrames) {
   CopyDisk(kShowDisk);
-  // The frames to be seen, from a headless run: RotozoomWindow's first (1880) and three on, and
-  // SlidingPanels' first (2899), as the part's begin events give them.
+  // The frames to be seen, from headless runs: RotozoomWindow's first and three on, and SlidingPanels'
+  // first, as the parts' begin events give them.
+  const Result traced = RunProgram(dir_ / "dawnsight", {"--headless", "--quiet", "--until", "80", "--trace", "trace.txt"},
+                                   {}, dir_);
+  ASSERT_EQ(traced.code, 0) << traced.err;
+  const int64_t rotozoom = EventFrame(ReadFile(dir_ / "trace.txt"), "begin RotozoomWindow");
+  const int64_t panels = EventFrame(ReadFile(dir_ / "trace.txt"), "begin SlidingPanels");
+  ASSERT_GT(rotozoom, 0);
+  ASSERT_GT(panels, rotozoom + 10);
+  const std::string end = std::to_string(FrameTimeSeconds(panels) + 3);
   const Result headless = RunProgram(dir_ / "dawnsight",
-                                     {"--headless", "--quiet", "--until", "45", "--screenshot-at", FrameSeconds(1880) + ":start.png",
-                                      "--screenshot-at", FrameSeconds(1883) + ":a.png",
-                                      "--screenshot-at", FrameSeconds(2899) + ":b.png", "--trace", "trace.txt"},
+                                     {"--headless", "--quiet", "--until", end, "--screenshot-at",
+                                      FrameSeconds(rotozoom) + ":start.png", "--screenshot-at",
+                                      FrameSeconds(rotozoom + 3) + ":a.png", "--screenshot-at",
+                                      FrameSeconds(panels) + ":b.png"},
                                      {}, dir_);
   ASSERT_EQ(headless.code, 0) << headless.err;
-  ASSERT_NE(ReadFile(dir_ / "trace.txt").find("\n1880 26831 begin RotozoomWindow\n"), std::string::npos);
-  ASSERT_NE(ReadFile(dir_ / "trace.txt").find("\n2899 41361 begin SlidingPanels\n"), std::string::npos);
   const Picture start = ReadPng(dir_ / "start.png"), stepped = ReadPng(dir_ / "a.png"),
                 next_part = ReadPng(dir_ / "b.png");
 
-  // In the window from 30 s on (inside RotozoomWindow): pause, back to the part's start, three steps.
-  Start("dawnsight", {"--fixed-clock", "--from", "30", "--until", "44", "--exit-at-end"});
+  // In the window from a moment inside RotozoomWindow: pause, back to the part's start, three steps.
+  const std::string inside = std::to_string((FrameTimeSeconds(rotozoom) + FrameTimeSeconds(panels)) / 2);
+  Start("dawnsight", {"--fixed-clock", "--from", inside, "--until", std::to_string(FrameTimeSeconds(panels) + 2),
+                      "--exit-at-end"});
   Keys("ctrl+space ctrl+Home");
   EXPECT_TRUE(WaitFor(start)) << "RotozoomWindow's first frame";
   Keys("ctrl+period ctrl+period ctrl+period");
