@@ -618,7 +618,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     m.SetFramesWanted(rendering);
     bool last_frame = false;  // the run's last frame is being delivered (the program has ended)
     ended_before = false;
-    map.seeking = pass > 0;
+    map.seeking = pass > 0 && !begun;
     map.seek_at = 0;
     map.seek_to = part_after ? -1 : first_frame;
     size_t next_key = 0;  // the key script's next line
