@@ -36,8 +36,8 @@ target() {
   local walls=() cpu_times=()
   for ((k = 1; k <= runs; ++k)); do
     cp "$build/dist/pxo94nfo" "$work/pxo94nfo"  # the drive trailer as before a first run
-    t=$( { time (cd "$work" && taskset -c "$cpu" "./$program" --headless --quiet --frame-log frames.txt "$@" \
-        2>/dev/null) ; } 2>&1 )
+    t=$( { time (cd "$work" && taskset -c "$cpu" "./$program" --headless --quiet "$@" \
+        2>/dev/null || true) ; } 2>&1 )
     read -r real user sys <<< "$t"
     walls+=("$real")
     cpu_times+=("$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')")
@@ -45,9 +45,10 @@ target() {
   printf '%-40s %5.2f s of processor time, %5.2f s of wall time\n' "$what" "$(median "${cpu_times[@]}")" \
     "$(median "${walls[@]}")"
 }
+target "dawnsight --until 190, no outputs" dawnsight --until 190
 for t in 10 60 120 190; do
-  target "dawnsight --from $t" dawnsight --from "$t" --until "$t.05"
+  target "dawnsight --from $t" dawnsight --frame-log frames.txt --from "$t" --until "$t.05"
 done
-target "dawnsight --part PlasmaGreetings" dawnsight --part PlasmaGreetings --until 134.4
-target "pxo94nfo (tour keys) --from 58" pxo94nfo --keys "$keys" --from 58 --until 58.05
-target "pxo94nfo (tour keys) --part EndScreen" pxo94nfo --keys "$keys" --part EndScreen --until 59.5
+target "dawnsight --part PlasmaGreetings" dawnsight --frame-log frames.txt --part PlasmaGreetings --until 140
+target "pxo94nfo (tour keys) --from 58" pxo94nfo --frame-log frames.txt --keys "$keys" --from 58 --until 58.05
+target "pxo94nfo (tour keys) --part EndScreen" pxo94nfo --frame-log frames.txt --keys "$keys" --part EndScreen --until 60
