@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   program.description = "Dawn Sighting: a hardware report, then VGA effect parts with MOD music";
   program.ultrasound_options = true;
   program.prompt = "C:\\DAWN>dawnsight";
+  program.part_event = "begin ";
+  for (const dawnsight::PartEntry& part : dawnsight::PartSequence()) program.parts.emplace_back(part.name);
   program.help = Help();
   program.main = [&switched_on](pc::Machine& machine) {
     dawnsight::Demo demo(machine);

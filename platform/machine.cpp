@@ -120,6 +120,8 @@ void Machine::Service() {
     if (stop_time_ && now_ >= *stop_time_) {
       stop_time_.reset();
       Reschedule();
+      // The sound up to the end, while its sources (which the program's end takes away) still play.
+      mixer_->RunUntil(now_);
       throw RunStopped{"until"};
     }
   }
@@ -477,6 +479,7 @@ std::optional<std::string> Machine::GetEnv(std::string_view name) const {
 }
 
 void Machine::Trace(std::string_view event) {
+  if (event_watcher_) event_watcher_(event);
   if (!trace_sink_) return;
   char head[48];
   std::snprintf(head, sizeof head, "%lld %lld ", static_cast<long long>(FrameNumber()),

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,6 +47,13 @@ struct UltrasoundConfig {
   uint16_t memory_kb = 1024;  // 256, 512, 768 or 1024
 };
 
+// The files of a run as its first machine found them before it wrote to them (the viewer updates its own
+// executable), so that a machine replaying the run (a start at a later moment, a seek) finds the disk as
+// the run did at power-on. Shared by the machines of one run.
+struct PowerOnFiles {
+  std::map<std::string, std::vector<uint8_t>> contents;  // by path relative to the current directory
+};
+
 struct MachineConfig {
   CpuClass cpu = CpuClass::k80486;
   bool vga = true;                                   // false: a machine whose video BIOS has no VGA functions
@@ -56,6 +64,10 @@ struct MachineConfig {
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment block
   std::filesystem::path current_directory = ".";      // the DOS current directory on the host
   std::string prompt = "C:\\>";                        // the DOS prompt line on the screen at start
+  // Set: the run keeps each file's contents before this machine's first write to it (see dos.h).
+  std::shared_ptr<PowerOnFiles> power_on_files;
+  // A replay of the run: files read as power_on_files keeps them, and no write reaches the disk.
+  bool replay = false;
 };
 
 // Thrown to end the program: DOS function 4Ch, or a run-time error report.
@@ -209,7 +221,9 @@ class Machine {
   int64_t FrameNumber() const;
   // Program events for --trace: "<frame> <milliseconds> <event>".
   void SetTraceSink(std::function<void(std::string_view line)> sink) { trace_sink_ = std::move(sink); }
-  bool Tracing() const { return static_cast<bool>(trace_sink_); }
+  bool Tracing() const { return static_cast<bool>(trace_sink_) || static_cast<bool>(event_watcher_); }
+  // Program events as they come, without the frame and time (the player's map of the run's parts).
+  void SetEventWatcher(std::function<void(std::string_view event)> watcher) { event_watcher_ = std::move(watcher); }
   void Trace(std::string_view event);
   // Console text mirrored to the host's standard output, UTF-8.
   void SetHostOutput(std::function<void(std::string_view utf8)> out) { host_out_ = std::move(out); }
@@ -260,6 +274,7 @@ class Machine {
   std::vector<std::function<void(Regs&)>> handlers_;
   std::vector<std::function<void(const vga::Frame&)>> frame_listeners_;
   std::function<void(std::string_view)> trace_sink_;
+  std::function<void(std::string_view)> event_watcher_;
   std::function<void(std::string_view)> host_out_;
   std::function<void(std::string_view)> key_wait_;
 

@@ -31,6 +31,8 @@ int main(int argc, char** argv) {
   program.description = "PXO-nFo-Package #1: the group's information package, ten chapters with AdLib music";
   program.adlib_options = true;
   program.prompt = "C:\\PXO>pxo94nfo";
+  // The viewer's screens, by the events that begin them.
+  program.parts = {"IntroLogo", "IntroScroller", "EnterViewer", "EndScreen"};
   program.reads_keys = true;
   program.help = kHelp;
   program.main = [](pc::Machine& machine) {

@@ -5,7 +5,9 @@
 #   1. the whole show (dawnsight, --fixed-clock: the time of day of a headless run), and
 #   2. the viewer with the key tour (scripts/pxo94nfo-tour.keys) on a disk it has never run from,
 #   3. the viewer again in the same browser profile, which must greet "still on the same drive" (its
-#      trailer kept in the page's IndexedDB).
+#      trailer kept in the page's IndexedDB),
+#   4. links that open the show at a part (part=PlasmaGreetings) and at a moment (t=120): the canvas a
+#      few frames after the start equals the native picture of that frame.
 # For 1 and 2 the frame log the page writes must equal the native headless frame log line for line, and
 # the canvas at a frame in the middle of the run (taken as a PNG by the page) must equal the native
 # --screenshot-at picture of that frame. The player's counts of late frames and catch-ups are printed
@@ -85,6 +87,15 @@ check_run() {
     exit 1
   fi
   echo "web-test: $name: frame log equal ($(wc -l <"$work/$name.web-frames") frames)"
+  check_shot "$@"
+  echo "web-test: $name: player: $(sed -n 's/^REPORT //p' "$work/$name.console")"
+}
+
+# Compares the canvas the page took (its SHOT line) with the native --screenshot-at picture of that frame;
+# $1 the run's name, $2 the program, then the native program's options; $work/$1.native-frames gives the
+# frames' times.
+check_shot() {
+  local name=$1 program=$2 shot_frame
   shot_frame=$(sed -n 's/^SHOT \([0-9]*\) .*/\1/p' "$work/$name.console")
   [ -n "$shot_frame" ] || { echo "web-test: $name: the page took no picture of its canvas" >&2; exit 1; }
   sed -n 's/^SHOT [0-9]* data:image\/png;base64,//p' "$work/$name.console" | base64 -d >"$work/$name.canvas.png"
@@ -102,7 +113,6 @@ check_run() {
     exit 1
   fi
   echo "web-test: $name: the canvas at frame $shot_frame equals the native picture ($(identify -format '%wx%h' "$work/$name.canvas.png"))"
-  echo "web-test: $name: player: $(sed -n 's/^REPORT //p' "$work/$name.console")"
 }
 
 fresh_disk() {
@@ -118,6 +128,23 @@ shot=$(( $(wc -l <"$work/show.native-frames") / 2 ))
 browse show "program=dawnsight&present=native&autostart=1&args=--fixed-clock%20--quiet%20--frame-log%20f.txt&log=f.txt&shot=$shot" \
   "$work/profile-show" 400
 check_run show dawnsight
+
+echo "== web-test: links that open at a part and at a moment"
+# The first frames of the page opened at part=PlasmaGreetings and at t=120 are the native run's: the
+# canvas a few frames on equals the native picture of that frame.
+(cd "$work/show.disk" && ./dawnsight --headless --quiet --trace "$work/show.trace")
+greetings=$(awk '$3 == "begin" && $4 == "PlasmaGreetings" { print $1 }' "$work/show.trace")
+[ -n "$greetings" ] || { echo "web-test: no PlasmaGreetings in the native trace" >&2; exit 1; }
+at120=$(awk '$2 <= 119999 { f = $1 } END { print f }' "$work/show.native-frames")
+for link in "part=PlasmaGreetings $greetings" "t=120 $at120"; do
+  read -r query first <<<"$link"
+  name=link-${query%%=*}
+  cp "$work/show.native-frames" "$work/$name.native-frames"
+  fresh_disk "$name"
+  browse "$name" "program=dawnsight&present=native&autostart=1&$query&args=--fixed-clock%20--quiet%20--until%20$(( first * 449 / 31469 + 3 ))&shot=$(( first + 5 ))" \
+    "$work/profile-$name" 120
+  check_shot "$name" dawnsight
+done
 
 echo "== web-test: the viewer with the key tour, then again on the same drive"
 fresh_disk viewer

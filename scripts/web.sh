@@ -30,7 +30,12 @@ echo "== web: native build (generated sources and data files)"
 if [ ! -f build/release/CMakeCache.txt ]; then
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 fi
-cmake --build build/release -j"$jobs" --target dawnsight pxo94nfo >/dev/null
+# The programs and every data file of their disk (the show's pictures and music): the page's disk is
+# made of these, and a page without them stops at its first picture.
+cmake --build build/release -j"$jobs" --target dawnsight pxo94nfo art music >/dev/null
+for f in sighting.pxo part1.pxo sighting.mod ufo.pcx; do
+  [ -s "build/release/dist/$f" ] || { echo "web: build/release/dist/$f was not made" >&2; exit 1; }
+done
 
 # --- Debian's libraries from source ---------------------------------------------------------------------
 deps=$web/deps
@@ -91,4 +96,8 @@ echo "== web: the programs for WebAssembly"
 emcmake cmake -S . -B "$web/cmake" -DCMAKE_BUILD_TYPE=Release -DPXO_WEB_DEPS="$prefix" \
   -DPXO_NATIVE_BUILD="$root/build/release" >/dev/null
 cmake --build "$web/cmake" -j"$jobs"
+if ! grep -q '"sighting.pxo"' "$web/page/disk/files.json"; then
+  echo "web: the page's disk is empty ($web/page/disk/files.json); refusing to finish" >&2
+  exit 1
+fi
 echo "web: the page is in $web/page ($(du -sb "$web/page" | cut -f1) bytes)"

@@ -11,6 +11,10 @@
 //   present=MODE     the picture mode (native, nearest, blend)
 //   shot=N           the canvas as a PNG on the console ("SHOT <frame> <data URL>") when it first shows
 //                    frame N or a later one
+// For links: URL parameters
+//   t=SECONDS        begin at that moment of the run (--from: the run is replayed to there first)
+//   part=NAME        begin at the first frame of a part (--part: BurningLogo, ..., PlasmaGreetings for the
+//                    show; IntroLogo, IntroScroller, EnterViewer, EndScreen for the viewer)
 // The program's standard output (the console text) comes on the console as "OUT <line>"; the end of a
 // run is a console line "DONE <exit code>", after "REPORT <the player's counts>". A parameter the page
 // does not know, or a value not in its menu, is left out (the menu keeps its default) with a line in the
@@ -179,6 +183,8 @@ async function start() {
 
   const args = chosenOptions(program);
   if (params.has("headless")) args.push("--headless");
+  if (params.get("t")) args.push("--from", params.get("t"));
+  else if (params.get("part")) args.push("--part", params.get("part"));
   for (const a of (params.get("args") || "").split(" ")) if (a) args.push(a);
   const shotAt = params.has("shot") ? Number(params.get("shot")) : null;
   let shotTaken = false;
@@ -214,6 +220,10 @@ async function start() {
     },
     report(text) {
       console.log(`REPORT ${text} sound ${soundOn ? "on" : "off"}`);
+    },
+    // While a run is replayed to its start (t=, part=): how far it has come, in seconds of virtual time.
+    replaying(at, to) {
+      status(to > 0 ? `going to ${to.toFixed(1)} s: ${at.toFixed(1)} s` : `going to the part: ${at.toFixed(1)} s`);
     },
   };
 

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,6 +37,50 @@ namespace {
 constexpr size_t kMaxPath = 128;
 constexpr char kDefaultDrive = 'C';
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
+
+// The whole of a file from its start.
+bool ReadAll(int fd, std::vector<uint8_t>& out) {
+  out.clear();
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  uint8_t buffer[1 << 14];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    out.insert(out.end(), buffer, buffer + n);
+  }
+}
+
+// A file in memory holding bytes, positioned at its start; -1 with errno set on failure.
+int MemoryFile(const std::vector<uint8_t>& bytes) {
+#ifdef __linux__
+  const int fd = ::memfd_create("dos-replay", MFD_CLOEXEC);
+#else
+  char name[] = "/tmp/dos-replay-XXXXXX";
+  const int fd = ::mkstemp(name);
+  if (fd >= 0) ::unlink(name);
+#endif
+  if (fd < 0) return -1;
+  for (size_t done = 0; done < bytes.size();) {
+    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      const int saved = w < 0 ? errno : ENOSPC;
+      ::close(fd);
+      errno = saved;
+      return -1;
+    }
+    done += static_cast<size_t>(w);
+  }
+  if (::lseek(fd, 0, SEEK_SET) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -113,6 +158,11 @@ Dos::~Dos() {
 }
 
 void Dos::Release(OpenFile& f) {
+  if (!f.replayed.empty() && f.access != 0) {
+    // What the replay wrote stays its own, for its later opens of the name.
+    std::vector<uint8_t> bytes;
+    if (ReadAll(f.fd, bytes)) replay_files_[f.replayed] = std::move(bytes);
+  }
   if (f.stand_in_dir >= 0) {
     // The stand-in is complete: it takes the original's name in one step, while its lock still shows it
     // in use.
@@ -329,6 +379,55 @@ bool Dos::MakeStandIn(OpenFile& f) {
   f.fd = copy;
   f.stand_in = name;
   return true;
+}
+
+void Dos::KeepPowerOnContents(const std::string& relative) {
+  PowerOnFiles* kept = machine_.config().power_on_files.get();
+  if (!kept || kept->contents.count(relative)) return;
+  const int fd = OpenBeneath(relative, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return;  // the open that follows reports what is wrong
+  struct stat st {};
+  std::vector<uint8_t> bytes;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd, bytes)) kept->contents[relative] = std::move(bytes);
+  ::close(fd);
+}
+
+// The replay's copy of a file: what the replay last wrote to it, else what the run found at power-on,
+// else the file on disk as it is now. The file on disk is opened first, read-only, so that a missing
+// file, a path that leaves the directory or a file that is no plain file fail as they would.
+int Dos::OpenReplayCopy(const std::string& relative, OpenFile& f) {
+  const int disk = OpenBeneath(relative, O_RDONLY | O_NONBLOCK);
+  if (disk < 0) return -1;
+  struct stat st {};
+  if (::fstat(disk, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(disk);
+    errno = EACCES;
+    return -1;
+  }
+  if (f.access != 0 && !(st.st_mode & S_IWUSR)) {
+    ::close(disk);
+    errno = EACCES;
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  bool ok = true;
+  const PowerOnFiles* kept = machine_.config().power_on_files.get();
+  if (const auto mine = replay_files_.find(relative); mine != replay_files_.end()) {
+    bytes = mine->second;
+  } else if (kept && kept->contents.count(relative)) {
+    bytes = kept->contents.at(relative);
+  } else {
+    ok = ReadAll(disk, bytes);
+  }
+  ::close(disk);
+  if (!ok) {
+    errno = EIO;
+    return -1;
+  }
+  const int fd = MemoryFile(bytes);
+  if (fd < 0) return -1;
+  f.replayed = relative;
+  return fd;
 }
 
 void Dos::RuntimeError(int code, std::string_view location) {
@@ -609,8 +708,16 @@ void Dos::Open(Regs& r) {
   file.access = access;
   file.name = name;
   const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_NONBLOCK;
-  int fd = OpenBeneath(where.path, flags);
-  if (fd < 0 && errno == ETXTBSY) fd = OpenBusy(where.path, file);
+  const PowerOnFiles* kept = machine_.config().power_on_files.get();
+  int fd = -1;
+  if (machine_.config().replay &&
+      (access != 0 || replay_files_.count(where.path) || (kept && kept->contents.count(where.path)))) {
+    fd = OpenReplayCopy(where.path, file);
+  } else {
+    if (access != 0 && !machine_.config().replay) KeepPowerOnContents(where.path);
+    fd = OpenBeneath(where.path, flags);
+    if (fd < 0 && errno == ETXTBSY) fd = OpenBusy(where.path, file);
+  }
   if (fd < 0) return outcome(OpenErrorToDos(errno));
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);

@@ -30,6 +30,13 @@
 // nothing planted there is written through); closing the handle, or the end of the machine, renames the
 // complete copy over the original, which the running process does not notice.
 //
+// Replays (MachineConfig::replay): a machine that runs the program again from power-on, for a start at a
+// later moment or a seek, must find the files as the run's first machine found them, and must not write
+// them again. The first machine keeps the contents of each file before it first opens it for writing
+// (MachineConfig::power_on_files); a replaying machine opens such a file, and every file it opens for
+// writing, as a private copy in memory, which its later opens of the same name see and which goes away
+// with the machine. Attributes it sets still reach the disk.
+//
 // The time of day (2Ch) is the configured start time plus the BIOS ticks counted since power-on, in
 // hundredths, so it reads exactly MachineConfig::time_of_day at time 0.
 //
@@ -48,6 +55,7 @@
 #include <string_view>
 #include <sys/types.h>
 #include <utility>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -80,6 +88,7 @@ class Dos {
     int stand_in_dir = -1;  // else -1
     std::string replaces;
     std::string stand_in;   // empty until the first write
+    std::string replayed;   // a replay's private copy: the path it stands for (see Replay files)
   };
   void Release(OpenFile& f);
   static constexpr int kFirstFileHandle = 5;
@@ -109,6 +118,9 @@ class Dos {
   // Makes the stand-in of a busy file before its first write; false with errno set when it cannot be made.
   bool MakeStandIn(OpenFile& f);
   OpenFile* FileOf(uint16_t handle);
+  // Replays: keeps a file's contents before the run's first write to it; opens a replay's private copy.
+  void KeepPowerOnContents(const std::string& relative);
+  int OpenReplayCopy(const std::string& relative, OpenFile& f);
   static uint32_t ComputeSerial(const std::filesystem::path& dir);
 
   Machine& machine_;
@@ -120,6 +132,7 @@ class Dos {
   uint32_t serial_ = 0;
   uint32_t start_ticks_ = 0;        // the BIOS tick count at power-on
   int64_t days_ = 0;                // midnights passed since power-on
+  std::map<std::string, std::vector<uint8_t>> replay_files_;  // a replay's private copies, by path
   std::optional<uint8_t> pending_scan_;  // the scan code of an extended key, due at the next read
 };
 

@@ -100,10 +100,11 @@ vga::Frame WithPrompt(const vga::Frame& last, std::string_view prompt, int curso
 
 void Window::Finish(int) {
   ReleaseKeys();
-  machine_.mixer().RunUntil(machine_.Now());
+  machine_->mixer().RunUntil(machine_->Now());
   audio_->Drain();
+  bar_ = false;
   // A closed window (or an interrupt signal, which SDL turns into a close) ends everything at once.
-  if (exit_at_end_ || closed_ || !shown_) return;
+  if (exit_at_end_ || closed_ || !player_.Picture()) return;
   if (Newest().mode == vga::DisplayMode::kText) {
     try {
       ShowPromptOnTheMachine();
@@ -121,7 +122,9 @@ void Window::ShowPromptOnTheMachine() {
   // The run is over and every other output has finished: the window takes the display alone, and DOS
   // prints its prompt through the BIOS teletype as it does when a program returns.
   bool done = false;
-  machine_.vga().SetFrameHandler([this, &done](const vga::Frame& f) {
+  // Paused when the program ended: the end comes as it would have.
+  player_.SetPaused(false);
+  machine_->vga().SetFrameHandler([this, &done](const vga::Frame& f) {
     OnFrame(f);
     try {
       Step(true);
@@ -133,24 +136,24 @@ void Window::ShowPromptOnTheMachine() {
   struct Unhook {
     vga::Vga& vga;
     ~Unhook() { vga.SetFrameHandler({}); }
-  } unhook{machine_.vga()};
-  machine_.SetHostOutput({});
-  machine_.SetStopTime(std::nullopt);
-  machine_.bios().console().Teletype("\r\n" + prompt_);
+  } unhook{machine_->vga()};
+  machine_->SetHostOutput({});
+  machine_->SetStopTime(std::nullopt);
+  machine_->bios().console().Teletype("\r\n" + prompt_);
   const Picos frame = PeriodStart(0, 1, kLinesPerFrame, kScanLinesPerSecond);
-  while (!done) machine_.Spend(frame);
+  while (!done) machine_->Spend(frame);
 }
 
 void Window::ShowPromptOnThePicture() {
   // The row of page 0's cursor: the high byte of its word in the BIOS data area.
-  const int row = machine_.Ram(bda::kSegment)[bda::kCursorPos + 1];
+  const int row = machine_->Ram(bda::kSegment)[bda::kCursorPos + 1];
   // The cursor blinks as the text mode's does: 8 frames on, 8 off.
   const double blink = 8 * kFramePeriod;
   std::array<vga::Frame, 2> screens = {WithPrompt(Newest(), prompt_, row, false), WithPrompt(Newest(), prompt_, row, true)};
   try {
     for (int phase = 1;; phase ^= 1) {
-      shown_ = &screens[static_cast<size_t>(phase)];
-      Present(*shown_);
+      end_shown_ = &screens[static_cast<size_t>(phase)];
+      Present(*end_shown_);
       const double until = WallSeconds() + blink;
       for (double now = WallSeconds(); now < until; now = WallSeconds()) {
         SDL_WaitEventTimeout(nullptr, std::max(1, static_cast<int>((until - now) * 1000)));
@@ -158,7 +161,7 @@ void Window::ShowPromptOnThePicture() {
       }
     }
   } catch (const RunStopped&) {
-    shown_ = nullptr;
+    end_shown_ = nullptr;
   }
 }
 

@@ -249,9 +249,11 @@ void Screenshots::Finish(int) {
 
 // --- TraceFile -------------------------------------------------------------------------------------
 
-TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine)
-    : machine_(machine), file_("--trace", path) {
-  machine.SetTraceSink([this](std::string_view line) { file_.WriteLine(line); });
+TraceFile::TraceFile(const std::filesystem::path& path, Machine& machine, int64_t first_frame)
+    : machine_(machine), file_("--trace", path), first_frame_(first_frame) {
+  machine.SetTraceSink([this](std::string_view line) {
+    if (machine_.FrameNumber() >= first_frame_) file_.WriteLine(line);
+  });
 }
 
 TraceFile::~TraceFile() { machine_.SetTraceSink(nullptr); }

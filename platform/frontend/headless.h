@@ -114,8 +114,11 @@ class Screenshots : public Output {
 // --trace FILE: the machine's program events, one a line.
 class TraceFile : public Output {
  public:
-  TraceFile(const std::filesystem::path& path, Machine& machine);
+  // Events before frame first_frame is scanned out are left out (a run whose outputs begin later).
+  TraceFile(const std::filesystem::path& path, Machine& machine, int64_t first_frame = 0);
   ~TraceFile() override;
+  // From now on every event is written, whatever the time (the run's last line, "exit <code>").
+  void WriteFromNow() { first_frame_ = 0; }
   bool WantsPixels() const override { return false; }
   void OnFrame(const vga::Frame&) override {}
   void Finish(int) override;
@@ -123,6 +126,7 @@ class TraceFile : public Output {
  private:
   Machine& machine_;
   TextFile file_;
+  int64_t first_frame_;
 };
 
 }  // namespace pc

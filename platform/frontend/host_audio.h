@@ -36,10 +36,22 @@ class HostAudio : public audio::Sink {
   // Lets the queued sound play out (at most a tenth of a second), then stops taking more.
   void Drain();
 
+  // Pause: the sound stops within kEdge (and the device's own buffer), faded out from what comes next
+  // (no click; `at`, the pause's virtual time, when nothing was queued yet),
+  // and the device plays silence; the mixer's samples are kept but not queued meanwhile.
+  void Pause(double at);
+  // Goes on from virtual time `at` (where the pause left off, or later after frame steps), faded in.
+  void Resume(double at);
+  bool Paused() const { return paused_; }
+  // A new machine (a seek): its mixer's samples from now on, the queue emptied; Start again to play.
+  void Attach(audio::Mixer& mixer);
+
+  static constexpr double kEdge = 0.004;  // seconds of a fade at a pause and a resume
+
  private:
   static void Warn(const char* why);
 
-  audio::Mixer& mixer_;
+  audio::Mixer* mixer_;
   SDL_AudioDeviceID device_ = 0;
   bool started_ = false;
   bool drained_ = false;          // Drain has been called
@@ -47,6 +59,12 @@ class HostAudio : public audio::Sink {
   int64_t silence_samples_ = 0;   // the silence queued by Start
   int64_t queued_samples_ = 0;    // every sample frame queued so far, the silence too
   std::optional<int64_t> first_;  // the mixer's number of the first sample queued after the silence
+  bool paused_ = false;
+  int64_t ramp_length_ = 0, ramp_done_ = 0;  // the rise of the first samples after Start
+  // The latest samples the mixer made (queued or not), from kept_first_ on: what a resume plays from.
+  std::vector<int16_t> kept_;
+  int64_t kept_first_ = 0;
+  void Queue(std::span<const int16_t> stereo);
 };
 
 }  // namespace pc

@@ -1,13 +1,35 @@
 #include "platform/frontend/keys.h"
 
+#include <algorithm>
+
 #include "platform/devices/keyboard.h"
 
 namespace pc {
 
 bool KnownKeyName(std::string_view name) { return ParseKeyName(name).has_value(); }
 
-void PressKey(Machine& machine, std::string_view name, bool down) {
-  if (const std::optional<Key> key = ParseKeyName(name)) machine.keyboard().KeyEvent(*key, down);
+void KeyHistory::Press(Machine& machine, Key key, bool down) {
+  events_.push_back(Event{machine.FrameNumber(), key, down});
+  machine.keyboard().KeyEvent(key, down);
+}
+
+void KeyHistory::Replay(Machine& machine, size_t& next, int64_t frame, size_t end) const {
+  while (next < std::min(end, events_.size()) && events_[next].frame <= frame) {
+    const Event& e = events_[next++];
+    machine.keyboard().KeyEvent(e.key, e.down);
+  }
+}
+
+size_t KeyHistory::ForgetFrom(int64_t frame) {
+  return std::erase_if(events_, [frame](const Event& e) { return e.frame >= frame; });
+}
+
+std::string KeyHistory::Script(std::string_view program) const {
+  std::string out = "# the keys of a run of " + std::string(program) + ": <frame> <key> <down|up>\n";
+  for (const Event& e : events_) {
+    out += std::to_string(e.frame) + " " + KeyName(e.key) + (e.down ? " down\n" : " up\n");
+  }
+  return out;
 }
 
 }  // namespace pc

@@ -1,8 +1,12 @@
-// The key script's link to the keyboard: checking a key name and pressing or releasing the key.
+// The key script's link to the keyboard: checking a key name, and the history of a run's key events.
 #pragma once
 
+#include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/devices/keyboard.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -10,7 +14,30 @@ namespace pc {
 // Whether the keyboard knows the key of this name ("F1", "Left", "Esc", "A", ...).
 bool KnownKeyName(std::string_view name);
 
-// Presses (down) or releases the named key on the machine's keyboard. The name must be known.
-void PressKey(Machine& machine, std::string_view name, bool down);
+// The key events a run gave its program, each with the frame at whose start it came (the frame the
+// machine is about to display, as in a key script): from a key script, a window or a page. The history
+// is what a replay of the run gives its machine again (--part, a seek), and what --keys-out writes.
+class KeyHistory {
+ public:
+  struct Event {
+    int64_t frame = 0;
+    Key key = Key::kEsc;
+    bool down = true;
+  };
+
+  // Gives the machine's keyboard the event and keeps it, at the machine's current frame.
+  void Press(Machine& machine, Key key, bool down);
+  const std::vector<Event>& events() const { return events_; }
+  // The events from next on (up to end) that are due at or before frame, in order; advances next.
+  void Replay(Machine& machine, size_t& next, int64_t frame, size_t end) const;
+  // Forgets the events of frames from frame on (a seek back, after which the user's keys come anew);
+  // returns how many there were.
+  size_t ForgetFrom(int64_t frame);
+  // As a key script: "<frame> <key> <down|up>" a line, after a comment line naming the program.
+  std::string Script(std::string_view program) const;
+
+ private:
+  std::vector<Event> events_;
+};
 
 }  // namespace pc

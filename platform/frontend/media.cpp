@@ -9,12 +9,12 @@ namespace pc {
 
 bool WindowWanted(const Options& options) { return !options.headless && DisplayAvailable(); }
 
-std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options& options, Machine& machine) {
+std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options& options, Machine& machine, KeyHistory& keys) {
   std::vector<std::unique_ptr<Output>> outputs;
   // The recorder first: a missing ffmpeg is reported before a window opens.
   if (options.record) outputs.push_back(std::make_unique<Recorder>(*options.record, machine, options.present, options.fps));
-  if (options.wav) outputs.push_back(std::make_unique<WavOutput>(*options.wav, machine));
-  if (options.window) outputs.push_back(std::make_unique<Window>(options, machine));
+  if (options.wav) outputs.push_back(std::make_unique<WavOutput>(*options.wav, machine, options.start));
+  if (options.window) outputs.push_back(std::make_unique<Window>(options, machine, &keys));
   return outputs;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/frontend/keys.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/machine.h"
@@ -18,8 +19,8 @@ namespace pc {
 bool WindowWanted(const Options& options);
 
 // The window (when options.window is set), the WAV writer and the video recorder the options ask for,
-// connected to the machine. Called after the machine is built and before the program starts. A file
+// connected to the machine; the window gives the keys it takes to the program through keys. Called after the machine is built and before the program starts. A file
 // that cannot be written or a missing tool is reported by throwing OptionError (exit code 2).
-std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options& options, Machine& machine);
+std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options& options, Machine& machine, KeyHistory& keys);
 
 }  // namespace pc

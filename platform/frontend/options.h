@@ -45,6 +45,12 @@ struct Options {
   bool window = false;                       // the run shows a window (set by the runner from WindowWanted)
   std::optional<Picos> until;                // --until SECONDS
   std::string until_text;                    // SECONDS as given
+  std::optional<Picos> from;                 // --from SECONDS
+  std::string from_text;                     // SECONDS as given
+  std::optional<std::string> part;           // --part NAME
+  // Where the outputs begin (from --from, or found for --part before the run); 0: at power-on. The run
+  // goes from power-on as always; before this moment nothing is shown, heard or written.
+  Picos start = 0;
 
   // Headless outputs and inputs.
   std::optional<std::filesystem::path> frame_log;    // --frame-log FILE
@@ -53,6 +59,7 @@ struct Options {
   std::optional<std::filesystem::path> keys;         // --keys FILE
   std::vector<KeyScriptLine> key_script;             // its lines, parsed
   std::optional<std::filesystem::path> trace;        // --trace FILE
+  std::optional<std::filesystem::path> keys_out;     // --keys-out FILE: the run's key events as a key script
   bool quiet = false;                                // --quiet: no console mirror on standard output
 
   // The machine.
@@ -71,7 +78,7 @@ struct Options {
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
   present::Mode present = present::Mode::kBlend;     // --present native|nearest|blend (window and --record)
   int fps = 0;                                       // --fps N of --record; 0: the VGA's own rate
-  bool fixed_clock = false;                          // --fixed-clock (web build): a headless run's time of day
+  bool fixed_clock = false;                          // --fixed-clock: a headless run's time of day in real time
 
   std::string prompt;                                // the DOS prompt line of the program
 };

@@ -245,7 +245,19 @@ void Recorder::StopWriter() {
 }
 
 void Recorder::OnSamples(int64_t first, std::span<const int16_t> stereo) {
-  if (!started_) return;
+  if (!started_) {
+    // The mixer may have made the sound of the first frame's moment before the frame arrives: the
+    // latest samples wait here until it does.
+    if (early_.empty()) early_first_ = first;
+    early_.insert(early_.end(), stereo.begin(), stereo.end());
+    constexpr size_t kEarlyKept = 2 * audio::kSampleRate / 4;  // a quarter of a second
+    if (early_.size() > 2 * kEarlyKept) {
+      const size_t drop = early_.size() - kEarlyKept;
+      early_.erase(early_.begin(), early_.begin() + static_cast<std::ptrdiff_t>(drop));
+      early_first_ += static_cast<int64_t>(drop / 2);
+    }
+    return;
+  }
   // Keep the samples from sound_done_ on; those before the first frame are not recorded.
   const int64_t from = first_sample_ + sound_done_ + static_cast<int64_t>(pending_.size()) / 2;
   const int64_t count = static_cast<int64_t>(stereo.size()) / 2;
@@ -265,8 +277,13 @@ void Recorder::OnFrame(const vga::Frame& frame) {
   if (!started_) {
     started_ = true;
     first_time_ = frame.time;
-    machine_.mixer().RunUntil(frame.time);
     first_sample_ = audio::SamplesBefore(frame.time);
+    if (!early_.empty()) {
+      const int64_t count = static_cast<int64_t>(early_.size()) / 2;
+      const int64_t skip = first_sample_ - early_first_;
+      if (skip >= 0 && skip < count) pending_.assign(early_.begin() + 2 * skip, early_.end());
+      early_ = {};
+    }
     last_number_ = frame.number - 1;
     wall_start_ = wall_last_progress_ = WallSeconds();
   }

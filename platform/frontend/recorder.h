@@ -108,6 +108,8 @@ class Recorder : public Output, public audio::Sink {
   int64_t first_sample_ = 0;    // the mixer's sample at first_time_
   int64_t sound_done_ = 0;      // samples written to the sound file (counted from first_sample_)
   std::vector<int16_t> pending_;  // samples past the end of the recorded frames, from sound_done_ on
+  std::vector<int16_t> early_;    // before the first frame: the latest samples, from early_first_ on
+  int64_t early_first_ = 0;
   std::vector<uint32_t> last_picture_;
   double wall_start_ = 0;
   double wall_last_progress_ = 0;

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/machine.h"
 
@@ -23,6 +24,10 @@ struct ProgramInfo {
   std::string prompt;                     // the DOS prompt line shown on the screen at start, with the command
   bool reads_keys = false;                // the program reads the keyboard: --keys FILE is offered
   std::string help;                       // for --help after the options: the program's keys, environment, files
+  // The program's parts (the show's effect parts, the viewer's screens) for --part: the trace event
+  // that begins one is part_event followed by its name, and parts lists the names.
+  std::string part_event;
+  std::vector<std::string> parts;
   std::function<void(Machine&)> main;     // the program; ends by Machine::Exit or by returning (exit code 0)
 };
 
@@ -31,5 +36,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program);
 // The keys of the window, as --help lists them.
 std::string WindowKeysHelp(const std::string& program);
 
+// The part a trace event begins (the name after program.part_event), or an empty string.
+std::string PartBegun(const ProgramInfo& program, std::string_view event);
 
 }  // namespace pc

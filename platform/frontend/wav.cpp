@@ -1,5 +1,7 @@
 #include "platform/frontend/wav.h"
 
+#include <algorithm>
+
 #include <array>
 #include <bit>
 #include <cerrno>
@@ -41,7 +43,11 @@ std::array<uint8_t, 44> WavWriter::Header() const {
   return h;
 }
 
-void WavWriter::OnSamples(int64_t, std::span<const int16_t> stereo) { Write(stereo); }
+void WavWriter::OnSamples(int64_t first, std::span<const int16_t> stereo) {
+  const int64_t count = static_cast<int64_t>(stereo.size()) / 2;
+  const int64_t skip = std::clamp<int64_t>(start_ - first, 0, count);
+  Write(stereo.subspan(static_cast<size_t>(2 * skip)));
+}
 
 void WavWriter::Write(std::span<const int16_t> stereo) {
   if (!file_.open()) return;
@@ -68,8 +74,9 @@ WavWriter OpenWav(const std::filesystem::path& path) {
 
 }  // namespace
 
-WavOutput::WavOutput(const std::filesystem::path& path, Machine& machine)
+WavOutput::WavOutput(const std::filesystem::path& path, Machine& machine, Picos start)
     : machine_(machine), writer_(OpenWav(path)) {
+  writer_.StartAt(audio::SamplesBefore(start));
   machine_.mixer().AddSink(&writer_);
 }
 

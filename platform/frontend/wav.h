@@ -32,6 +32,8 @@ class WavWriter : public audio::Sink {
   WavWriter& operator=(const WavWriter&) = delete;
 
   void OnSamples(int64_t first, std::span<const int16_t> stereo) override;
+  // Samples numbered below first_sample are left out (a run whose outputs begin later).
+  void StartAt(int64_t first_sample) { start_ = first_sample; }
   // Appends values (left, right interleaved). Throws OutputError when the disk is full.
   void Write(std::span<const int16_t> stereo);
   // Completes the header and closes the file; further calls do nothing. Throws OutputError on failure.
@@ -47,12 +49,14 @@ class WavWriter : public audio::Sink {
 
   OutputFile file_;
   uint64_t data_bytes_ = 0;
+  int64_t start_ = 0;  // the first sample written
 };
 
 class WavOutput : public Output {
  public:
   // Throws OptionError naming --wav when the file cannot be created.
-  WavOutput(const std::filesystem::path& path, Machine& machine);
+  // The file begins with the sound at virtual time start.
+  WavOutput(const std::filesystem::path& path, Machine& machine, Picos start = 0);
   ~WavOutput() override;
   bool WantsPixels() const override { return false; }
   void OnFrame(const vga::Frame& frame) override;

@@ -30,6 +30,7 @@ EM_JS(int, web_take_key, (char* name, int size), {
 });
 EM_JS(void, web_refresh, (int on), { Module.webPage.refresh(!!on); });
 EM_JS(void, web_report, (const char* text), { Module.webPage.report(UTF8ToString(text)); });
+EM_JS(void, web_replaying, (double at, double to), { if (Module.webPage.replaying) Module.webPage.replaying(at, to); });
 // clang-format on
 
 namespace pc {
@@ -84,7 +85,8 @@ class WebAudio : public audio::Sink {
   std::vector<int16_t> pending_;  // samples not yet handed to the page
 };
 
-WebPage::WebPage(const Options& options, Machine& machine) : machine_(machine), headless_(options.headless) {
+WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
+    : machine_(machine), keys_(keys ? *keys : own_keys_), headless_(options.headless) {
   if (!headless_) {
     audio_ = std::make_unique<WebAudio>(machine_.mixer());
     mode_ = options.present;
@@ -98,6 +100,8 @@ WebPage::~WebPage() {
 }
 
 WebPage* WebPage::Current() { return current; }
+
+void ShowReplayProgress(double at, double to) { web_replaying(at, to); }
 
 void WebPage::OnFrame(const vga::Frame& frame) {
   ++frame_count_;
@@ -128,7 +132,7 @@ void WebPage::TakeKeys() {
     if (!key) continue;
     // A key goes down once: the page's repeats of a held key come as further presses, as the window's.
     held_[static_cast<size_t>(*key)] = down != 0;
-    machine_.keyboard().KeyEvent(*key, down != 0);
+    keys_.Press(machine_, *key, down != 0);
   }
 }
 
@@ -136,7 +140,7 @@ void WebPage::ReleaseKeys() {
   for (size_t i = 0; i < held_.size(); ++i) {
     if (held_[i]) {
       held_[i] = false;
-      machine_.keyboard().KeyEvent(static_cast<Key>(i), false);
+      keys_.Press(machine_, static_cast<Key>(i), false);
     }
   }
 }

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "platform/devices/keyboard.h"
+#include "platform/frontend/keys.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/presentation.h"
@@ -42,6 +43,10 @@ namespace pc {
 
 class WebAudio;
 
+// Tells the page how far a replay to the run's start has come (virtual seconds; `to` 0 when the start
+// is a part not met yet).
+void ShowReplayProgress(double at, double to);
+
 class WebPage : public Output {
  public:
   static constexpr double kQueueStart = 0.060;  // seconds of silence scheduled before the first samples
@@ -50,7 +55,7 @@ class WebPage : public Output {
   static constexpr double kMaxLag = 0.100;
   static constexpr double kYieldEvery = 0.050;  // headless: wall seconds between two yields
 
-  WebPage(const Options& options, Machine& machine);
+  WebPage(const Options& options, Machine& machine, KeyHistory* keys = nullptr);
   ~WebPage() override;
 
   bool WantsPixels() const override { return !headless_; }
@@ -72,6 +77,8 @@ class WebPage : public Output {
   void DrawMix(const vga::Frame& a, const vga::Frame& b, int weight);
 
   Machine& machine_;
+  KeyHistory own_keys_;             // the history kept when none is given
+  KeyHistory& keys_;
   bool headless_;
   present::Mode mode_ = present::Mode::kNative;
   std::unique_ptr<WebAudio> audio_;

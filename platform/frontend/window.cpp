@@ -9,9 +9,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <cmath>
 
 #include "platform/audio/mixer.h"
 #include "platform/frontend/end_prompt.h"
+#include "platform/vga/font.h"
+#include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 #include "platform/frontend/host_audio.h"
 #include "platform/frontend/png.h"
@@ -34,9 +37,6 @@ bool SoftwareGl() {
   }
   return false;
 }
-
-// The frames kept behind the one a refresh last showed (a refresh of the end screen, a late present).
-constexpr size_t kMaxFrames = 16;
 
 // Keeps every shared object loaded now mapped until the process ends (the libraries that SDL loads
 // for the window would otherwise be unloaded with it).
@@ -87,12 +87,15 @@ std::optional<Key> KeyForScancode(int code) {
 
 // --- The window ----------------------------------------------------------------------------------------
 
-Window::Window(const Options& options, Machine& machine)
-    : machine_(machine),
+Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostClock& clock)
+    : machine_(&machine),
+      keys_(keys ? *keys : own_keys_),
+      clock_(clock),
       program_(options.program),
       prompt_(DosPrompt(options.prompt)),
       exit_at_end_(options.exit_at_end),
-      mode_(options.present) {
+      player_(options.present, *this, nullptr, keys_, clock) {
+  player_.SetMachine(machine);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw OptionError(std::string("cannot open a window: ") + SDL_GetError());
   }
@@ -128,7 +131,7 @@ Window::Window(const Options& options, Machine& machine)
   }
   if (renderer_) {
     SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer_, &info) == 0) vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    if (SDL_GetRendererInfo(renderer_, &info) == 0) player_.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     // The picture is 4:3 whatever the window's shape: bars fill the rest.
     SDL_RenderSetLogicalSize(renderer_, 640, 480);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -149,13 +152,14 @@ Window::Window(const Options& options, Machine& machine)
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   SDL_RenderClear(renderer_);
   SDL_RenderPresent(renderer_);
-  audio_ = std::make_unique<HostAudio>(machine_.mixer());
+  audio_ = std::make_unique<HostAudio>(machine_->mixer());
+  player_.SetAudio(audio_.get());
 }
 
 void Window::LearnDisplayRate() {
   SDL_DisplayMode mode{};
   const int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-  meter_ = present::RefreshMeter(SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
+  player_.SetNominalRefresh(SDL_GetCurrentDisplayMode(display, &mode) == 0 ? mode.refresh_rate : 0);
 }
 
 Window::~Window() {
@@ -166,156 +170,57 @@ Window::~Window() {
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-void Window::OnFrame(const vga::Frame& frame) {
-  if (!spare_.empty()) {
-    frames_.push_back(std::move(spare_.back()));
-    spare_.pop_back();
-  } else {
-    frames_.emplace_back();
-  }
-  frames_.back() = frame;  // copy assignment reuses the pixel buffer's storage
-  if (!shown_) shown_ = &frames_.back();
-  machine_.mixer().RunUntil(frame.time);
-}
+void Window::OnFrame(const vga::Frame& frame) { player_.OnFrame(frame); }
 
 void Window::Poll() { Step(false); }
 
 void Window::Step(bool finished) {
-  HandleEvents(finished);
-  if (frames_.empty()) return;
-  if (!anchored_) {
-    anchored_ = true;
-    // The clock starts where the sound will: the first frame, less the silence queued before it.
-    const double now = host_clock_->Now();
-    clock_.Start(now, ToSeconds(frames_.front().time) - HostAudio::kQueueStart);
-    next_refresh_ = now;
-    audio_->Start();
-  }
   for (;;) {
-    const double now = host_clock_->Now();
-    if (const std::optional<double> heard = audio_->Heard()) clock_.Observe(now, *heard);
-    PresentDue(now);
-    // The machine goes on while its newest frame is less than the lead ahead of the clock.
-    const double ahead = ToSeconds(Newest().time) - clock_.Now(now);
-    if (ahead < kLead) break;
-    double wake = now + (ahead - kLead);
-    if (mode_ != present::Mode::kNative) wake = std::min(wake, next_refresh_);
-    host_clock_->SleepUntil(std::max(wake, now + 0.0005));
-  }
-  DropOldFrames();
-}
-
-void Window::PresentDue(double now) {
-  const bool locked = present::LockedToFrames(meter_.Hz());
-  if (mode_ == present::Mode::kNative || locked) {
-    PresentNative(now, clock_.Now(now));
-    return;
-  }
-  const double period = meter_.Period();
-  // With vsync the presentation waits for the refresh: it starts half a period before.
-  if (now < next_refresh_ - (vsync_ ? period / 2 : 0.0)) return;
-  if (next_refresh_ < now - period) next_refresh_ = now;  // fallen behind: a new grid from here
-  const double target = next_refresh_;
-  const double time = clock_.Now(target);
-  const double first = ToSeconds(frames_.front().time);
-  present::Pick pick = present::PickAt(mode_, static_cast<double>(frames_.front().number) + (time - first) / kFramePeriod);
-  // Never backwards (the clock corrected toward a stalled sound device).
-  if (picked_ && (pick.frame < last_pick_.frame || (pick.frame == last_pick_.frame && pick.next == last_pick_.next &&
-                                                    pick.weight < last_pick_.weight))) {
-    pick = last_pick_;
-  }
-  bool waited = false;
-  if (!picked_ || !(pick == last_pick_)) {
-    last_pick_ = pick;
-    picked_ = true;
-    const double before = host_clock_->Now();
-    PresentPick(pick, time);
-    waited = vsync_ && host_clock_->Now() - before > 0.001;
-  }
-  if (waited) {
-    const double after = host_clock_->Now();
-    meter_.Observe(after);
-    next_refresh_ = after + meter_.Period();
-  } else {
-    next_refresh_ += period;
-  }
-}
-
-void Window::PresentNative(double now, double clock) {
-  // The newest frame whose time has come.
-  const vga::Frame* due = nullptr;
-  for (auto it = frames_.rbegin(); it != frames_.rend(); ++it) {
-    if (ToSeconds(it->time) <= clock) {
-      due = &*it;
-      break;
+    HandleEvents(finished);
+    if (player_.Pace()) break;
+    // Paused: the picture stays (with the bar), the events are looked at every 10 ms.
+    const double now = clock_.Now();
+    if (bar_ && !player_.Paused() && now >= bar_until_) {
+      bar_ = false;
+      player_.ShowAgain();
     }
+    clock_.SleepUntil(now + 0.010);
   }
-  if (!due || due->number <= native_last_) return;
-  native_last_ = due->number;
-  const double period = meter_.Period();
-  // Presented when a display refresh comes before the next frame is due (always on a 70 Hz display).
-  const double next_due = now + (ToSeconds(due->time) + kFramePeriod - clock);
-  if (next_refresh_ < now - period) next_refresh_ = now;
-  if (next_refresh_ > next_due && !present::LockedToFrames(meter_.Hz())) return;
-  last_pick_ = present::Pick{due->number, due->number, 0};
-  picked_ = true;
-  const double before = host_clock_->Now();
-  PresentPick(last_pick_, clock);
-  const double after = host_clock_->Now();
-  // A present that waited for the vertical sync tells when the display refreshes.
-  if (vsync_ && after - before > 0.001) {
-    meter_.Observe(after);
-    next_refresh_ = after + meter_.Period();
-  } else {
-    while (next_refresh_ <= next_due) next_refresh_ += period;
+  if (bar_ && !player_.Paused() && clock_.Now() >= bar_until_) {
+    bar_ = false;
+    player_.ShowAgain();
   }
 }
 
-void Window::PresentPick(const present::Pick& pick, double time) {
-  // The frames of the pick, or the nearest ones kept: the last at or before pick.frame, the first at or
-  // after pick.next.
-  const vga::Frame* a = &frames_.front();
-  const vga::Frame* b = nullptr;
-  for (const vga::Frame& f : frames_) {
-    if (f.number <= pick.frame) a = &f;
-    if (!b && f.number >= pick.next) b = &f;
-  }
-  const vga::Frame* picture = a;
-  if (pick.weight > 0 && b && b != a && b->number == a->number + 1 && !b->same_as_previous &&
-      b->width == a->width && b->height == a->height && b->rgb.size() == a->rgb.size() && b->rgb != a->rgb) {
-    blend_.number = a->number;
-    blend_.time = a->time;
-    blend_.mode = a->mode;
-    blend_.width = a->width;
-    blend_.height = a->height;
-    blend_.rgb.resize(a->rgb.size());
-    present::Mix(a->rgb, b->rgb, pick.weight, blend_.rgb);
-    picture = &blend_;
-  }
-  shown_ = picture;
-  Present(*picture);
-  if (observer_) {
-    const bool as_picked = picture == &blend_ || (pick.weight == 0 && a->number == pick.frame);
-    const present::Pick shown = as_picked ? pick : present::Pick{a->number, a->number, 0};
-    observer_(Presentation{time, pick, shown, picture});
-  }
+bool Window::Show(const vga::Frame& picture) {
+  const double before = clock_.Now();
+  Present(picture);
+  return clock_.Now() - before > 0.001;
 }
 
-void Window::DropOldFrames() {
-  // Frames before the one last shown are not shown again; the newest stays.
-  int64_t keep_from = picked_ ? last_pick_.frame : -1;
-  if (mode_ == present::Mode::kNative || present::LockedToFrames(meter_.Hz())) keep_from = std::max(keep_from, native_last_);
-  while (frames_.size() > 1 && (frames_[1].number <= keep_from || frames_.size() > kMaxFrames)) {
-    if (shown_ == &frames_.front()) break;
-    spare_.push_back(std::move(frames_.front()));
-    frames_.pop_front();
-  }
-  if (spare_.size() > 8) spare_.resize(8);
+void Window::Attach(Machine& machine) {
+  machine_ = &machine;
+  player_.SetMachine(machine);
+  player_.Restart();
+  audio_->Attach(machine.mixer());
+}
+
+void Window::WhileSeeking() {
+  HandleEvents(false);
+  bar_ = true;
+  bar_until_ = clock_.Now() + kBarShown;
+  player_.ShowAgain();
 }
 
 void Window::Present(const vga::Frame& frame) {
   if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) return;
-  ++presented_;
+  if (!bar_) return PresentOnScreen(frame);
+  with_bar_ = frame;  // copy assignment reuses the pixel buffer's storage
+  DrawBar(with_bar_);
+  PresentOnScreen(with_bar_);
+}
+
+void Window::PresentOnScreen(const vga::Frame& frame) {
   if (!renderer_) {
     PresentOnSurface(frame);
     return;
@@ -399,7 +304,7 @@ void Window::HandleEvents(bool finished) {
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && !finished) ReleaseKeys();
         // On another display, another refresh rate: learned again from its mode and presentations.
         if (e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) LearnDisplayRate();
-        if (e.window.event == SDL_WINDOWEVENT_EXPOSED && shown_) Present(*shown_);
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) PresentAgain();
         break;
       case SDL_KEYDOWN: {
         const SDL_Scancode sc = e.key.keysym.scancode;
@@ -412,19 +317,14 @@ void Window::HandleEvents(bool finished) {
           break;
         }
         if (finished) throw RunStopped{"key"};
-        if (const std::optional<Key> k = KeyForScancode(sc)) {
-          held_[static_cast<size_t>(*k)] = true;
-          machine_.keyboard().KeyEvent(*k, true);
-        }
+        if ((e.key.keysym.mod & KMOD_CTRL) && Control(sc, e.key.repeat != 0)) break;
+        if (map_ && map_->seeking) break;  // the program is not where the user sees it yet
+        if (const std::optional<Key> k = KeyForScancode(sc)) player_.Key(*k, true);
         break;
       }
       case SDL_KEYUP:
-        if (const std::optional<Key> k = KeyForScancode(e.key.keysym.scancode)) {
-          if (held_[static_cast<size_t>(*k)] && !finished) {
-            held_[static_cast<size_t>(*k)] = false;
-            machine_.keyboard().KeyEvent(*k, false);
-          }
-        }
+        if (finished) break;
+        if (const std::optional<Key> k = KeyForScancode(e.key.keysym.scancode)) player_.Key(*k, false);
         break;
       default:
         break;
@@ -432,30 +332,113 @@ void Window::HandleEvents(bool finished) {
   }
 }
 
-void Window::ReleaseKeys() {
-  for (size_t i = 0; i < held_.size(); ++i) {
-    if (held_[i]) {
-      held_[i] = false;
-      machine_.keyboard().KeyEvent(static_cast<Key>(i), false);
+bool Window::Control(int sc, bool repeat) {
+  const auto seek = [this](SeekRequest::Kind kind, double seconds) {
+    if (!map_) return;  // seeks are offered only when the window is the one output
+    player_.ReleaseKeys();
+    SeekRequest r;
+    r.kind = kind;
+    r.seconds = seconds;
+    r.origin = std::max<int64_t>(player_.FrameShown(), 0);
+    r.origin_time = player_.ClockNow();
+    if (map_->seeking) {
+      // A seek while seeking goes from where the first was going.
+      r.origin = map_->seek_to >= 0 ? map_->seek_to : map_->seek_at;
+      r.origin_time = ToSeconds(vga::FrameTime(r.origin));
+    }
+    bar_ = true;
+    bar_until_ = clock_.Now() + kBarShown;
+    throw r;
+  };
+  switch (sc) {
+    case SDL_SCANCODE_SPACE:
+      if (!repeat) player_.SetPaused(!player_.Paused());
+      break;
+    case SDL_SCANCODE_PERIOD: player_.StepFrame(); break;
+    case SDL_SCANCODE_LEFT: seek(SeekRequest::Kind::kBy, -5); break;
+    case SDL_SCANCODE_RIGHT: seek(SeekRequest::Kind::kBy, 5); break;
+    case SDL_SCANCODE_PAGEUP: seek(SeekRequest::Kind::kPreviousPart, 0); break;
+    case SDL_SCANCODE_HOME: seek(SeekRequest::Kind::kCurrentPart, 0); break;
+    case SDL_SCANCODE_PAGEDOWN: seek(SeekRequest::Kind::kNextPart, 0); break;
+    default: return false;
+  }
+  bar_ = true;
+  bar_until_ = clock_.Now() + kBarShown;
+  player_.ShowAgain();
+  return true;
+}
+
+// The bar: a dark band over the foot of the picture, with a line of text (8x16 characters of the VGA's
+// font, in the picture's pixels) and the timeline under it.
+void Window::DrawBar(vga::Frame& f) {
+  constexpr int kBarHeight = 40;
+  if (f.height < kBarHeight || f.width < 320) return;
+  const int top = f.height - kBarHeight;
+  for (int y = top; y < f.height; ++y) {
+    uint32_t* row = f.rgb.data() + static_cast<size_t>(y) * f.width;
+    for (int x = 0; x < f.width; ++x) row[x] = (row[x] >> 2) & 0x3F3F3F;  // a quarter of its light
+  }
+  // The text: state, time, frame, part.
+  const int64_t frame = std::max<int64_t>(player_.FrameShown(), 0);
+  const double t = player_.ClockNow();
+  char line[128];
+  const RunMap::Part* part = map_ ? map_->PartAt(frame) : nullptr;
+  const char* state = map_ && map_->seeking ? "seeking" : player_.Paused() ? "paused" : "playing";
+  std::snprintf(line, sizeof line, "%s  %d:%06.3f  frame %lld  %s", state, static_cast<int>(t / 60),
+                std::fmod(std::max(t, 0.0), 60.0), static_cast<long long>(frame), part ? part->name.c_str() : "");
+  const std::span<const uint8_t, 4096> font = vga::DefaultFont8x16();
+  for (int i = 0; line[i] && 8 * (i + 2) <= f.width; ++i) {
+    const auto c = static_cast<uint8_t>(line[i]);
+    for (int y = 0; y < 16; ++y) {
+      const uint8_t bits = font[static_cast<size_t>(c) * 16 + static_cast<size_t>(y)];
+      uint32_t* row = f.rgb.data() + static_cast<size_t>(top + 4 + y) * f.width + 8 * (i + 1);
+      for (int x = 0; x < 8; ++x) {
+        if (bits & (0x80 >> x)) row[x] = 0xE0E0E0;
+      }
     }
   }
+  // The timeline: the run so far, the parts marked, the frame on screen and a seek's progress.
+  const int left = 8, right = f.width - 8, ty = top + 26, th = 8;
+  const int64_t known = std::max<int64_t>({map_ ? map_->newest_frame : Newest().number, frame, 1});
+  const auto x_of = [&](int64_t n) {
+    return left + static_cast<int>(static_cast<double>(std::clamp<int64_t>(n, 0, known)) * (right - left - 1) /
+                                   static_cast<double>(known));
+  };
+  const auto fill = [&](int x0, int x1, int y0, int y1, uint32_t c) {
+    for (int y = std::max(y0, 0); y < std::min(y1, f.height); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, f.width); ++x) f.rgb[static_cast<size_t>(y) * f.width + x] = c;
+    }
+  };
+  fill(left, right, ty, ty + th, 0x404040);
+  fill(left, x_of(frame) + 1, ty, ty + th, 0x4080C0);
+  if (map_) {
+    for (const RunMap::Part& p : map_->parts) fill(x_of(p.frame), x_of(p.frame) + 2, ty - 3, ty + th + 3, 0xF0C040);
+    if (map_->seeking) fill(left, x_of(map_->seek_at) + 1, ty + th / 2 - 1, ty + th / 2 + 1, 0xFFFFFF);
+  }
+  fill(x_of(frame) - 1, x_of(frame) + 2, ty - 4, ty + th + 4, 0xFFFFFF);
 }
 
 void Window::ToggleFullscreen() {
   const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
   SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
-  if (shown_) Present(*shown_);
+  PresentAgain();
+}
+
+void Window::PresentAgain() {
+  if (end_shown_) Present(*end_shown_);
+  else player_.ShowAgain();
 }
 
 void Window::Screenshot() {
-  if (!shown_ || shown_->rgb.empty()) return;
+  const vga::Frame* shown = end_shown_ ? end_shown_ : player_.Picture();
+  if (!shown || shown->rgb.empty()) return;
   char name[96];
-  std::snprintf(name, sizeof name, "%s-shot-%06lld.png", program_.c_str(), static_cast<long long>(shown_->number));
+  std::snprintf(name, sizeof name, "%s-shot-%06lld.png", program_.c_str(), static_cast<long long>(shown->number));
   std::error_code ec;
   std::filesystem::path file = std::filesystem::absolute(name, ec);
   if (ec) file = name;
   try {
-    WritePng(file, *shown_);
+    WritePng(file, *shown);
     std::fprintf(stderr, "screenshot: %s\n", file.c_str());
   } catch (const OutputError& e) {
     std::fprintf(stderr, "screenshot failed: %s\n", e.what());

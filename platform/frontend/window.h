@@ -1,36 +1,38 @@
-// The window of a run on a display: the VGA picture, the host's sound device, the keyboard, and the
-// pacing of virtual time to wall time.
+// The window of a run on a display: the VGA picture, the host's sound device, the keyboard and the
+// player's controls, over the player (player.h), which paces virtual time to the sound and picks what
+// each display refresh shows.
 //
 // Picture: each displayed frame (640x400 graphics with its scan doubling, 720x400 text) is shown at
 // 4:3, scaled with nearest neighbour (sharp pixels), letterboxed in a resizable window of scale x
 // 640x480 (--scale N; 960x720 by default, smaller when the display is smaller). Alt+Enter (and
 // --fullscreen) switches to the desktop's full screen; F12 writes the picture on screen as a PNG into
-// the current directory and names it on standard error. Closing the window ends the run.
+// the current directory and names it on standard error. Closing the window ends the run. Present is the
+// one step from a picked picture to the pixels on the screen.
 //
-// Time: the window's clock is the sound's. It runs with the host's clock and leans toward the time of
-// the sound the device is playing (what it has taken from the queue), so that over any length picture
-// and sound keep together and neither drifts from the device's pace; without a sound device the host's
-// clock alone. The machine runs ahead of that clock by the sound queue's length (kLead) and waits there;
-// the frames it makes meanwhile wait in the window until the clock reaches them, so each picture is seen
-// when its sound is heard.
-//
-// Presentation (--present, see presentation.h): the display refreshes at its own rate (60 Hz on most),
-// learned from SDL's display mode and, where presentation waits for the vertical sync, from the moments
-// it returns; without vsync (Xvfb) the window keeps its own steady grid of refreshes at that rate.
-//   native: a frame is presented when its time comes and a refresh falls before the next frame is due,
-//           so each refresh shows the latest frame and the frames two refreshes pass over are not shown.
-//   nearest: each refresh shows the frame whose span covers the refresh's time: a regular pattern.
-//   blend: each refresh shows the two frames around its time mixed by its phase.
-// On a display at the VGA's rate (70 Hz) every mode presents each frame once. A refresh whose picture
-// is the one already on screen is not presented again.
+// Presentation (--present, see presentation.h and player.h): the display refreshes at its own rate
+// (60 Hz on most), learned from SDL's display mode and, where presentation waits for the vertical sync,
+// from the moments it returns; without vsync (Xvfb) the player keeps its own steady grid of refreshes.
 //
 // Sound: the mixer's samples go to the host's sound device (48 kHz stereo) through SDL's queue, started
 // with 40 ms of silence; the machine's lead keeps about as much queued (plus the device's own
 // 512-sample buffer). A host without a sound device runs silently with one warning.
 //
 // Keys: key presses become key events of the machine's keyboard (set-1 codes at port 60h and the
-// BIOS buffer), again at each repeat of a held key, and releases on release. Alt+Enter and F12 are the
-// window's and never reach the program.
+// BIOS buffer), again at each repeat of a held key, and releases on release; the key history keeps
+// them with their frames. Alt+Enter and F12 are the window's and never reach the program, nor do the
+// player's controls, all with Ctrl held (the programs read no modifier):
+//   Ctrl+Space          pause and play
+//   Ctrl+.              one frame on (pauses first); its sound is not played
+//   Ctrl+Left, Right    5 seconds back, forward
+//   Ctrl+PageUp         the start of the previous part
+//   Ctrl+Home           the start of the part on screen
+//   Ctrl+PageDown       the start of the next part
+// A seek replays the run from power-on (see run.cpp); meanwhile the bar shows how far it has come. A
+// seek is offered only when the window is the run's one output (besides --keys-out).
+//
+// The bar: for two seconds after each control, and while paused or seeking, a bar at the foot of the
+// picture shows the time, the frame, the part on screen and a timeline of the run with the parts met so
+// far marked. It is drawn over the presented picture only, never into the frames outputs see.
 //
 // The end: when the program has ended in text mode, DOS prints its prompt: the machine goes on, with
 // the window alone taking its frames, and the BIOS teletype writes CR LF and the prompt line at the
@@ -38,8 +40,8 @@
 // prompt is drawn on the last picture instead. Either stays until a key is pressed or the window is
 // closed; --exit-at-end closes the window at once.
 //
-// Files: window.cpp the window, its events, pacing and presentation; host_audio.* the sound device;
-// end_prompt.* the end.
+// Files: window.cpp the window, its events and presentation; player.* the pacing and picks;
+// host_audio.* the sound device; end_prompt.* the end.
 #pragma once
 
 #include <array>
@@ -54,7 +56,9 @@
 
 #include "platform/clock.h"
 #include "platform/devices/keyboard.h"
+#include "platform/frontend/keys.h"
 #include "platform/frontend/options.h"
+#include "platform/frontend/player.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/presentation.h"
 #include "platform/frontend/wall_clock.h"
@@ -75,67 +79,70 @@ bool DisplayAvailable();
 // The machine's key for an SDL scan code, or nothing for keys the keyboard does not have.
 std::optional<Key> KeyForScancode(int sdl_scancode);
 
-class Window : public Output {
+class Window : public Output, private Player::Screen {
  public:
-  // The VGA's frame period, in seconds.
-  static constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
-  // How far the machine runs ahead of the clock: the sound queued before the speaker, and a frame
-  // more for the later frame of a blend.
-  static constexpr double kLead = 0.040 + kFramePeriod;
+  static constexpr double kFramePeriod = Player::kFramePeriod;
+  static constexpr double kLead = Player::kLead;
+  using Presentation = Player::Presentation;
+  // How long the bar stays after a control, seconds.
+  static constexpr double kBarShown = 2.0;
 
-  // One presentation: the refresh's time on the window's clock (virtual seconds), what it shows and the
-  // picture presented.
-  struct Presentation {
-    double time = 0;
-    present::Pick pick;
-    // What is on the screen: the pick itself, or, when its frames have not come yet (a host too slow to keep
-    // the machine ahead) or are gone, the nearest frame kept, unmixed.
-    present::Pick shown;
-    const vga::Frame* picture = nullptr;
-  };
-
-  // Opens the window and the sound device. Throws OptionError when the window cannot be opened.
-  Window(const Options& options, Machine& machine);
+  // Opens the window and the sound device. Throws OptionError when the window cannot be opened. The keys
+  // pressed in the window go to the program through keys, which keeps them; clock is the player's.
+  Window(const Options& options, Machine& machine, KeyHistory* keys = nullptr, HostClock& clock = HostClock::System());
   ~Window() override;
 
   bool WantsPixels() const override { return true; }
   void OnFrame(const vga::Frame& frame) override;
-  // Handles the window's events, paces to wall time and presents. Throws RunStopped when closed.
+  // Handles the window's events, paces to wall time and presents. Throws RunStopped when closed and
+  // SeekRequest for a seek control (when seeks are offered).
   void Poll() override;
   // Shows the last screen with the prompt until a key or the close button (unless --exit-at-end).
   void Finish(int exit_code) override;
 
+  // A seek: the run goes on on machine, from its first frame shown (a replay of the run).
+  void Attach(Machine& machine);
+  // While a seek replays the run: the bar with its progress over the last picture, and the events (a
+  // newer seek throws SeekRequest, a close RunStopped).
+  void WhileSeeking();
+  // Seeks are offered (the window is the run's one output), with the run's map of parts.
+  void OfferSeeks(RunMap* map) { map_ = map; }
+  Player& player() { return player_; }
+  bool BarShown() const { return bar_; }
+
   // For tests: the frames presented so far, the SDL window, and a function told of each presentation
   // of the run's frames.
-  int64_t Presented() const { return presented_; }
+  int64_t Presented() const { return player_.Presented(); }
   SDL_Window* sdl_window() const { return window_; }
-  void SetPresentationObserver(std::function<void(const Presentation&)> f) { observer_ = std::move(f); }
-  // For tests: the host clock the window paces and presents by (the system's by default), set before
-  // the first frame.
-  void SetHostClock(HostClock& clock) { host_clock_ = &clock; }
+  void SetPresentationObserver(std::function<void(const Presentation&)> f) { player_.SetPresentationObserver(std::move(f)); }
   // The refresh rate in use, in Hz.
-  double RefreshHz() const { return meter_.Hz(); }
+  double RefreshHz() const { return player_.RefreshHz(); }
 
  private:
   void Step(bool finished);
   void ShowPromptOnTheMachine();
   void ShowPromptOnThePicture();
   void HandleEvents(bool finished);
+  // A control key (Ctrl held): whether it was one.
+  bool Control(int sdl_scancode, bool repeat);
   void LearnDisplayRate();
-  void PresentDue(double now);
-  void PresentNative(double now, double clock);
-  void PresentPick(const present::Pick& pick, double time);
-  // Presents frame and returns whether the presentation waited for the display's refresh.
-  bool PresentTimed(const vga::Frame& frame);
-  void DropOldFrames();
-  const vga::Frame& Newest() const { return frames_.empty() ? none_ : frames_.back(); }
+  bool Show(const vga::Frame& picture) override;
+  // The picture on the screen: the one step from a picked picture to pixels, with the bar over it.
   void Present(const vga::Frame& frame);
+  void PresentOnScreen(const vga::Frame& frame);
   void PresentOnSurface(const vga::Frame& frame);
+  // The picture on screen again (exposed, resized).
+  void PresentAgain();
+  void DrawBar(vga::Frame& picture);
   void ToggleFullscreen();
   void Screenshot();
-  void ReleaseKeys();
+  void ReleaseKeys() { player_.ReleaseKeys(); }
+  const vga::Frame& Newest() const { return player_.Newest(); }
 
-  Machine& machine_;
+  Machine* machine_;
+  KeyHistory own_keys_;             // the history kept when none is given
+  KeyHistory& keys_;
+  HostClock& clock_;
   std::string program_;
   std::string prompt_;
   bool exit_at_end_;
@@ -146,30 +153,16 @@ class Window : public Output {
   // Without a renderer (OpenGL in software): the window's surface and the scaling tables for it.
   int surface_w_ = 0, surface_h_ = 0, scale_src_w_ = 0, scale_src_h_ = 0;
   std::vector<int> xs_, ys_;
-  bool vsync_ = false;
   bool closed_ = false;             // the window was closed: the run ends without the prompt
   std::unique_ptr<HostAudio> audio_;
+  Player player_;
+  const vga::Frame* end_shown_ = nullptr;  // the end screen with the prompt, while it is shown
 
-  present::Mode mode_;
-  // The run's frames from the oldest a refresh may still show to the newest, and buffers to reuse.
-  std::deque<vga::Frame> frames_;
-  std::vector<vga::Frame> spare_;
-  vga::Frame none_;                 // Newest() before the first frame
-  vga::Frame blend_;                // the mix of two frames being shown
-  const vga::Frame* shown_ = nullptr;  // what is on screen (a frame of frames_, blend_ or the end screen)
-  int64_t presented_ = 0;
-  std::array<bool, 64> held_{};     // keys the program has been told are down
-  std::function<void(const Presentation&)> observer_;
-
-  // Time.
-  HostClock* host_clock_ = &HostClock::System();
-  bool anchored_ = false;           // the clock has started
-  present::SoundClock clock_;       // virtual seconds, following the sound device
-  present::RefreshMeter meter_{60};
-  double next_refresh_ = 0;         // the wall time of the next display refresh
-  present::Pick last_pick_;         // what the last refresh showed (nearest, blend)
-  bool picked_ = false;             // last_pick_ is set
-  int64_t native_last_ = -1;        // the newest frame native presentation has considered
+  // Controls.
+  RunMap* map_ = nullptr;           // set when seeks are offered
+  bool bar_ = false;                // the bar is over the picture
+  double bar_until_ = 0;            // wall time the bar goes after a control
+  vga::Frame with_bar_;             // the picture with the bar drawn over it
 };
 
 }  // namespace pc

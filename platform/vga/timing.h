@@ -43,4 +43,16 @@ constexpr Picos BlankStart(int64_t n) { return DotTime(n, kBlankStartDot); }
 
 static_assert(DotTime(12345, 0) == LineStart(12345));
 
+// Frame k is complete at the start of the vertical retrace that ends it, absolute line k * kLinesPerFrame +
+// kRetraceFirst (frames are counted from power-on, in every mode).
+constexpr Picos FrameTime(int64_t k) { return LineStart(k * kLinesPerFrame + kRetraceFirst); }
+
+// The frame on screen at time t: the last one complete at or before t (frame 0 before the first).
+constexpr int64_t FrameOnScreenAt(Picos t) {
+  const int64_t line = LineAt(t) - kRetraceFirst;
+  return line < 0 ? 0 : line / kLinesPerFrame;
+}
+
+static_assert(FrameOnScreenAt(FrameTime(2899)) == 2899 && FrameOnScreenAt(FrameTime(2899) - 1) == 2898);
+
 }  // namespace pc::vga

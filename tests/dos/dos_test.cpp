@@ -135,6 +135,45 @@ TEST_F(DosTest, WriteAndTruncateWithAZeroCount) {
   EXPECT_EQ(Get("DATA.BIN"), std::string("\0\1\2\3abc", 7));
 }
 
+// A run's first machine keeps a file as it found it before writing it; a machine replaying the run reads
+// it so, sees its own writes in later opens, and leaves the disk as the first machine left it.
+TEST_F(DosTest, AReplayFindsTheFilesOfPowerOnAndWritesNothing) {
+  MachineConfig c;
+  c.current_directory = dir_;
+  c.power_on_files = std::make_shared<PowerOnFiles>();
+  m_ = std::make_unique<Machine>(c);
+  uint8_t x[] = {'X'};
+  uint16_t h = OpenOk("DATA.BIN", 1);
+  Call(0x4000, h, 1, 0, x);
+  Call(0x3E00, h);
+  ASSERT_EQ(Get("DATA.BIN")[0], 'X');
+  ASSERT_EQ(c.power_on_files->contents.count("DATA.BIN"), 1u);
+  EXPECT_EQ(c.power_on_files->contents.at("DATA.BIN")[0], 0);
+
+  c.replay = true;
+  m_ = std::make_unique<Machine>(c);
+  std::array<uint8_t, 2> buf{};
+  h = OpenOk("data.bin", 0);
+  EXPECT_EQ(Call(0x3F00, h, 2, 0, buf.data()).ax, 2);
+  EXPECT_EQ(buf[0], 0) << "the replay reads the file as the run found it at power-on";
+  Call(0x3E00, h);
+  uint8_t yz[] = {'Y', 'Z'};
+  for (const char* name : {"DATA.BIN", "sub/INNER.TXT"}) {
+    h = OpenOk(name, 2);
+    EXPECT_EQ(Call(0x4000, h, 2, 0, yz).ax, 2);
+    Call(0x3E00, h);
+    h = OpenOk(name, 0);
+    EXPECT_EQ(Call(0x3F00, h, 2, 0, buf.data()).ax, 2);
+    EXPECT_EQ(buf[0], 'Y') << name << ": a later open of the replay sees what it wrote";
+    Call(0x3E00, h);
+  }
+  EXPECT_EQ(Get("DATA.BIN")[0], 'X');
+  EXPECT_EQ(Get("sub/Inner.txt"), "inner");
+  // What fails on the disk fails in a replay too.
+  EXPECT_TRUE(CallName(0x3D02, "NOFILE.BIN").carry);
+  EXPECT_TRUE(CallName(0x3D02, "../x").carry);
+}
+
 TEST_F(DosTest, SubdirectoriesAndEightThreeNames) {
   const uint16_t h = OpenOk("SUB\\INNER.TXT", 0);
   std::array<uint8_t, 8> buf{};

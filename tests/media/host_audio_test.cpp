@@ -54,5 +54,33 @@ TEST(HostAudio, HeardFollowsTheDeviceFromTheFirstQueuedSample) {
   EXPECT_FALSE(device.Heard());
 }
 
+// A pause drops what the device holds for a short fade and keeps the mixer's samples unqueued; play goes
+// on from the moment it is given (after frame steps, a later one), with Heard counting from there.
+TEST(HostAudio, PauseFadesOutAndResumeGoesOnFromTheMomentGiven) {
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  audio::Mixer mixer;
+  HostAudio device(mixer);
+  ASSERT_TRUE(device.Open());
+  device.Start();
+  const std::vector<int16_t> second(2 * 48000, 1000);
+  device.OnSamples(96000, second);  // virtual time 2 s to 3 s
+  device.Pause(2.2);
+  EXPECT_TRUE(device.Paused());
+  EXPECT_LE(device.Queued(), HostAudio::kEdge + 1e-6) << "only the fade is left to play";
+  device.OnSamples(144000, second);  // 3 s to 4 s, made while paused: kept, not queued
+  EXPECT_LE(device.Queued(), HostAudio::kEdge + 1e-6);
+  device.Resume(2.5);
+  EXPECT_FALSE(device.Paused());
+  // From 2.5 s to the newest sample, 4 s (the device may have taken some already on a slow host).
+  EXPECT_LE(device.Queued(), 1.5 + 1e-6);
+  EXPECT_GT(device.Queued(), 1.0);
+  const std::optional<double> heard = device.Heard();
+  ASSERT_TRUE(heard);
+  const double buffer = 512.0 / 48000;
+  EXPECT_GE(*heard, 2.5 - 2 * buffer) << "the device goes on from 2.5 s, not from before the pause";
+  EXPECT_LT(*heard, 3.0);
+  device.Drain();
+}
+
 }  // namespace
 }  // namespace pc

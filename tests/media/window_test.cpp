@@ -329,9 +329,8 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
     SCOPED_TRACE(present::ModeName(mode));
     Machine machine{MachineConfig{}};
     options_.present = mode;
-    Window window(options_, machine);
     DrivenClock clock;
-    window.SetHostClock(clock);
+    Window window(options_, machine, nullptr, clock);
     struct Seen {
       double time;
       present::Pick pick;

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# What a seek costs (processor time and wall time; on a shared machine the wall time also counts the
+# waits for the core): the run replayed from power-on, unseen, to a moment, and its first frame there. Each
+# target is a headless run that begins its outputs at that moment (--from, --part) and ends a twentieth
+# of a second later, so its host time is the replay's, as a seek in the window replays (the window's own
+# replay also looks at its events every 32 frames and draws the bar's progress).
+#
+#   bench/show/seek_bench.sh [RUNS]      (default 3 runs a target; the median is reported)
+#
+# Builds the Release tree (build/release, or BUILD_DIR) first; runs on the core given by BENCH_CPU
+# (default: the last one the process may use), through taskset.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+build="${BUILD_DIR:-$root/build/release}"
+runs="${1:-3}"
+[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "seek_bench: RUNS must be a positive whole number" >&2; exit 2; }
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j4 --target dawnsight pxo94nfo art music >/dev/null
+
+cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
+cpu="${BENCH_CPU:-${cpus[-1]}}"
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+cp "$build"/dist/* "$work/"
+keys="$root/scripts/pxo94nfo-tour.keys"
+
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+TIMEFORMAT='%R %U %S'
+# One target: its name, the program, and its arguments.
+target() {
+  local what=$1 program=$2
+  shift 2
+  local walls=() cpu_times=()
+  for ((k = 1; k <= runs; ++k)); do
+    cp "$build/dist/pxo94nfo" "$work/pxo94nfo"  # the drive trailer as before a first run
+    t=$( { time (cd "$work" && taskset -c "$cpu" "./$program" --headless --quiet "$@" \
+        2>/dev/null || true) ; } 2>&1 )
+    read -r real user sys <<< "$t"
+    walls+=("$real")
+    cpu_times+=("$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')")
+  done
+  printf '%-40s %5.2f s of processor time, %5.2f s of wall time\n' "$what" "$(median "${cpu_times[@]}")" \
+    "$(median "${walls[@]}")"
+}
+target "dawnsight --until 190, no outputs" dawnsight --until 190
+for t in 10 60 120 190; do
+  target "dawnsight --from $t" dawnsight --frame-log frames.txt --from "$t" --until "$t.05"
+done
+target "dawnsight --part PlasmaGreetings" dawnsight --frame-log frames.txt --part PlasmaGreetings --until 140
+target "pxo94nfo (tour keys) --from 58" pxo94nfo --frame-log frames.txt --keys "$keys" --from 58 --until 58.05
+target "pxo94nfo (tour keys) --part EndScreen" pxo94nfo --frame-log frames.txt --keys "$keys" --part EndScreen --until 60
