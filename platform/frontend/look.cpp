@@ -1,0 +1,337 @@
+#include "platform/frontend/look.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+namespace pc::look {
+namespace {
+
+// Light is encoded for the display through a table of this many steps over 0..1: at the darkest end,
+// where sRGB is steepest (12.92), one step is 0.2 of a code value.
+constexpr int kEncodeSteps = 16384;
+
+double SrgbEncode(double light) {
+  return light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
+}
+
+// Runs fn(begin, end) over [0, n) in as many contiguous shares as there are threads.
+template <typename Fn>
+void ParallelFor(int n, int threads, const Fn& fn) {
+  threads = std::clamp(threads, 1, std::max(1, n));
+  if (threads == 1) {
+    fn(0, n);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  helpers.reserve(static_cast<size_t>(threads - 1));
+  for (int t = 1; t < threads; ++t) {
+    helpers.emplace_back([&fn, n, threads, t] { fn(n * t / threads, n * (t + 1) / threads); });
+  }
+  fn(0, n / threads);
+  for (std::thread& h : helpers) h.join();
+}
+
+inline uint32_t Channel(uint32_t pixel, int channel) { return pixel >> (16 - 8 * channel) & 0xFF; }
+
+}  // namespace
+
+const char* LookName(Look look) { return look == Look::kCrt ? "crt" : "sharp"; }
+
+std::optional<Look> ParseLook(std::string_view name) {
+  if (name == "sharp") return Look::kSharp;
+  if (name == "crt") return Look::kCrt;
+  return std::nullopt;
+}
+
+SharpAxis MakeSharpAxis(int source, int output) {
+  SharpAxis a;
+  a.prescale = std::max(1, (output + source - 1) / source);
+  const int big = source * a.prescale;
+  a.first.resize(static_cast<size_t>(output));
+  a.second.resize(static_cast<size_t>(output));
+  a.weight.resize(static_cast<size_t>(output));
+  for (int i = 0; i < output; ++i) {
+    // The output pixel's centre in the enlarged picture, whose pixel centres are at whole numbers.
+    const double u = (i + 0.5) * big / output - 0.5;
+    const int i0 = static_cast<int>(std::floor(u));
+    const int s0 = std::clamp(i0, 0, big - 1) / a.prescale;
+    const int s1 = std::clamp(i0 + 1, 0, big - 1) / a.prescale;
+    a.first[i] = s0;
+    a.second[i] = s1;
+    a.weight[i] = s0 == s1 ? 0.0f : static_cast<float>(u - i0);
+  }
+  return a;
+}
+
+MaskGeometry MakeMask(const CrtParameters& p, int output_height) {
+  MaskGeometry m;
+  m.pitch_px = p.mask_pitch_mm * output_height / p.picture_height_mm;
+  m.period = std::max(3, static_cast<int>(std::lround(m.pitch_px)));
+  const double fade = std::clamp((m.pitch_px - p.mask_fade_from_px) / (p.mask_fade_to_px - p.mask_fade_from_px), 0.0, 1.0);
+  m.depth = p.mask_depth * fade;
+  return m;
+}
+
+LookRenderer::LookRenderer(int threads, CrtParameters crt) : threads_(std::max(1, threads)), crt_(crt) {
+  for (int v = 0; v < 256; ++v) decode_[v] = static_cast<float>(std::pow(v / 255.0, crt_.gamma));
+  encode_.resize(kEncodeSteps + 1);
+  for (int i = 0; i <= kEncodeSteps; ++i) {
+    encode_[i] = static_cast<uint8_t>(std::lround(255.0 * SrgbEncode(static_cast<double>(i) / kEncodeSteps)));
+  }
+}
+
+void LookRenderer::Draw(Look look, std::span<const uint32_t> source, int width, int height, int out_width,
+                        int out_height, std::span<uint32_t> out) {
+  if (out_width <= 0 || out_height <= 0 || out.size() < static_cast<size_t>(out_width) * out_height) return;
+  if (width <= 0 || height <= 0 || source.size() < static_cast<size_t>(width) * height) {
+    std::fill(out.begin(), out.begin() + static_cast<ptrdiff_t>(out_width) * out_height, 0u);
+    return;
+  }
+  if (look == Look::kCrt) {
+    DrawCrt(source, width, height, out_width, out_height, out);
+  } else {
+    DrawSharp(source, width, height, out_width, out_height, out);
+  }
+}
+
+void LookRenderer::DrawSharp(std::span<const uint32_t> source, int width, int height, int out_width, int out_height,
+                             std::span<uint32_t> out) {
+  const int key[4] = {width, height, out_width, out_height};
+  if (!std::equal(key, key + 4, sharp_key_)) {
+    sharp_x_ = MakeSharpAxis(width, out_width);
+    sharp_y_ = MakeSharpAxis(height, out_height);
+    std::copy(key, key + 4, sharp_key_);
+  }
+  ParallelFor(out_height, threads_, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const uint32_t* r0 = source.data() + static_cast<size_t>(sharp_y_.first[y]) * width;
+      const uint32_t* r1 = source.data() + static_cast<size_t>(sharp_y_.second[y]) * width;
+      const float fy = sharp_y_.weight[y];
+      uint32_t* dst = out.data() + static_cast<size_t>(y) * out_width;
+      for (int x = 0; x < out_width; ++x) {
+        const int s0 = sharp_x_.first[x], s1 = sharp_x_.second[x];
+        const float fx = sharp_x_.weight[x];
+        uint32_t pixel = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+          const float top = static_cast<float>(Channel(r0[s0], ch)) * (1 - fx) + static_cast<float>(Channel(r0[s1], ch)) * fx;
+          const float bottom = static_cast<float>(Channel(r1[s0], ch)) * (1 - fx) + static_cast<float>(Channel(r1[s1], ch)) * fx;
+          const float v = top * (1 - fy) + bottom * fy;
+          pixel |= static_cast<uint32_t>(v + 0.5f) << (16 - 8 * ch);
+        }
+        dst[x] = pixel;
+      }
+    }
+  });
+}
+
+void LookRenderer::Prepare(int width, int height, int out_width, int out_height) {
+  const int key[4] = {width, height, out_width, out_height};
+  if (std::equal(key, key + 4, crt_key_)) return;
+  std::copy(key, key + 4, crt_key_);
+  const double picture_width_mm = crt_.picture_height_mm * 4.0 / 3.0;
+
+  // Along a line: each output column's centre, in source pixels, and the share of the light of each
+  // source pixel the amplifier's kernel reaches from there.
+  const double h = crt_.horizontal_mm / (picture_width_mm / width);
+  taps_ = static_cast<int>(std::ceil(2 * h)) + 1;
+  col_first_.resize(static_cast<size_t>(out_width));
+  col_weight_.assign(static_cast<size_t>(out_width) * taps_, 0.0f);
+  for (int x = 0; x < out_width; ++x) {
+    const double xc = (x + 0.5) * width / out_width;
+    const int first = static_cast<int>(std::floor(xc - h));
+    col_first_[x] = first;
+    for (int k = 0; k < taps_; ++k) {
+      const int j = first + k;
+      if (j < 0 || j >= width) continue;
+      col_weight_[static_cast<size_t>(taps_) * x + k] = BiweightIntegral(static_cast<float>((xc - j) / h)) -
+                               BiweightIntegral(static_cast<float>((xc - j - 1) / h));
+    }
+  }
+
+  // The mask's transmission per column and gun.
+  const MaskGeometry m = MakeMask(crt_, out_height);
+  mask_.resize(static_cast<size_t>(out_width) * 3);
+  for (int ch = 0; ch < 3; ++ch) {
+    for (int x = 0; x < out_width; ++x) {
+      mask_[static_cast<size_t>(ch) * out_width + x] =
+          static_cast<float>(1.0 + m.depth * std::cos(2.0 * M_PI * (static_cast<double>(x) / m.period - ch / 3.0)));
+    }
+  }
+
+  // The halo image: the source's light averaged over blocks of 4 x 4 pixels; output pixels take it
+  // bilinearly, in its pixels' coordinates.
+  halo_w_ = (width + 3) / 4;
+  halo_h_ = (height + 3) / 4;
+  halo_x_.resize(static_cast<size_t>(out_width));
+  for (int x = 0; x < out_width; ++x) halo_x_[x] = static_cast<float>((x + 0.5) * width / out_width / 4.0 - 0.5);
+  halo_y_.resize(static_cast<size_t>(out_height));
+  for (int y = 0; y < out_height; ++y) halo_y_[y] = static_cast<float>((y + 0.5) * height / out_height / 4.0 - 0.5);
+  current_.resize(static_cast<size_t>(3) * height * out_width);
+  light_.resize(static_cast<size_t>(3) * width * height);
+  halo_.resize(static_cast<size_t>(3) * halo_w_ * halo_h_);
+  halo_tmp_.resize(halo_.size());
+}
+
+void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int height, int out_width, int out_height,
+                           std::span<uint32_t> out) {
+  Prepare(width, height, out_width, out_height);
+  const size_t plane = static_cast<size_t>(height) * out_width;
+  const double picture_width_mm = crt_.picture_height_mm * 4.0 / 3.0;
+  const double pitch_mm = crt_.picture_height_mm / height;
+
+  // 1, 2: the source's light, and the beam current of each line at each output column.
+  ParallelFor(height, threads_, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const uint32_t* row = source.data() + static_cast<size_t>(y) * width;
+      for (int ch = 0; ch < 3; ++ch) {
+        float* light = light_.data() + (static_cast<size_t>(ch) * height + y) * width;
+        for (int x = 0; x < width; ++x) light[x] = decode_[Channel(row[x], ch)];
+        float* current = current_.data() + ch * plane + static_cast<size_t>(y) * out_width;
+        for (int x = 0; x < out_width; ++x) {
+          const int first = col_first_[x];
+          float c = 0;
+          const float* weight = col_weight_.data() + static_cast<size_t>(taps_) * x;
+          for (int k = 0; k < taps_; ++k) {
+            const int j = first + k;
+            if (j >= 0 && j < width) c += weight[k] * light[j];
+          }
+          current[x] = std::min(c, 1.0f);
+        }
+      }
+    }
+  });
+
+  // 5: the halo image, blurred (zero outside the picture).
+  const bool halation = crt_.halation > 0;
+  if (halation) {
+    std::fill(halo_.begin(), halo_.end(), 0.0f);
+    for (int ch = 0; ch < 3; ++ch) {
+      const float* light = light_.data() + static_cast<size_t>(ch) * height * width;
+      float* halo = halo_.data() + static_cast<size_t>(ch) * halo_w_ * halo_h_;
+      for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) halo[(y / 4) * halo_w_ + x / 4] += light[static_cast<size_t>(y) * width + x];
+      }
+      for (float& v : std::span(halo, static_cast<size_t>(halo_w_) * halo_h_)) v /= 16.0f;
+    }
+    const auto blur = [&](int n, int count, int stride, int step, double sigma, const std::vector<float>& from,
+                          std::vector<float>& to) {
+      const int radius = static_cast<int>(std::ceil(3 * sigma));
+      std::vector<float> kernel(static_cast<size_t>(2 * radius + 1));
+      double sum = 0;
+      for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+      for (float& k : kernel) k = static_cast<float>(k / sum);
+      for (int ch = 0; ch < 3; ++ch) {
+        const size_t base = static_cast<size_t>(ch) * halo_w_ * halo_h_;
+        for (int line = 0; line < count; ++line) {
+          for (int i = 0; i < n; ++i) {
+            float v = 0;
+            for (int k = -radius; k <= radius; ++k) {
+              const int j = i + k;
+              if (j >= 0 && j < n) v += kernel[k + radius] * from[base + static_cast<size_t>(line) * stride + static_cast<size_t>(j) * step];
+            }
+            to[base + static_cast<size_t>(line) * stride + static_cast<size_t>(i) * step] = v;
+          }
+        }
+      }
+    };
+    blur(halo_w_, halo_h_, halo_w_, 1, crt_.halation_sigma_mm / (4 * picture_width_mm / width), halo_, halo_tmp_);
+    blur(halo_h_, halo_w_, 1, halo_w_, crt_.halation_sigma_mm / (4 * pitch_mm), halo_tmp_, halo_);
+  }
+
+  // 3, 4, 5, 6: each output row's light from the lines its spots reach, the mask, the halo, the code.
+  const float w_dim = static_cast<float>(crt_.spot_dim_mm / pitch_mm);
+  const float w_grow = static_cast<float>((crt_.spot_bright_mm - crt_.spot_dim_mm) / pitch_mm);
+  const float w_max = w_dim + w_grow;
+  const float share = static_cast<float>(crt_.halation);
+  const float keep = 1.0f - share;
+  ParallelFor(out_height, threads_, [&](int begin, int end) {
+    std::vector<float> acc(static_cast<size_t>(out_width));
+    std::vector<float> row_light(static_cast<size_t>(out_width) * 3);
+    for (int y = begin; y < end; ++y) {
+      // The row's extent in line pitches; line j's centre is at j + 0.5.
+      const float y0 = static_cast<float>(static_cast<double>(y) * height / out_height);
+      const float y1 = static_cast<float>(static_cast<double>(y + 1) * height / out_height);
+      const float inv_height = 1.0f / (y1 - y0);
+      const int j_first = std::max(0, static_cast<int>(std::floor(y0 - 0.5f - w_max)));
+      const int j_last = std::min(height - 1, static_cast<int>(std::ceil(y1 - 0.5f + w_max)));
+      for (int ch = 0; ch < 3; ++ch) {
+        std::fill(acc.begin(), acc.end(), 0.0f);
+        for (int j = j_first; j <= j_last; ++j) {
+          const float a0 = y0 - (j + 0.5f), a1 = y1 - (j + 0.5f);
+          if (a0 >= w_max || a1 <= -w_max) continue;
+          const float* current = current_.data() + ch * plane + static_cast<size_t>(j) * out_width;
+          float* sum = acc.data();
+          for (int x = 0; x < out_width; ++x) {
+            const float c = current[x];
+            const float r = 1.0f / (w_dim + w_grow * c);
+            sum[x] += c * (BiweightIntegral(a1 * r) - BiweightIntegral(a0 * r));
+          }
+        }
+        const float* mask = mask_.data() + static_cast<size_t>(ch) * out_width;
+        float* light = row_light.data() + static_cast<size_t>(ch) * out_width;
+        for (int x = 0; x < out_width; ++x) light[x] = keep * acc[x] * inv_height * mask[x];
+        if (halation) {
+          const float hy = halo_y_[y];
+          const int iy = static_cast<int>(std::floor(hy));
+          const float fy = hy - iy;
+          const float* halo = halo_.data() + static_cast<size_t>(ch) * halo_w_ * halo_h_;
+          const auto at = [&](int hx, int hyy) {
+            return hx < 0 || hyy < 0 || hx >= halo_w_ || hyy >= halo_h_ ? 0.0f : halo[static_cast<size_t>(hyy) * halo_w_ + hx];
+          };
+          for (int x = 0; x < out_width; ++x) {
+            const float hx = halo_x_[x];
+            const int ix = static_cast<int>(std::floor(hx));
+            const float fx = hx - ix;
+            const float top = at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx;
+            const float bottom = at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx;
+            light[x] += share * (top * (1 - fy) + bottom * fy);
+          }
+        }
+      }
+      uint32_t* dst = out.data() + static_cast<size_t>(y) * out_width;
+      for (int x = 0; x < out_width; ++x) {
+        uint32_t pixel = 0;
+        for (int ch = 0; ch < 3; ++ch) {
+          const float l = row_light[static_cast<size_t>(ch) * out_width + x];
+          const int i = static_cast<int>(std::clamp(l, 0.0f, 1.0f) * kEncodeSteps + 0.5f);
+          pixel |= static_cast<uint32_t>(encode_[i]) << (16 - 8 * ch);
+        }
+        dst[x] = pixel;
+      }
+    }
+  });
+
+  if (crt_.curvature > 0) {
+    // The tube's bulge: each output pixel shows the flat picture at a point pushed out from the centre,
+    // the more the further the other coordinate is from the middle; what falls outside is black.
+    const std::vector<uint32_t> flat(out.begin(), out.begin() + static_cast<ptrdiff_t>(out_width) * out_height);
+    const double k = crt_.curvature;
+    ParallelFor(out_height, threads_, [&](int begin, int end) {
+      for (int y = begin; y < end; ++y) {
+        const double ny = (y + 0.5) / out_height * 2 - 1;
+        for (int x = 0; x < out_width; ++x) {
+          const double nx = (x + 0.5) / out_width * 2 - 1;
+          const double sx = (nx * (1 + k * ny * ny) + 1) / 2 * out_width - 0.5;
+          const double sy = (ny * (1 + k * nx * nx) + 1) / 2 * out_height - 0.5;
+          const int ix = static_cast<int>(std::floor(sx)), iy = static_cast<int>(std::floor(sy));
+          const double fx = sx - ix, fy = sy - iy;
+          uint32_t pixel = 0;
+          for (int ch = 0; ch < 3; ++ch) {
+            const auto at = [&](int px, int py) {
+              return px < 0 || py < 0 || px >= out_width || py >= out_height
+                         ? 0.0
+                         : static_cast<double>(Channel(flat[static_cast<size_t>(py) * out_width + px], ch));
+            };
+            const double v = (at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx) * (1 - fy) +
+                             (at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx) * fy;
+            pixel |= static_cast<uint32_t>(std::lround(v)) << (16 - 8 * ch);
+          }
+          out[static_cast<size_t>(y) * out_width + x] = pixel;
+        }
+      }
+    });
+  }
+}
+
+}  // namespace pc::look
