@@ -34,6 +34,30 @@ void ParallelFor(int n, int threads, const Fn& fn) {
 
 inline uint32_t Channel(uint32_t pixel, int channel) { return pixel >> (16 - 8 * channel) & 0xFF; }
 
+// The light one scan line puts on one output row, added to sum: per column, the line's current c times
+// the spot profile's integral over the row, whose edges lie a0 and a1 line pitches from the line's
+// centre, with the half-width 1 / inverse_width. The one loop that costs: built for the processor's
+// wider vector units too where it has them.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void AddLine(const float* __restrict current, const float* __restrict inverse_width, float a0, float a1,
+             float* __restrict sum, int n) {
+  for (int x = 0; x < n; ++x) {
+    const float r = inverse_width[x];
+    sum[x] += current[x] * (BiweightIntegral(a1 * r) - BiweightIntegral(a0 * r));
+  }
+}
+
+// a + (b - a) * w / 256 per channel of 0x00RRGGBB pixels, rounded; red and blue side by side in one
+// word, green in another.
+inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
+  const uint32_t v = 256 - w;
+  const uint32_t rb = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
+  const uint32_t g = ((a & 0xFF00) * v + (b & 0xFF00) * w + 0x8000) >> 8 & 0xFF00;
+  return rb | g;
+}
+
 }  // namespace
 
 const char* LookName(Look look) { return look == Look::kCrt ? "crt" : "sharp"; }
@@ -51,6 +75,7 @@ SharpAxis MakeSharpAxis(int source, int output) {
   a.first.resize(static_cast<size_t>(output));
   a.second.resize(static_cast<size_t>(output));
   a.weight.resize(static_cast<size_t>(output));
+  a.fixed.resize(static_cast<size_t>(output));
   for (int i = 0; i < output; ++i) {
     // The output pixel's centre in the enlarged picture, whose pixel centres are at whole numbers.
     const double u = (i + 0.5) * big / output - 0.5;
@@ -60,6 +85,7 @@ SharpAxis MakeSharpAxis(int source, int output) {
     a.first[i] = s0;
     a.second[i] = s1;
     a.weight[i] = s0 == s1 ? 0.0f : static_cast<float>(u - i0);
+    a.fixed[i] = static_cast<uint32_t>(std::lround(a.weight[i] * 256.0));
   }
   return a;
 }
@@ -107,19 +133,12 @@ void LookRenderer::DrawSharp(std::span<const uint32_t> source, int width, int he
     for (int y = begin; y < end; ++y) {
       const uint32_t* r0 = source.data() + static_cast<size_t>(sharp_y_.first[y]) * width;
       const uint32_t* r1 = source.data() + static_cast<size_t>(sharp_y_.second[y]) * width;
-      const float fy = sharp_y_.weight[y];
+      const uint32_t fy = sharp_y_.fixed[y];
       uint32_t* dst = out.data() + static_cast<size_t>(y) * out_width;
       for (int x = 0; x < out_width; ++x) {
         const int s0 = sharp_x_.first[x], s1 = sharp_x_.second[x];
-        const float fx = sharp_x_.weight[x];
-        uint32_t pixel = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-          const float top = static_cast<float>(Channel(r0[s0], ch)) * (1 - fx) + static_cast<float>(Channel(r0[s1], ch)) * fx;
-          const float bottom = static_cast<float>(Channel(r1[s0], ch)) * (1 - fx) + static_cast<float>(Channel(r1[s1], ch)) * fx;
-          const float v = top * (1 - fy) + bottom * fy;
-          pixel |= static_cast<uint32_t>(v + 0.5f) << (16 - 8 * ch);
-        }
-        dst[x] = pixel;
+        const uint32_t fx = sharp_x_.fixed[x];
+        dst[x] = Lerp(Lerp(r0[s0], r0[s1], fx), Lerp(r1[s0], r1[s1], fx), fy);
       }
     }
   });
@@ -163,11 +182,18 @@ void LookRenderer::Prepare(int width, int height, int out_width, int out_height)
   // bilinearly, in its pixels' coordinates.
   halo_w_ = (width + 3) / 4;
   halo_h_ = (height + 3) / 4;
-  halo_x_.resize(static_cast<size_t>(out_width));
-  for (int x = 0; x < out_width; ++x) halo_x_[x] = static_cast<float>((x + 0.5) * width / out_width / 4.0 - 0.5);
+  halo_i_.resize(static_cast<size_t>(out_width));
+  halo_f_.resize(static_cast<size_t>(out_width));
+  for (int x = 0; x < out_width; ++x) {
+    // In the halo row's coordinates, which start with one zero before the picture.
+    const double hx = (x + 0.5) * width / out_width / 4.0 - 0.5 + 1;
+    halo_i_[x] = std::clamp(static_cast<int>(std::floor(hx)), 0, halo_w_);
+    halo_f_[x] = static_cast<float>(hx - halo_i_[x]);
+  }
   halo_y_.resize(static_cast<size_t>(out_height));
   for (int y = 0; y < out_height; ++y) halo_y_[y] = static_cast<float>((y + 0.5) * height / out_height / 4.0 - 0.5);
   current_.resize(static_cast<size_t>(3) * height * out_width);
+  inverse_width_.resize(current_.size());
   light_.resize(static_cast<size_t>(3) * width * height);
   halo_.resize(static_cast<size_t>(3) * halo_w_ * halo_h_);
   halo_tmp_.resize(halo_.size());
@@ -180,7 +206,12 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
   const double picture_width_mm = crt_.picture_height_mm * 4.0 / 3.0;
   const double pitch_mm = crt_.picture_height_mm / height;
 
-  // 1, 2: the source's light, and the beam current of each line at each output column.
+  // The spot's half-width in line pitches: w_dim + w_grow * current.
+  const float w_dim = static_cast<float>(crt_.spot_dim_mm / pitch_mm);
+  const float w_grow = static_cast<float>((crt_.spot_bright_mm - crt_.spot_dim_mm) / pitch_mm);
+
+  // 1, 2: the source's light, and the beam current of each line at each output column (with the spot's
+  // inverse half-width there).
   ParallelFor(height, threads_, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       const uint32_t* row = source.data() + static_cast<size_t>(y) * width;
@@ -198,6 +229,8 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
           }
           current[x] = std::min(c, 1.0f);
         }
+        float* inverse = inverse_width_.data() + ch * plane + static_cast<size_t>(y) * out_width;
+        for (int x = 0; x < out_width; ++x) inverse[x] = 1.0f / (w_dim + w_grow * current[x]);
       }
     }
   });
@@ -240,14 +273,13 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
   }
 
   // 3, 4, 5, 6: each output row's light from the lines its spots reach, the mask, the halo, the code.
-  const float w_dim = static_cast<float>(crt_.spot_dim_mm / pitch_mm);
-  const float w_grow = static_cast<float>((crt_.spot_bright_mm - crt_.spot_dim_mm) / pitch_mm);
   const float w_max = w_dim + w_grow;
   const float share = static_cast<float>(crt_.halation);
   const float keep = 1.0f - share;
   ParallelFor(out_height, threads_, [&](int begin, int end) {
     std::vector<float> acc(static_cast<size_t>(out_width));
     std::vector<float> row_light(static_cast<size_t>(out_width) * 3);
+    std::vector<float> halo_row(static_cast<size_t>(halo_w_) + 2, 0.0f);  // with a zero at each end
     for (int y = begin; y < end; ++y) {
       // The row's extent in line pitches; line j's centre is at j + 0.5.
       const float y0 = static_cast<float>(static_cast<double>(y) * height / out_height);
@@ -260,32 +292,27 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
         for (int j = j_first; j <= j_last; ++j) {
           const float a0 = y0 - (j + 0.5f), a1 = y1 - (j + 0.5f);
           if (a0 >= w_max || a1 <= -w_max) continue;
-          const float* current = current_.data() + ch * plane + static_cast<size_t>(j) * out_width;
-          float* sum = acc.data();
-          for (int x = 0; x < out_width; ++x) {
-            const float c = current[x];
-            const float r = 1.0f / (w_dim + w_grow * c);
-            sum[x] += c * (BiweightIntegral(a1 * r) - BiweightIntegral(a0 * r));
-          }
+          const size_t at = ch * plane + static_cast<size_t>(j) * out_width;
+          AddLine(current_.data() + at, inverse_width_.data() + at, a0, a1, acc.data(), out_width);
         }
         const float* mask = mask_.data() + static_cast<size_t>(ch) * out_width;
         float* light = row_light.data() + static_cast<size_t>(ch) * out_width;
         for (int x = 0; x < out_width; ++x) light[x] = keep * acc[x] * inv_height * mask[x];
         if (halation) {
+          // The halo's row at this height (zero beyond the picture), then along it.
           const float hy = halo_y_[y];
           const int iy = static_cast<int>(std::floor(hy));
           const float fy = hy - iy;
           const float* halo = halo_.data() + static_cast<size_t>(ch) * halo_w_ * halo_h_;
-          const auto at = [&](int hx, int hyy) {
-            return hx < 0 || hyy < 0 || hx >= halo_w_ || hyy >= halo_h_ ? 0.0f : halo[static_cast<size_t>(hyy) * halo_w_ + hx];
-          };
+          for (int i = 0; i < halo_w_; ++i) {
+            const float top = iy >= 0 && iy < halo_h_ ? halo[static_cast<size_t>(iy) * halo_w_ + i] : 0.0f;
+            const float bottom = iy + 1 >= 0 && iy + 1 < halo_h_ ? halo[static_cast<size_t>(iy + 1) * halo_w_ + i] : 0.0f;
+            halo_row[i + 1] = share * (top * (1 - fy) + bottom * fy);
+          }
           for (int x = 0; x < out_width; ++x) {
-            const float hx = halo_x_[x];
-            const int ix = static_cast<int>(std::floor(hx));
-            const float fx = hx - ix;
-            const float top = at(ix, iy) * (1 - fx) + at(ix + 1, iy) * fx;
-            const float bottom = at(ix, iy + 1) * (1 - fx) + at(ix + 1, iy + 1) * fx;
-            light[x] += share * (top * (1 - fy) + bottom * fy);
+            const int i = halo_i_[x];
+            const float fx = halo_f_[x];
+            light[x] += halo_row[i] * (1 - fx) + halo_row[i + 1] * fx;
           }
         }
       }

@@ -41,6 +41,7 @@
 // picture's border and overscan, phosphor persistence (the P22 phosphors fade within a frame), flicker.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -93,17 +94,19 @@ inline constexpr CrtParameters kCrt{};
 
 // The biweight profile's integral from -infinity to u (u in half-widths): 0 below -1, 1 above 1.
 inline float BiweightIntegral(float u) {
-  u = u < -1.0f ? -1.0f : (u > 1.0f ? 1.0f : u);
+  u = std::min(1.0f, std::max(-1.0f, u));
   const float u2 = u * u;
   return 0.5f + 0.9375f * u * (1.0f + u2 * (-2.0f / 3.0f + u2 * 0.2f));
 }
 
 // The geometry of one axis of the sharp look: output pixel i mixes source pixels first[i] and second[i]
-// with weight[i] on the second.
+// with weight[i] on the second (fixed[i] in 1/256: the mix is done in whole steps of 1/256, each
+// channel rounded after each axis).
 struct SharpAxis {
   int prescale = 1;
   std::vector<int> first, second;
   std::vector<float> weight;
+  std::vector<uint32_t> fixed;
 };
 SharpAxis MakeSharpAxis(int source, int output);
 
@@ -148,11 +151,13 @@ class LookRenderer {
   std::vector<int> col_first_;          // per output column: the first of its source pixels
   std::vector<float> col_weight_;       // per output column: taps_ weights
   std::vector<float> mask_;             // per output column and channel: the mask's transmission
-  std::vector<float> halo_x_;           // per output column: halo image coordinate
+  std::vector<int> halo_i_;             // per output column: the halo row's sample left of it
+  std::vector<float> halo_f_;           // and the weight of the one right of it
   std::vector<float> halo_y_;           // per output row: halo image coordinate
   float decode_[256] = {};              // code value -> light
   std::vector<uint8_t> encode_;         // light (in kEncodeSteps) -> sRGB code
   std::vector<float> current_;          // beam current per channel plane, line, output column
+  std::vector<float> inverse_width_;    // 1 / the spot's half-width there, line pitches
   std::vector<float> light_;            // source light, per channel plane (halation input)
   std::vector<float> halo_;             // the halo image (per channel plane, halo_w_ x halo_h_)
   std::vector<float> halo_tmp_;
