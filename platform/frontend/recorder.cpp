@@ -90,22 +90,6 @@ std::optional<fs::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
-void ScaleNearest(const vga::Frame& frame, int width, int height, std::vector<uint32_t>& out) {
-  out.resize(static_cast<size_t>(width) * height);
-  if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) {
-    std::fill(out.begin(), out.end(), 0);
-    return;
-  }
-  std::vector<int> xs(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) xs[x] = static_cast<int>((2LL * x + 1) * frame.width / (2LL * width));
-  for (int y = 0; y < height; ++y) {
-    const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * height));
-    const uint32_t* src = frame.rgb.data() + static_cast<size_t>(sy) * frame.width;
-    uint32_t* dst = out.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) dst[x] = src[xs[x]];
-  }
-}
-
 std::string ResampleFilter(present::Mode mode, int fps) {
   if (fps <= 0) return {};
   const std::string rate = std::to_string(fps);
@@ -117,8 +101,23 @@ std::string ResampleFilter(present::Mode mode, int fps) {
   return "fps=fps=" + rate + ":round=up";
 }
 
-Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, int fps)
-    : machine_(machine), path_(path) {
+std::string VideoFilter(present::Mode mode, int fps, const RecordPicture& picture) {
+  std::string filter = ResampleFilter(mode, fps);
+  if (picture.wide) {
+    if (!filter.empty()) filter += ",";
+    filter += "pad=" + std::to_string(picture.FrameWidth()) + ":" + std::to_string(picture.height) + ":" +
+              std::to_string((picture.FrameWidth() - picture.PictureWidth()) / 2) + ":0:black";
+  }
+  return filter;
+}
+
+namespace {
+// The threads that draw a recorded frame's look: the encoder wants the rest of the machine.
+int LookThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u)); }
+}  // namespace
+
+Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, int fps, RecordPicture picture)
+    : machine_(machine), path_(path), picture_(picture), renderer_(LookThreads()) {
   const std::optional<fs::path> ffmpeg = FindProgram("ffmpeg");
   if (!ffmpeg) {
     throw OptionError("--record: the ffmpeg program was not found on the PATH; install it (Debian package "
@@ -149,12 +148,12 @@ Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, i
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OptionError(std::string("--record: pipe: ") + std::strerror(errno));
-  const std::string size = std::to_string(kRecordWidth) + "x" + std::to_string(kRecordHeight);
+  const std::string size = std::to_string(picture_.PictureWidth()) + "x" + std::to_string(picture_.height);
   std::vector<std::string> args = {
       ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       // 0x00RRGGBB words in memory are the bytes B, G, R, 0.
       "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", FrameRate(), "-i", "pipe:0", "-an"};
-  if (const std::string filter = ResampleFilter(mode, fps); !filter.empty()) {
+  if (const std::string filter = VideoFilter(mode, fps, picture_); !filter.empty()) {
     args.insert(args.end(), {"-vf", filter});
   }
   timescale_ = fps > 0 ? std::to_string(fps) : std::to_string(kScanLinesPerSecond);
@@ -205,11 +204,16 @@ void Recorder::WriterLoop() {
   for (;;) {
     changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
     if (queue_.empty()) return;
-    std::vector<uint32_t> picture = std::move(queue_.front());
+    Source source = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    const auto* p = reinterpret_cast<const uint8_t*>(picture.data());
-    size_t left = picture.size() * sizeof(uint32_t);
+    drawn_.resize(static_cast<size_t>(picture_.PictureWidth()) * picture_.height);
+    if (!source.same) {
+      renderer_.Draw(picture_.look, source.rgb, source.width, source.height, picture_.PictureWidth(), picture_.height,
+                     drawn_);
+    }
+    const auto* p = reinterpret_cast<const uint8_t*>(drawn_.data());
+    size_t left = drawn_.size() * sizeof(uint32_t);
     bool ok = true;
     while (left > 0) {
       const ssize_t n = ::write(encoder_in_, p, left);
@@ -222,7 +226,7 @@ void Recorder::WriterLoop() {
       left -= static_cast<size_t>(n);
     }
     lock.lock();
-    spare_.push_back(std::move(picture));
+    if (!source.rgb.empty()) spare_.push_back(std::move(source.rgb));
     if (!ok) {
       broken_ = true;
       queue_.clear();
@@ -274,26 +278,33 @@ void Recorder::OnFrame(const vga::Frame& frame) {
   // A frame the machine did not deliver stays on screen as the one before it.
   const int64_t copies = std::max<int64_t>(1, frame.number - last_number_);
   last_number_ = frame.number;
+  const bool pixels = frame.rgb.size() == static_cast<size_t>(frame.width) * frame.height && !frame.rgb.empty();
   for (int64_t i = 0; i < copies; ++i) {
-    std::vector<uint32_t> picture;
+    Source source;
+    source.same = (i + 1 < copies || frame.same_as_previous) && frames_ > 0;
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return broken_ || queue_.size() < 3; });
       if (broken_) throw OutputError("--record: ffmpeg stopped taking frames; see its message above");
-      if (!spare_.empty()) {
-        picture = std::move(spare_.back());
+      if (!source.same && !spare_.empty()) {
+        source.rgb = std::move(spare_.back());
         spare_.pop_back();
       }
     }
-    if (i + 1 < copies) {
-      picture = last_picture_;
-    } else {
-      ScaleNearest(frame, kRecordWidth, kRecordHeight, picture);
-      last_picture_ = picture;
+    if (!source.same) {
+      source.width = frame.width;
+      source.height = frame.height;
+      if (pixels) {
+        source.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+      } else {
+        source.rgb.assign(static_cast<size_t>(std::max(1, frame.width)) * std::max(1, frame.height), 0);
+        source.width = std::max(1, frame.width);
+        source.height = std::max(1, frame.height);
+      }
     }
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(picture));
+      queue_.push_back(std::move(source));
     }
     changed_.notify_all();
     ++frames_;

@@ -128,7 +128,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   CLI::App app(program.description, program.name);
   app.option_defaults()->always_capture_default(false);
   std::string until, frame_log, frames_png, keys, trace, cpu = "80486", gus, wav, record, fps,
-              present = "blend";
+              present = "blend", look = "sharp", size, frame;
   std::vector<std::string> screenshots;
   bool no_vga = false, no_gus = false, no_adlib = false;
 
@@ -148,6 +148,12 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_option("--present", present,
                  "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)")
       ->type_name("MODE");
+  app.add_option("--look", look,
+                 "How the picture is drawn in the window and in --record: sharp (default) or crt (a 1994 VGA monitor)")
+      ->type_name("LOOK");
+  app.add_option("--size", size, "Height of --record: 1080, 1440 or 2160 (4:3 picture; default 720)")->type_name("H");
+  app.add_option("--frame", frame, "Frame of --record: 4:3 (default) or 16:9 (the picture pillarboxed)")
+      ->type_name("SHAPE");
   app.add_option("--keys", keys, "Key script: lines <frame> <key> <down|up>")->type_name("FILE");
   app.add_option("--trace", trace, "Program events, one a line: <frame> <milliseconds> <event>")->type_name("FILE");
   app.add_option("--cpu", cpu, "Processor class: " + CpuClassNames() + " (default 80486)")->type_name("CLASS");
@@ -184,7 +190,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   const std::pair<const char*, const std::string*> values[] = {
       {"--until", &until}, {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
       {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
-      {"--record", &record}, {"--fps", &fps},       {"--present", &present}};
+      {"--record", &record}, {"--fps", &fps},       {"--present", &present},       {"--look", &look},
+      {"--size", &size},     {"--frame", &frame}};
   for (const auto& [option, value] : values) {
     const CLI::Option* given = app.get_option_no_throw(option);
     if (given && given->count() > 0 && value->empty()) throw OptionError(std::string(option) + ": the value is empty");
@@ -227,6 +234,15 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   if (!fps.empty()) {
     o.fps = ParseFpsOption(fps);
     if (!o.record) throw OptionError("--fps: only with --record FILE (the frame rate of the video)");
+  }
+  o.look = ParseLookOption(look);
+  if (!size.empty()) {
+    o.record_height = ParseSizeOption(size);
+    if (!o.record) throw OptionError("--size: only with --record FILE (the height of the video)");
+  }
+  if (!frame.empty()) {
+    o.record_wide = ParseFrameOption(frame);
+    if (!o.record) throw OptionError("--frame: only with --record FILE (the shape of the video)");
   }
   RefuseSharedFiles(o);
   return o;

@@ -37,33 +37,13 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-TEST(ScaleNearest, BothModesFillTheSameFourToThreePicture) {
-  for (const int width : {640, 720}) {
-    vga::Frame f;
-    f.width = width;
-    f.height = 400;
-    f.rgb.resize(static_cast<size_t>(width) * 400);
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < width; ++x) f.rgb[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(x << 12 | y);
-    }
-    std::vector<uint32_t> out;
-    ScaleNearest(f, kRecordWidth, kRecordHeight, out);
-    ASSERT_EQ(out.size(), static_cast<size_t>(kRecordWidth) * kRecordHeight);
-    // Corners come from the corners; each output pixel from the source pixel under its centre.
-    EXPECT_EQ(out.front(), 0u);
-    EXPECT_EQ(out.back(), static_cast<uint32_t>((width - 1) << 12 | 399));
-    const int x = 500, y = 333;
-    const int sx = (2 * x + 1) * width / (2 * kRecordWidth), sy = (2 * y + 1) * 400 / (2 * kRecordHeight);
-    EXPECT_EQ(out[static_cast<size_t>(y) * kRecordWidth + x], static_cast<uint32_t>(sx << 12 | sy)) << width;
-  }
-  // Graphics: each 320-wide pixel (two frame columns) becomes exactly three video columns.
-  vga::Frame g;
-  g.width = 640;
-  g.height = 400;
-  g.rgb.resize(640 * 400);
-  for (size_t i = 0; i < g.rgb.size(); ++i) g.rgb[i] = static_cast<uint32_t>((i % 640) / 2);
-  std::vector<uint32_t> out;
-  ScaleNearest(g, kRecordWidth, kRecordHeight, out);
+// The default recording's sharp look: each 320-wide pixel of a graphics mode (two frame columns) is
+// exactly three video columns, unmixed.
+TEST(Recorder, DefaultSizeDrawsGraphicsPixelsThreeColumnsWide) {
+  std::vector<uint32_t> frame(640 * 400), out(static_cast<size_t>(kRecordWidth) * kRecordHeight);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>((i % 640) / 2);
+  look::LookRenderer renderer;
+  renderer.Draw(RecordPicture{}.look, frame, 640, 400, kRecordWidth, kRecordHeight, out);
   for (int x = 0; x < kRecordWidth; ++x) ASSERT_EQ(out[static_cast<size_t>(x)], static_cast<uint32_t>(x / 3)) << x;
 }
 
