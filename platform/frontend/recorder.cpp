@@ -90,22 +90,42 @@ std::optional<fs::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
-std::string ResampleFilter(present::Mode mode, int fps) {
-  if (fps <= 0) return {};
-  const std::string rate = std::to_string(fps);
-  if (mode == present::Mode::kBlend) {
-    return "format=gbrp16le,framerate=fps=" + rate + ":interp_start=0:interp_end=255:scene=100";
-  }
-  // Rounding each source frame's time up to the video's frames: video frame n shows the last source
-  // frame whose time is at or before n / fps.
-  return "fps=fps=" + rate + ":round=up";
+Resampler::Resampler(present::Mode mode, int fps) : mode_(mode), fps_(fps) {}
+
+present::Pick Resampler::PickOf(int64_t n) const {
+  if (fps_ <= 0) return {n, n, 0};
+  // n / fps seconds in source frames, exactly as a fraction of n * 31469 / (449 * fps).
+  const int64_t num = n * kScanLinesPerSecond, den = static_cast<int64_t>(kLinesPerFrame) * fps_;
+  return present::PickAt(mode_ == present::Mode::kBlend ? mode_ : present::Mode::kNearest,
+                         static_cast<double>(num / den) + static_cast<double>(num % den) / static_cast<double>(den));
 }
 
-std::string VideoFilter(present::Mode mode, int fps, const RecordPicture& picture) {
-  std::string filter = ResampleFilter(mode, fps);
+std::vector<present::Pick> Resampler::Add(int64_t k) {
+  std::vector<present::Pick> picks;
+  for (;;) {
+    const present::Pick p = PickOf(next_);
+    if (std::max(p.frame, p.next) > k) break;
+    picks.push_back(p);
+    ++next_;
+  }
+  return picks;
+}
+
+std::vector<present::Pick> Resampler::Finish(int64_t count) {
+  std::vector<present::Pick> picks;
+  for (;; ++next_) {
+    present::Pick p = PickOf(next_);
+    if (p.frame >= count) break;
+    if (p.next >= count) p = {p.frame, p.frame, 0};
+    picks.push_back(p);
+  }
+  return picks;
+}
+
+std::string VideoFilter(const RecordPicture& picture) {
+  std::string filter;
   if (picture.wide) {
-    if (!filter.empty()) filter += ",";
-    filter += "pad=" + std::to_string(picture.FrameWidth()) + ":" + std::to_string(picture.height) + ":" +
+    filter = "pad=" + std::to_string(picture.FrameWidth()) + ":" + std::to_string(picture.height) + ":" +
               std::to_string((picture.FrameWidth() - picture.PictureWidth()) / 2) + ":0:black";
   }
   return filter;
@@ -117,7 +137,7 @@ int LookThreads() { return static_cast<int>(std::clamp(std::thread::hardware_con
 }  // namespace
 
 Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, int fps, RecordPicture picture)
-    : machine_(machine), path_(path), picture_(picture), renderer_(LookThreads()) {
+    : machine_(machine), path_(path), picture_(picture), resampler_(mode, fps), renderer_(LookThreads()) {
   const std::optional<fs::path> ffmpeg = FindProgram("ffmpeg");
   if (!ffmpeg) {
     throw OptionError("--record: the ffmpeg program was not found on the PATH; install it (Debian package "
@@ -152,8 +172,9 @@ Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, i
   std::vector<std::string> args = {
       ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       // 0x00RRGGBB words in memory are the bytes B, G, R, 0.
-      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", FrameRate(), "-i", "pipe:0", "-an"};
-  if (const std::string filter = VideoFilter(mode, fps, picture_); !filter.empty()) {
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", fps > 0 ? std::to_string(fps) : FrameRate(),
+      "-i", "pipe:0", "-an"};
+  if (const std::string filter = VideoFilter(picture_); !filter.empty()) {
     args.insert(args.end(), {"-vf", filter});
   }
   timescale_ = fps > 0 ? std::to_string(fps) : std::to_string(kScanLinesPerSecond);
@@ -280,8 +301,49 @@ void Recorder::OnFrame(const vga::Frame& frame) {
   last_number_ = frame.number;
   const bool pixels = frame.rgb.size() == static_cast<size_t>(frame.width) * frame.height && !frame.rgb.empty();
   for (int64_t i = 0; i < copies; ++i) {
+    const int64_t k = sources_++;
+    Held& h = held_[k % 2];
+    const Held& before = held_[(k + 1) % 2];
+    h.k = k;
+    if (k > 0 && (i + 1 < copies || frame.same_as_previous)) {
+      // The picture of the frame before: its number and a copy of its pixels.
+      h.picture = before.picture;
+      h.width = before.width;
+      h.height = before.height;
+      h.rgb = before.rgb;
+    } else {
+      h.picture = k;
+      h.width = std::max(1, frame.width);
+      h.height = std::max(1, frame.height);
+      if (pixels) {
+        h.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+      } else {
+        h.rgb.assign(static_cast<size_t>(h.width) * h.height, 0);
+      }
+    }
+    Queue(resampler_.Add(k));
+    ++frames_;
+  }
+  try {
+    WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
+  } catch (const OutputError& e) {
+    failed_ = true;  // told once, here; Finish only cleans up
+    throw OutputError(std::string("--record: ") + e.what());
+  }
+  Progress(false);
+}
+
+void Recorder::Queue(const std::vector<present::Pick>& picks) {
+  for (const present::Pick& pick : picks) {
+    const Held& a = held_[pick.frame % 2];
+    const Held& b = held_[pick.next % 2];
+    // The same picture twice is that picture; a mix of two sizes is the newer one.
+    const bool mixed = pick.weight > 0 && a.picture != b.picture && a.width == b.width && a.height == b.height;
+    const Held& shown = !mixed && pick.weight > 0 ? b : a;
+    const int64_t key[3] = {shown.picture, mixed ? b.picture : shown.picture, mixed ? pick.weight : 0};
     Source source;
-    source.same = (i + 1 < copies || frame.same_as_previous) && frames_ > 0;
+    source.same = std::equal(key, key + 3, queued_);
+    std::copy(key, key + 3, queued_);
     {
       std::unique_lock lock(mutex_);
       changed_.wait(lock, [this] { return broken_ || queue_.size() < 3; });
@@ -292,14 +354,13 @@ void Recorder::OnFrame(const vga::Frame& frame) {
       }
     }
     if (!source.same) {
-      source.width = frame.width;
-      source.height = frame.height;
-      if (pixels) {
-        source.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+      source.width = shown.width;
+      source.height = shown.height;
+      source.rgb.resize(shown.rgb.size());
+      if (mixed) {
+        present::Mix(a.rgb, b.rgb, pick.weight, source.rgb);
       } else {
-        source.rgb.assign(static_cast<size_t>(std::max(1, frame.width)) * std::max(1, frame.height), 0);
-        source.width = std::max(1, frame.width);
-        source.height = std::max(1, frame.height);
+        std::copy(shown.rgb.begin(), shown.rgb.end(), source.rgb.begin());
       }
     }
     {
@@ -307,15 +368,8 @@ void Recorder::OnFrame(const vga::Frame& frame) {
       queue_.push_back(std::move(source));
     }
     changed_.notify_all();
-    ++frames_;
+    ++video_frames_;
   }
-  try {
-    WriteSoundUpTo(audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_);
-  } catch (const OutputError& e) {
-    failed_ = true;  // told once, here; Finish only cleans up
-    throw OutputError(std::string("--record: ") + e.what());
-  }
-  Progress(false);
 }
 
 void Recorder::Progress(bool last) {
@@ -336,6 +390,13 @@ void Recorder::Finish(int) {
   machine_.mixer().RemoveSink(this);
   attached_ = false;
   const int64_t total = audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_;
+  if (started_ && !failed_) {
+    try {
+      Queue(resampler_.Finish(sources_));
+    } catch (const OutputError&) {
+      // The encoder has gone: told below.
+    }
+  }
   StopWriter();
   const bool video_ok = encoder_pid_ > 0 && WaitOk(encoder_pid_);
   encoder_pid_ = -1;

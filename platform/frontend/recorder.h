@@ -63,13 +63,29 @@ struct RecordPicture {
   int FrameWidth() const { return wide ? height * 16 / 9 : PictureWidth(); }
 };
 
-// ffmpeg's video filters of a recording (the argument of -vf; empty when none): the resampling to fps
-// in mode (ResampleFilter), then the pillarbox of a wide frame.
-std::string VideoFilter(present::Mode mode, int fps, const RecordPicture& picture);
+// ffmpeg's video filter of a recording (the argument of -vf; empty when none): the pillarbox of a wide
+// frame.
+std::string VideoFilter(const RecordPicture& picture);
 
-// ffmpeg's video filter that resamples the recording's 31469/449 frames a second to fps (0: none, an
-// empty string) in mode, as the argument of -vf.
-std::string ResampleFilter(present::Mode mode, int fps);
+// Which source frames (counted from the first recorded one) each video frame of fps frames a second
+// shows: video frame n is the pick at position n * (31469 / 449) / fps (PickAt). fps 0: the source's own
+// rate, each video frame one source frame.
+class Resampler {
+ public:
+  Resampler(present::Mode mode, int fps);
+  // Source frame k (0, 1, 2, ... in turn) has come: the picks of the video frames that now have all
+  // their source frames (they show frames k - 1 and k only).
+  std::vector<present::Pick> Add(int64_t k);
+  // The recording ends after `count` source frames: the picks of the video frames that start before its
+  // end and have not been given (a blend with the frame after the last shows the last alone).
+  std::vector<present::Pick> Finish(int64_t count);
+
+ private:
+  present::Pick PickOf(int64_t n) const;
+  present::Mode mode_;
+  int fps_;
+  int64_t next_ = 0;  // the next video frame
+};
 
 // The full path of an executable named name on the PATH, or nothing.
 std::optional<std::filesystem::path> FindProgram(const std::string& name);
@@ -91,6 +107,8 @@ class Recorder : public Output, public audio::Sink {
 
  private:
   void WriteSoundUpTo(int64_t end_sample);
+  // Queues the video frames of these picks for the writer (source frames k - 1 and k are held).
+  void Queue(const std::vector<present::Pick>& picks);
   void Progress(bool last);
   void WriterLoop();
   void StopWriter();
@@ -115,6 +133,20 @@ class Recorder : public Output, public audio::Sink {
     bool same = false;  // the picture drawn last, again (rgb is empty)
   };
   RecordPicture picture_;
+  Resampler resampler_;
+  // The last two source frames (k - 1 and k) and what each shows: the number of the source frame whose
+  // picture it is (a frame the machine left out, or one unchanged since the one before, is its
+  // predecessor's picture).
+  struct Held {
+    int64_t k = -1;
+    int64_t picture = -1;
+    int width = 0, height = 0;
+    std::vector<uint32_t> rgb;
+  };
+  Held held_[2];                 // [k % 2]
+  int64_t queued_[3] = {-1, -1, -1};  // the pictures and weight of the last queued video frame
+  int64_t sources_ = 0;          // source frames added to the resampler
+  int64_t video_frames_ = 0;     // video frames queued
   look::LookRenderer renderer_;
   std::vector<uint32_t> drawn_;  // the writer's last drawn picture
   int encoder_pid_ = -1;

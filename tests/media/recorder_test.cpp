@@ -103,35 +103,40 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   EXPECT_NEAR(crossings / (static_cast<double>(n - 9600) / 48000), 440.0, 3.0);
 }
 
-// ffmpeg's filters as the recorder sets them, on a bar of 4 white pixels moving one pixel a frame
-// across 32 (raw frames in and out, so nothing but the filter changes them): each video frame is what
-// the presentation arithmetic gives for its time, the source frame (nearest) or the phase-weighted mix
-// of two (blend, within 1 of 255 in every channel).
-TEST(Recorder, ResamplingFiltersMeetThePresentationArithmetic) {
-  if (!FindProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  const fs::path dir = testsupport::ScratchDir();
+// The recorder's resampling, on a bar of 4 white pixels moving one pixel a frame across 32: source
+// frames go in one at a time, the video frames come out as soon as their frames are there (never asking
+// for one older than the frame before), as many as the recording lasts, and each is what the
+// presentation arithmetic gives for its time, the source frame (nearest) or the phase-weighted mix of
+// two (blend, within 1 of 255 in every channel).
+TEST(Recorder, ResamplingMeetsThePresentationArithmetic) {
   constexpr int kW = 32, kFrames = 351;  // five seconds
   const auto source = [](int64_t k, int x) -> uint32_t {
     return (x - k % kW + kW) % kW < 4 ? 0xFFFFFFu : static_cast<uint32_t>(k * 37 % 256) << 8;
   };
-  {
-    std::ofstream in(dir / "in.raw", std::ios::binary);
-    for (int64_t k = 0; k < kFrames; ++k) {
-      for (int x = 0; x < kW; ++x) {
-        const uint32_t c = source(k, x);
-        in.write(reinterpret_cast<const char*>(&c), 4);
-      }
-    }
-  }
+  const auto picture = [&](int64_t k) {
+    std::vector<uint32_t> p(kW);
+    for (int x = 0; x < kW; ++x) p[static_cast<size_t>(x)] = source(k, x);
+    return p;
+  };
   for (const present::Mode mode : {present::Mode::kNearest, present::Mode::kBlend}) {
     for (const int fps : kRecordRates) {
       SCOPED_TRACE(std::string(present::ModeName(mode)) + " at " + std::to_string(fps));
-      const std::string out = Capture("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 32x1 -framerate 31469/449 -i '" +
-                                      (dir / "in.raw").string() + "' -vf '" + ResampleFilter(mode, fps) +
-                                      "' -f rawvideo -pix_fmt bgr0 -");
-      const size_t n = out.size() / (kW * 4);
+      Resampler resampler(mode, fps);
+      std::vector<uint32_t> out;
+      const auto show = [&](const std::vector<present::Pick>& picks, int64_t k) {
+        for (const present::Pick& p : picks) {
+          ASSERT_GE(p.frame, k - 1);
+          ASSERT_LE(p.next, k);
+          std::vector<uint32_t> mixed(kW);
+          present::Mix(picture(p.frame), picture(p.next), p.weight, mixed);
+          out.insert(out.end(), mixed.begin(), mixed.end());
+        }
+      };
+      for (int64_t k = 0; k < kFrames; ++k) show(resampler.Add(k), k);
+      show(resampler.Finish(kFrames), kFrames - 1);
+      const size_t n = out.size() / kW;
       EXPECT_NEAR(static_cast<double>(n), kFrames * 449.0 / 31469 * fps, 1.0);
-      const auto* px = reinterpret_cast<const uint32_t*>(out.data());
+      const uint32_t* px = out.data();
       std::vector<int64_t> shown;  // nearest: the source frame each video frame shows
       for (size_t i = 0; i + 1 < n; ++i) {
         // The exact mix (blend) or the frame (nearest) of the video frame's time.
