@@ -30,6 +30,7 @@ BENCHMARK(BM_DrawLook)
     ->Args({1, 1080, 1})
     ->Args({1, 1080, 4})
     ->Args({1, 1440, 4})
+    ->Args({1, 2160, 1})
     ->Args({1, 2160, 4})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

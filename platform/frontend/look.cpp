@@ -7,14 +7,6 @@
 namespace pc::look {
 namespace {
 
-// Light is encoded for the display through a table of this many steps over 0..1: at the darkest end,
-// where sRGB is steepest (12.92), one step is 0.2 of a code value.
-constexpr int kEncodeSteps = 16384;
-
-double SrgbEncode(double light) {
-  return light <= 0.0031308 ? 12.92 * light : 1.055 * std::pow(light, 1.0 / 2.4) - 0.055;
-}
-
 // Runs fn(begin, end) over [0, n) in as many contiguous shares as there are threads.
 template <typename Fn>
 void ParallelFor(int n, int threads, const Fn& fn) {
@@ -56,6 +48,32 @@ inline uint32_t Lerp(uint32_t a, uint32_t b, uint32_t w) {
   const uint32_t rb = ((a & 0xFF00FF) * v + (b & 0xFF00FF) * w + 0x800080) >> 8 & 0xFF00FF;
   const uint32_t g = ((a & 0xFF00) * v + (b & 0xFF00) * w + 0x8000) >> 8 & 0xFF00;
   return rb | g;
+}
+
+// The sRGB code (0..255, unrounded) of light l (0..1): 12.92 l in the dark, 1.055 l^(1/2.4) - 0.055
+// above, there as a polynomial in t = l^(1/4) (within 0.013 of a code value over the range), which
+// vector code computes with two square roots.
+inline float EncodeCode(float l) {
+  const float t = std::sqrt(std::sqrt(l));
+  const float curve = -0.06508131f + t * (0.19995362f + t * (1.11208961f + t * (-0.32343168f + t * 0.07649250f)));
+  return 255.0f * (l <= 0.0031308f ? 12.92f * l : curve);
+}
+
+// One channel of an output row: the spots' light (acc, times scale) through the mask, plus the halo's
+// rows above and below (mixed by fy, times share), encoded for the display and added to dst's pixels at
+// shift.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
+__attribute__((target_clones("arch=x86-64-v3", "default")))
+#endif
+void FinishChannel(const float* __restrict acc, const float* __restrict mask, float scale,
+                   const float* __restrict halo_top, const float* __restrict halo_bottom, float fy, float share,
+                   int shift, uint32_t* __restrict dst, int n) {
+  const float top = share * (1 - fy), bottom = share * fy;
+  for (int x = 0; x < n; ++x) {
+    const float l = scale * acc[x] * mask[x] + top * halo_top[x] + bottom * halo_bottom[x];
+    const float code = EncodeCode(std::min(1.0f, std::max(0.0f, l)));
+    dst[x] |= static_cast<uint32_t>(static_cast<int32_t>(code + 0.5f)) << shift;
+  }
 }
 
 }  // namespace
@@ -101,10 +119,6 @@ MaskGeometry MakeMask(const CrtParameters& p, int output_height) {
 
 LookRenderer::LookRenderer(int threads, CrtParameters crt) : threads_(std::max(1, threads)), crt_(crt) {
   for (int v = 0; v < 256; ++v) decode_[v] = static_cast<float>(std::pow(v / 255.0, crt_.gamma));
-  encode_.resize(kEncodeSteps + 1);
-  for (int i = 0; i <= kEncodeSteps; ++i) {
-    encode_[i] = static_cast<uint8_t>(std::lround(255.0 * SrgbEncode(static_cast<double>(i) / kEncodeSteps)));
-  }
 }
 
 void LookRenderer::Draw(Look look, std::span<const uint32_t> source, int width, int height, int out_width,
@@ -197,6 +211,7 @@ void LookRenderer::Prepare(int width, int height, int out_width, int out_height)
   light_.resize(static_cast<size_t>(3) * width * height);
   halo_.resize(static_cast<size_t>(3) * halo_w_ * halo_h_);
   halo_tmp_.resize(halo_.size());
+  halo_cols_.resize(static_cast<size_t>(3) * halo_h_ * out_width);
 }
 
 void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int height, int out_width, int out_height,
@@ -270,6 +285,21 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
     };
     blur(halo_w_, halo_h_, halo_w_, 1, crt_.halation_sigma_mm / (4 * picture_width_mm / width), halo_, halo_tmp_);
     blur(halo_h_, halo_w_, 1, halo_w_, crt_.halation_sigma_mm / (4 * pitch_mm), halo_tmp_, halo_);
+  } else {
+    std::fill(halo_.begin(), halo_.end(), 0.0f);
+  }
+  // Its rows sampled at the output's columns (linearly; zero beyond the picture).
+  for (int ch = 0; ch < 3; ++ch) {
+    for (int r = 0; r < halo_h_; ++r) {
+      const float* row = halo_.data() + (static_cast<size_t>(ch) * halo_h_ + r) * halo_w_;
+      float* cols = halo_cols_.data() + (static_cast<size_t>(ch) * halo_h_ + r) * out_width;
+      for (int x = 0; x < out_width; ++x) {
+        // halo_i_ counts from a zero before the picture.
+        const int i = halo_i_[x] - 1;
+        const float left = i >= 0 ? row[i] : 0.0f, right = i + 1 < halo_w_ ? row[i + 1] : 0.0f;
+        cols[x] = left * (1 - halo_f_[x]) + right * halo_f_[x];
+      }
+    }
   }
 
   // 3, 4, 5, 6: each output row's light from the lines its spots reach, the mask, the halo, the code.
@@ -278,8 +308,7 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
   const float keep = 1.0f - share;
   ParallelFor(out_height, threads_, [&](int begin, int end) {
     std::vector<float> acc(static_cast<size_t>(out_width));
-    std::vector<float> row_light(static_cast<size_t>(out_width) * 3);
-    std::vector<float> halo_row(static_cast<size_t>(halo_w_) + 2, 0.0f);  // with a zero at each end
+    const std::vector<float> zeros(static_cast<size_t>(out_width), 0.0f);
     for (int y = begin; y < end; ++y) {
       // The row's extent in line pitches; line j's centre is at j + 0.5.
       const float y0 = static_cast<float>(static_cast<double>(y) * height / out_height);
@@ -296,35 +325,16 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
           AddLine(current_.data() + at, inverse_width_.data() + at, a0, a1, acc.data(), out_width);
         }
         const float* mask = mask_.data() + static_cast<size_t>(ch) * out_width;
-        float* light = row_light.data() + static_cast<size_t>(ch) * out_width;
-        for (int x = 0; x < out_width; ++x) light[x] = keep * acc[x] * inv_height * mask[x];
-        if (halation) {
-          // The halo's row at this height (zero beyond the picture), then along it.
-          const float hy = halo_y_[y];
-          const int iy = static_cast<int>(std::floor(hy));
-          const float fy = hy - iy;
-          const float* halo = halo_.data() + static_cast<size_t>(ch) * halo_w_ * halo_h_;
-          for (int i = 0; i < halo_w_; ++i) {
-            const float top = iy >= 0 && iy < halo_h_ ? halo[static_cast<size_t>(iy) * halo_w_ + i] : 0.0f;
-            const float bottom = iy + 1 >= 0 && iy + 1 < halo_h_ ? halo[static_cast<size_t>(iy + 1) * halo_w_ + i] : 0.0f;
-            halo_row[i + 1] = share * (top * (1 - fy) + bottom * fy);
-          }
-          for (int x = 0; x < out_width; ++x) {
-            const int i = halo_i_[x];
-            const float fx = halo_f_[x];
-            light[x] += halo_row[i] * (1 - fx) + halo_row[i + 1] * fx;
-          }
-        }
-      }
-      uint32_t* dst = out.data() + static_cast<size_t>(y) * out_width;
-      for (int x = 0; x < out_width; ++x) {
-        uint32_t pixel = 0;
-        for (int ch = 0; ch < 3; ++ch) {
-          const float l = row_light[static_cast<size_t>(ch) * out_width + x];
-          const int i = static_cast<int>(std::clamp(l, 0.0f, 1.0f) * kEncodeSteps + 0.5f);
-          pixel |= static_cast<uint32_t>(encode_[i]) << (16 - 8 * ch);
-        }
-        dst[x] = pixel;
+        // The halo's rows above and below (a zero row beyond the picture).
+        const float hy = halo_y_[y];
+        const int iy = static_cast<int>(std::floor(hy));
+        const auto halo_row = [&](int r) {
+          return r < 0 || r >= halo_h_ ? zeros.data()
+                                       : halo_cols_.data() + (static_cast<size_t>(ch) * halo_h_ + r) * out_width;
+        };
+        if (ch == 0) std::fill_n(out.data() + static_cast<size_t>(y) * out_width, out_width, 0u);
+        FinishChannel(acc.data(), mask, keep * inv_height, halo_row(iy), halo_row(iy + 1), hy - static_cast<float>(iy),
+                      share, 16 - 8 * ch, out.data() + static_cast<size_t>(y) * out_width, out_width);
       }
     }
   });

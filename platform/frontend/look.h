@@ -151,16 +151,16 @@ class LookRenderer {
   std::vector<int> col_first_;          // per output column: the first of its source pixels
   std::vector<float> col_weight_;       // per output column: taps_ weights
   std::vector<float> mask_;             // per output column and channel: the mask's transmission
-  std::vector<int> halo_i_;             // per output column: the halo row's sample left of it
+  std::vector<int32_t> halo_i_;            // per output column: the halo row's sample left of it
   std::vector<float> halo_f_;           // and the weight of the one right of it
   std::vector<float> halo_y_;           // per output row: halo image coordinate
   float decode_[256] = {};              // code value -> light
-  std::vector<uint8_t> encode_;         // light (in kEncodeSteps) -> sRGB code
   std::vector<float> current_;          // beam current per channel plane, line, output column
   std::vector<float> inverse_width_;    // 1 / the spot's half-width there, line pitches
   std::vector<float> light_;            // source light, per channel plane (halation input)
   std::vector<float> halo_;             // the halo image (per channel plane, halo_w_ x halo_h_)
   std::vector<float> halo_tmp_;
+  std::vector<float> halo_cols_;        // the halo's rows at the output's columns (per channel plane)
   int halo_w_ = 0, halo_h_ = 0;
 };
 
