@@ -117,6 +117,65 @@ MaskGeometry MakeMask(const CrtParameters& p, int output_height) {
   return m;
 }
 
+CrtGeometry MakeCrtGeometry(const CrtParameters& p, int width, int height, int out_height) {
+  CrtGeometry g;
+  const double picture_width_mm = p.picture_height_mm * 4.0 / 3.0;
+  const double pitch_mm = p.picture_height_mm / height;
+  g.w_dim = static_cast<float>(p.spot_dim_mm / pitch_mm);
+  g.w_grow = static_cast<float>((p.spot_bright_mm - p.spot_dim_mm) / pitch_mm);
+  const double h = p.horizontal_mm / (picture_width_mm / width);
+  g.horizontal = static_cast<float>(h);
+  g.taps = static_cast<int>(std::ceil(2 * h)) + 1;
+  g.mask = MakeMask(p, out_height);
+  g.share = static_cast<float>(p.halation);
+  g.halo_w = (width + 3) / 4;
+  g.halo_h = (height + 3) / 4;
+  g.halo_sigma_x = p.halation_sigma_mm / (4 * picture_width_mm / width);
+  g.halo_sigma_y = p.halation_sigma_mm / (4 * pitch_mm);
+  return g;
+}
+
+std::vector<float> HaloImage(const CrtParameters& p, const CrtGeometry& g, std::span<const uint32_t> source,
+                             int width, int height) {
+  const int hw = g.halo_w, hh = g.halo_h;
+  std::vector<float> a(static_cast<size_t>(3) * hw * hh, 0.0f), b(a.size());
+  if (p.halation <= 0) return a;
+  float decode[256];
+  for (int v = 0; v < 256; ++v) decode[v] = static_cast<float>(std::pow(v / 255.0, p.gamma));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint32_t px = source[static_cast<size_t>(y) * width + x];
+      float* cell = a.data() + 3 * (static_cast<size_t>(y / 4) * hw + x / 4);
+      for (int ch = 0; ch < 3; ++ch) cell[ch] += decode[Channel(px, ch)] / 16.0f;
+    }
+  }
+  // Separable Gaussian blurs, along the rows (step 3 floats) and then the columns (step 3 hw).
+  const auto blur = [&](int n, int count, size_t stride, size_t step, double sigma, const std::vector<float>& from,
+                        std::vector<float>& to) {
+    const int radius = static_cast<int>(std::ceil(3 * sigma));
+    std::vector<float> kernel(static_cast<size_t>(2 * radius + 1));
+    double sum = 0;
+    for (int i = -radius; i <= radius; ++i) {
+      sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
+    }
+    for (float& k : kernel) k = static_cast<float>(k / sum);
+    for (int line = 0; line < count; ++line) {
+      for (int i = 0; i < n; ++i) {
+        for (int ch = 0; ch < 3; ++ch) {
+          float v = 0;
+          for (int k = std::max(-radius, -i); k <= std::min(radius, n - 1 - i); ++k) {
+            v += kernel[k + radius] * from[line * stride + static_cast<size_t>(i + k) * step + ch];
+          }
+          to[line * stride + static_cast<size_t>(i) * step + ch] = v;
+        }
+      }
+    }
+  };
+  blur(hw, hh, static_cast<size_t>(3) * hw, 3, g.halo_sigma_x, a, b);
+  blur(hh, hw, 3, static_cast<size_t>(3) * hw, g.halo_sigma_y, b, a);
+  return a;
+}
+
 LookRenderer::LookRenderer(int threads, CrtParameters crt) : threads_(std::max(1, threads)), crt_(crt) {
   for (int v = 0; v < 256; ++v) decode_[v] = static_cast<float>(std::pow(v / 255.0, crt_.gamma));
 }
@@ -162,12 +221,12 @@ void LookRenderer::Prepare(int width, int height, int out_width, int out_height)
   const int key[4] = {width, height, out_width, out_height};
   if (std::equal(key, key + 4, crt_key_)) return;
   std::copy(key, key + 4, crt_key_);
-  const double picture_width_mm = crt_.picture_height_mm * 4.0 / 3.0;
+  const CrtGeometry g = MakeCrtGeometry(crt_, width, height, out_height);
 
   // Along a line: each output column's centre, in source pixels, and the share of the light of each
   // source pixel the amplifier's kernel reaches from there.
-  const double h = crt_.horizontal_mm / (picture_width_mm / width);
-  taps_ = static_cast<int>(std::ceil(2 * h)) + 1;
+  const double h = g.horizontal;
+  taps_ = g.taps;
   col_first_.resize(static_cast<size_t>(out_width));
   col_weight_.assign(static_cast<size_t>(out_width) * taps_, 0.0f);
   for (int x = 0; x < out_width; ++x) {
@@ -183,7 +242,7 @@ void LookRenderer::Prepare(int width, int height, int out_width, int out_height)
   }
 
   // The mask's transmission per column and gun.
-  const MaskGeometry m = MakeMask(crt_, out_height);
+  const MaskGeometry m = g.mask;
   mask_.resize(static_cast<size_t>(out_width) * 3);
   for (int ch = 0; ch < 3; ++ch) {
     for (int x = 0; x < out_width; ++x) {
@@ -194,8 +253,8 @@ void LookRenderer::Prepare(int width, int height, int out_width, int out_height)
 
   // The halo image: the source's light averaged over blocks of 4 x 4 pixels; output pixels take it
   // bilinearly, in its pixels' coordinates.
-  halo_w_ = (width + 3) / 4;
-  halo_h_ = (height + 3) / 4;
+  halo_w_ = g.halo_w;
+  halo_h_ = g.halo_h;
   halo_i_.resize(static_cast<size_t>(out_width));
   halo_f_.resize(static_cast<size_t>(out_width));
   for (int x = 0; x < out_width; ++x) {
@@ -210,7 +269,6 @@ void LookRenderer::Prepare(int width, int height, int out_width, int out_height)
   inverse_width_.resize(current_.size());
   light_.resize(static_cast<size_t>(3) * width * height);
   halo_.resize(static_cast<size_t>(3) * halo_w_ * halo_h_);
-  halo_tmp_.resize(halo_.size());
   halo_cols_.resize(static_cast<size_t>(3) * halo_h_ * out_width);
 }
 
@@ -218,12 +276,9 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
                            std::span<uint32_t> out) {
   Prepare(width, height, out_width, out_height);
   const size_t plane = static_cast<size_t>(height) * out_width;
-  const double picture_width_mm = crt_.picture_height_mm * 4.0 / 3.0;
-  const double pitch_mm = crt_.picture_height_mm / height;
-
+  const CrtGeometry g = MakeCrtGeometry(crt_, width, height, out_height);
   // The spot's half-width in line pitches: w_dim + w_grow * current.
-  const float w_dim = static_cast<float>(crt_.spot_dim_mm / pitch_mm);
-  const float w_grow = static_cast<float>((crt_.spot_bright_mm - crt_.spot_dim_mm) / pitch_mm);
+  const float w_dim = g.w_dim, w_grow = g.w_grow;
 
   // 1, 2: the source's light, and the beam current of each line at each output column (with the spot's
   // inverse half-width there).
@@ -251,42 +306,9 @@ void LookRenderer::DrawCrt(std::span<const uint32_t> source, int width, int heig
   });
 
   // 5: the halo image, blurred (zero outside the picture).
-  const bool halation = crt_.halation > 0;
-  if (halation) {
-    std::fill(halo_.begin(), halo_.end(), 0.0f);
-    for (int ch = 0; ch < 3; ++ch) {
-      const float* light = light_.data() + static_cast<size_t>(ch) * height * width;
-      float* halo = halo_.data() + static_cast<size_t>(ch) * halo_w_ * halo_h_;
-      for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) halo[(y / 4) * halo_w_ + x / 4] += light[static_cast<size_t>(y) * width + x];
-      }
-      for (float& v : std::span(halo, static_cast<size_t>(halo_w_) * halo_h_)) v /= 16.0f;
-    }
-    const auto blur = [&](int n, int count, int stride, int step, double sigma, const std::vector<float>& from,
-                          std::vector<float>& to) {
-      const int radius = static_cast<int>(std::ceil(3 * sigma));
-      std::vector<float> kernel(static_cast<size_t>(2 * radius + 1));
-      double sum = 0;
-      for (int i = -radius; i <= radius; ++i) sum += kernel[i + radius] = static_cast<float>(std::exp(-0.5 * i * i / (sigma * sigma)));
-      for (float& k : kernel) k = static_cast<float>(k / sum);
-      for (int ch = 0; ch < 3; ++ch) {
-        const size_t base = static_cast<size_t>(ch) * halo_w_ * halo_h_;
-        for (int line = 0; line < count; ++line) {
-          for (int i = 0; i < n; ++i) {
-            float v = 0;
-            for (int k = -radius; k <= radius; ++k) {
-              const int j = i + k;
-              if (j >= 0 && j < n) v += kernel[k + radius] * from[base + static_cast<size_t>(line) * stride + static_cast<size_t>(j) * step];
-            }
-            to[base + static_cast<size_t>(line) * stride + static_cast<size_t>(i) * step] = v;
-          }
-        }
-      }
-    };
-    blur(halo_w_, halo_h_, halo_w_, 1, crt_.halation_sigma_mm / (4 * picture_width_mm / width), halo_, halo_tmp_);
-    blur(halo_h_, halo_w_, 1, halo_w_, crt_.halation_sigma_mm / (4 * pitch_mm), halo_tmp_, halo_);
-  } else {
-    std::fill(halo_.begin(), halo_.end(), 0.0f);
+  const std::vector<float> halo = HaloImage(crt_, g, source, width, height);
+  for (int ch = 0; ch < 3; ++ch) {
+    for (size_t i = 0; i < static_cast<size_t>(halo_w_) * halo_h_; ++i) halo_[ch * halo_w_ * halo_h_ + i] = halo[3 * i + ch];
   }
   // Its rows sampled at the output's columns (linearly; zero beyond the picture).
   for (int ch = 0; ch < 3; ++ch) {

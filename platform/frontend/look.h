@@ -118,6 +118,24 @@ struct MaskGeometry {
 };
 MaskGeometry MakeMask(const CrtParameters& p, int output_height);
 
+// The crt look's values at one source and output size, derived from the parameters: what every
+// execution of the model (the processor's, the shaders') computes with.
+struct CrtGeometry {
+  float w_dim = 0, w_grow = 0;  // the spot's half-width in line pitches: w_dim + w_grow * current
+  float horizontal = 0;         // the amplifier's kernel half-width, source pixels
+  int taps = 3;                 // source pixels that kernel reaches from an output column's centre
+  MaskGeometry mask;
+  float share = 0;              // halation's share of the light
+  int halo_w = 0, halo_h = 0;   // the halo image's size: the source's in blocks of 4 x 4
+  double halo_sigma_x = 0, halo_sigma_y = 0;  // the halo's blur, halo pixels
+};
+CrtGeometry MakeCrtGeometry(const CrtParameters& p, int width, int height, int out_height);
+
+// The halo image of a source picture: its light (v^gamma) averaged over blocks of 4 x 4 pixels and
+// blurred (zero beyond the picture); g.halo_w x g.halo_h pixels of R, G, B floats, row-major.
+std::vector<float> HaloImage(const CrtParameters& p, const CrtGeometry& g, std::span<const uint32_t> source,
+                             int width, int height);
+
 // Draws frames in a look. Keeps the tables and buffers of the last sizes it drew.
 class LookRenderer {
  public:
@@ -157,9 +175,8 @@ class LookRenderer {
   float decode_[256] = {};              // code value -> light
   std::vector<float> current_;          // beam current per channel plane, line, output column
   std::vector<float> inverse_width_;    // 1 / the spot's half-width there, line pitches
-  std::vector<float> light_;            // source light, per channel plane (halation input)
+  std::vector<float> light_;            // source light, per channel plane
   std::vector<float> halo_;             // the halo image (per channel plane, halo_w_ x halo_h_)
-  std::vector<float> halo_tmp_;
   std::vector<float> halo_cols_;        // the halo's rows at the output's columns (per channel plane)
   int halo_w_ = 0, halo_h_ = 0;
 };

@@ -193,6 +193,7 @@ Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, i
   // A larger pipe lets the encoder read a whole frame while the machine makes the next.
   ::fcntl(encoder_in_, F_SETPIPE_SZ, 1 << 20);
   writer_ = std::thread([this] { WriterLoop(); });
+  piper_ = std::thread([this] { PipeLoop(); });
   machine_.mixer().AddSink(this);
   attached_ = true;
   tty_ = ::isatty(2) != 0;
@@ -216,6 +217,41 @@ void Recorder::Cleanup() {
 }
 
 void Recorder::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || broken_ || !queue_.empty(); });
+    if (queue_.empty() || broken_) break;
+    Source source = std::move(queue_.front());
+    queue_.pop_front();
+    int slot = last_slot_;
+    if (!source.same || slot < 0) {
+      // A picture not waiting for the pipe and not being written.
+      const auto free_slot = [this] {
+        for (int s = 0; s < kSlots; ++s) {
+          if (s != writing_ && std::find(pipe_queue_.begin(), pipe_queue_.end(), s) == pipe_queue_.end()) return s;
+        }
+        return -1;
+      };
+      changed_.wait(lock, [&] { return broken_ || free_slot() >= 0; });
+      if (broken_) break;
+      slot = free_slot();
+      lock.unlock();
+      std::vector<uint32_t>& drawn = slots_[slot];
+      drawn.resize(static_cast<size_t>(picture_.PictureWidth()) * picture_.height);
+      renderer_.Draw(picture_.look, source.rgb, source.width, source.height, picture_.PictureWidth(), picture_.height,
+                     drawn);
+      lock.lock();
+    }
+    last_slot_ = slot;
+    pipe_queue_.push_back(slot);
+    if (!source.rgb.empty()) spare_.push_back(std::move(source.rgb));
+    changed_.notify_all();
+  }
+  drawing_done_ = true;
+  changed_.notify_all();
+}
+
+void Recorder::PipeLoop() {
   // A write to an encoder that has gone fails with EPIPE instead of ending the process.
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
@@ -223,18 +259,14 @@ void Recorder::WriterLoop() {
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    Source source = std::move(queue_.front());
-    queue_.pop_front();
+    changed_.wait(lock, [this] { return drawing_done_ || !pipe_queue_.empty(); });
+    if (pipe_queue_.empty()) return;
+    writing_ = pipe_queue_.front();
+    pipe_queue_.pop_front();
     lock.unlock();
-    drawn_.resize(static_cast<size_t>(picture_.PictureWidth()) * picture_.height);
-    if (!source.same) {
-      renderer_.Draw(picture_.look, source.rgb, source.width, source.height, picture_.PictureWidth(), picture_.height,
-                     drawn_);
-    }
-    const auto* p = reinterpret_cast<const uint8_t*>(drawn_.data());
-    size_t left = drawn_.size() * sizeof(uint32_t);
+    const std::vector<uint32_t>& drawn = slots_[writing_];
+    const auto* p = reinterpret_cast<const uint8_t*>(drawn.data());
+    size_t left = drawn.size() * sizeof(uint32_t);
     bool ok = true;
     while (left > 0) {
       const ssize_t n = ::write(encoder_in_, p, left);
@@ -247,10 +279,11 @@ void Recorder::WriterLoop() {
       left -= static_cast<size_t>(n);
     }
     lock.lock();
-    if (!source.rgb.empty()) spare_.push_back(std::move(source.rgb));
+    writing_ = -1;
     if (!ok) {
       broken_ = true;
       queue_.clear();
+      pipe_queue_.clear();
     }
     changed_.notify_all();
   }
@@ -263,6 +296,7 @@ void Recorder::StopWriter() {
   }
   changed_.notify_all();
   if (writer_.joinable()) writer_.join();
+  if (piper_.joinable()) piper_.join();
   if (encoder_in_ >= 0) {
     ::close(encoder_in_);
     encoder_in_ = -1;

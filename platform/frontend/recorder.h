@@ -111,6 +111,7 @@ class Recorder : public Output, public audio::Sink {
   void Queue(const std::vector<present::Pick>& picks);
   void Progress(bool last);
   void WriterLoop();
+  void PipeLoop();
   void StopWriter();
   void Cleanup();
 
@@ -148,10 +149,17 @@ class Recorder : public Output, public audio::Sink {
   int64_t sources_ = 0;          // source frames added to the resampler
   int64_t video_frames_ = 0;     // video frames queued
   look::LookRenderer renderer_;
-  std::vector<uint32_t> drawn_;  // the writer's last drawn picture
+  // Drawn pictures: the writer draws into one while the pipe thread writes another to the encoder.
+  static constexpr int kSlots = 3;
+  std::vector<uint32_t> slots_[kSlots];
+  std::deque<int> pipe_queue_;  // slots to write, in order (a picture shown again is queued again)
+  int writing_ = -1;            // the slot being written
+  int last_slot_ = -1;          // the slot of the last drawn picture
+  bool drawing_done_ = false;   // the writer has stopped
   int encoder_pid_ = -1;
   int encoder_in_ = -1;
   std::thread writer_;
+  std::thread piper_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Source> queue_;
