@@ -2,10 +2,14 @@
 // pacing of virtual time to wall time.
 //
 // Picture: each displayed frame (640x400 graphics with its scan doubling, 720x400 text) is shown at
-// 4:3, scaled with nearest neighbour (sharp pixels), letterboxed in a resizable window of scale x
+// 4:3 in the look of --look (look.h: sharp or crt), letterboxed in a resizable window of scale x
 // 640x480 (--scale N; 960x720 by default, smaller when the display is smaller). Alt+Enter (and
 // --fullscreen) switches to the desktop's full screen; F12 writes the picture on screen as a PNG into
-// the current directory and names it on standard error. Closing the window ends the run.
+// the current directory and names it on standard error (the plain frame, not the look). Closing the
+// window ends the run. The looks are drawn by OpenGL 3.3 with their shader (look_gl.h); where OpenGL is
+// done by the processor (Mesa's llvmpipe, as under Xvfb) sharp is drawn by the processor's reference into
+// the window's own surface instead, which costs less; without usable OpenGL the window says so once and
+// shows sharp from the processor.
 //
 // Time: the window's clock is the sound's. It runs with the host's clock and leans toward the time of
 // the sound the device is playing (what it has taken from the queue), so that over any length picture
@@ -54,6 +58,8 @@
 
 #include "platform/clock.h"
 #include "platform/devices/keyboard.h"
+#include "platform/frontend/look.h"
+#include "platform/frontend/look_gl.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/presentation.h"
@@ -127,6 +133,9 @@ class Window : public Output {
   const vga::Frame& Newest() const { return frames_.empty() ? none_ : frames_.back(); }
   void Present(const vga::Frame& frame);
   void PresentOnSurface(const vga::Frame& frame);
+  void PresentWithGl(const vga::Frame& frame);
+  // The picture drawn sharp at w x h by the processor, in cpu_picture_.
+  void DrawSharp(const vga::Frame& frame, int w, int h);
   void ToggleFullscreen();
   void Screenshot();
   void ReleaseKeys();
@@ -141,8 +150,12 @@ class Window : public Output {
   int texture_w_ = 0, texture_h_ = 0;
   // Without a renderer (OpenGL in software): the window's surface and the scaling tables for it.
   int surface_w_ = 0, surface_h_ = 0, scale_src_w_ = 0, scale_src_h_ = 0;
-  std::vector<int> xs_, ys_;
   bool vsync_ = false;
+  // The look, and what draws it: the shader (gl_), or the processor (sharp only).
+  look::Look look_;
+  std::unique_ptr<look::GlLook> gl_;
+  look::LookRenderer cpu_look_{1};
+  std::vector<uint32_t> cpu_picture_;
   bool closed_ = false;             // the window was closed: the run ends without the prompt
   std::unique_ptr<HostAudio> audio_;
 
