@@ -278,5 +278,129 @@ TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
   EXPECT_THAT(err, ::testing::Not(HasSubstr("testcard done")));
 }
 
+// A test card for the looks' recordings: colour bars, fine lines and single pixels, shifted with the
+// card's number so that each second's card differs from the next.
+vga::Frame LookCard(int64_t number, int card) {
+  vga::Frame f;
+  f.number = number;
+  f.time = PeriodStart(0, number + 1, kLinesPerFrame, kScanLinesPerSecond);
+  f.width = 640;
+  f.height = 400;
+  f.mode = vga::DisplayMode::kMode13h;
+  f.rgb.resize(640 * 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const int sx = (x + 13 * card) % 640;
+      uint32_t v = static_cast<uint32_t>((sx / 80) % 2 * 0xC0 << 16 | (sx / 160) % 2 * 0xC0 << 8 | (sx / 40) % 2 * 0xC0);
+      if (y > 200) v = (y % 8 == 0 || sx % 9 == 0) ? 0xFFFFFFu : static_cast<uint32_t>(y / 2) << 8;
+      f.rgb[static_cast<size_t>(y) * 640 + x] = v;
+    }
+  }
+  return f;
+}
+
+// One decoded video frame (0-based) of an MP4 as RGB bytes.
+std::string DecodeFrame(const fs::path& file, int index) {
+  return Capture("ffmpeg -v error -i '" + file.string() + "' -vf 'select=eq(n\\," + std::to_string(index) +
+                 ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+double MeanDifference(const std::string& rgb, const std::vector<uint32_t>& want) {
+  double sum = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    for (int ch = 0; ch < 3; ++ch) {
+      sum += std::abs(static_cast<int>(static_cast<uint8_t>(rgb[3 * i + ch])) - static_cast<int>(want[i] >> (16 - 8 * ch) & 0xFF));
+    }
+  }
+  return sum / (3.0 * static_cast<double>(want.size()));
+}
+
+// Twenty seconds recorded at 2160 rows in the crt look at 60 frames a second (a new card each second):
+// ffprobe shows 2880x2160 at 60/1 and 1200 frames, and the frame at 10.5 s is the processor's crt
+// picture of that second's card, as close to it as the same encoder brings that picture alone (the
+// codec's own error, measured by encoding the lossless reference), and far from the card before.
+TEST(Recorder, CrtAt2160Rows60FramesASecondIsTheReferencePicture) {
+  if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  const fs::path dir = testsupport::ScratchDir();
+  const fs::path file = dir / "crt.mp4";
+  constexpr int kFrames = 1401;  // 19.99 s: video frames 0 to 1199 start before its end
+  RecordPicture picture;
+  picture.look = look::Look::kCrt;
+  picture.height = 2160;
+  {
+    Machine machine{MachineConfig{}};
+    Recorder rec(file, machine, present::Mode::kBlend, 60, picture);
+    vga::Frame f;
+    for (int n = 0; n < kFrames; ++n) {
+      if (n % 70 == 0) f = LookCard(n, n / 70);
+      f.number = n;
+      f.time = PeriodStart(0, n + 1, kLinesPerFrame, kScanLinesPerSecond);
+      f.same_as_previous = n % 70 != 0;
+      rec.OnFrame(f);
+    }
+    rec.Finish(0);
+  }
+  const std::string probe = Capture("ffprobe -v error -select_streams v -count_frames -show_entries "
+                                    "stream=width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 '" +
+                                    file.string() + "'");
+  EXPECT_THAT(probe, HasSubstr("width=2880\nheight=2160\nr_frame_rate=60/1\n"));
+  EXPECT_THAT(probe, HasSubstr("nb_read_frames=1200\n"));
+
+  // Video frame 630 (10.5 s) shows source frames 735 and 736: card 10 alone.
+  std::vector<uint32_t> want(static_cast<size_t>(2880) * 2160), before(want.size());
+  look::LookRenderer renderer(4);
+  renderer.Draw(look::Look::kCrt, LookCard(0, 10).rgb, 640, 400, 2880, 2160, want);
+  renderer.Draw(look::Look::kCrt, LookCard(0, 9).rgb, 640, 400, 2880, 2160, before);
+  const std::string got = DecodeFrame(file, 630);
+  ASSERT_EQ(got.size(), want.size() * 3);
+  // The reference through the same encoder on its own.
+  {
+    std::ofstream raw(dir / "ref.raw", std::ios::binary);
+    raw.write(reinterpret_cast<const char*>(want.data()), static_cast<std::streamsize>(want.size() * 4));
+  }
+  Capture("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 2880x2160 -i '" + (dir / "ref.raw").string() +
+          "' -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -y '" + (dir / "ref.mp4").string() + "'");
+  const std::string alone = DecodeFrame(dir / "ref.mp4", 0);
+  ASSERT_EQ(alone.size(), want.size() * 3);
+  const double codec = MeanDifference(alone, want), recorded = MeanDifference(got, want);
+  RecordProperty("codec_error", std::to_string(codec));
+  RecordProperty("recorded_error", std::to_string(recorded));
+  EXPECT_LE(recorded, 1.5 * codec + 0.5) << "the codec alone: " << codec;
+  EXPECT_GT(MeanDifference(got, before), 4 * recorded);
+}
+
+// --frame 16:9 pillarboxes the 4:3 picture: 1920x1080 with black columns each side of 1440.
+TEST(Recorder, WideFramePillarboxesThePicture) {
+  if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  const fs::path dir = testsupport::ScratchDir();
+  const fs::path file = dir / "wide.mp4";
+  RecordPicture picture;
+  picture.height = 1080;
+  picture.wide = true;
+  {
+    Machine machine{MachineConfig{}};
+    Recorder rec(file, machine, present::Mode::kNearest, 30, picture);
+    vga::Frame f = LookCard(0, 0);
+    std::fill(f.rgb.begin(), f.rgb.end(), 0xFFFFFFu);
+    for (int n = 0; n < 70; ++n) {
+      f.number = n;
+      f.time = PeriodStart(0, n + 1, kLinesPerFrame, kScanLinesPerSecond);
+      rec.OnFrame(f);
+    }
+    rec.Finish(0);
+  }
+  EXPECT_THAT(Capture("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
+                      "default=noprint_wrappers=1 '" + file.string() + "'"),
+              HasSubstr("width=1920\nheight=1080\n"));
+  const std::string rgb = DecodeFrame(file, 10);
+  ASSERT_EQ(rgb.size(), static_cast<size_t>(1920) * 1080 * 3);
+  const auto at = [&](int x, int y) { return static_cast<uint8_t>(rgb[3 * (static_cast<size_t>(y) * 1920 + x)]); };
+  EXPECT_LT(at(100, 540), 16);
+  EXPECT_LT(at(1820, 540), 16);
+  EXPECT_GT(at(960, 540), 240);
+  EXPECT_GT(at(250, 540), 240);
+  EXPECT_GT(at(1669, 540), 240);
+}
+
 }  // namespace
 }  // namespace pc
