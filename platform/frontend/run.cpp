@@ -206,6 +206,10 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   // The web build has no PNG encoder.
   if (!frames_png.empty()) throw OptionError("--frames-png: the web build writes no PNG files");
   if (!screenshots.empty()) throw OptionError("--screenshot-at: the web build writes no PNG files");
+  // The page's canvas is scaled by the browser.
+  if (const CLI::Option* given = app.get_option_no_throw("--look"); given && given->count() > 0) {
+    throw OptionError("--look: the web page draws no looks");
+  }
 #endif
   if (!frames_png.empty()) o.frames_png = frames_png;
   for (const std::string& s : screenshots) {
