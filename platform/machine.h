@@ -214,6 +214,16 @@ class Machine {
   // Console text mirrored to the host's standard output, UTF-8.
   void SetHostOutput(std::function<void(std::string_view utf8)> out) { host_out_ = std::move(out); }
   void HostOutput(std::string_view utf8) { if (host_out_) host_out_(utf8); }
+  // The program waits for a key that has not come: the BIOS's key wait or key check found its buffer
+  // empty, or a read of the keyboard port found no new key. `how` says which. The listener hears of the first such wait
+  // only, and is dropped then.
+  void SetKeyWaitListener(std::function<void(std::string_view how)> listener) { key_wait_ = std::move(listener); }
+  void KeyWait(std::string_view how) {
+    if (!key_wait_) return;
+    const auto listener = std::move(key_wait_);
+    key_wait_ = {};
+    listener(how);
+  }
 
  private:
   friend class Pic;
@@ -251,6 +261,7 @@ class Machine {
   std::vector<std::function<void(const vga::Frame&)>> frame_listeners_;
   std::function<void(std::string_view)> trace_sink_;
   std::function<void(std::string_view)> host_out_;
+  std::function<void(std::string_view)> key_wait_;
 
   std::unique_ptr<audio::Mixer> mixer_;  // before the devices, so that it outlives its sources
   std::unique_ptr<Pic> pic_;

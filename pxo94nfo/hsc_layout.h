@@ -1,7 +1,7 @@
 // The layout of an HSC song, as the HSC player kit reads it and the song compiler writes it.
 //
 // A song is 128 instruments of 12 bytes, a 51-byte order list and n patterns of 64 rows of 9 channels
-// of 2 bytes (note byte, effect byte), back to back. The viewer's song has five patterns.
+// of 2 bytes (note byte, effect byte), back to back. The viewer's song has ten patterns.
 #pragma once
 
 #include <cstddef>
@@ -22,9 +22,8 @@ inline constexpr size_t kMaxPatterns = 50;
 inline constexpr size_t kOrderPositions = 50;
 
 inline constexpr size_t SongBytes(size_t patterns) { return kPatternOffset + patterns * kPatternBytes; }
-inline constexpr size_t kViewerSongPatterns = 5;
-inline constexpr size_t kViewerSongBytes = SongBytes(kViewerSongPatterns);  // 7347
-static_assert(kViewerSongBytes == 7347);
+inline constexpr size_t kViewerSongPatterns = 10;
+inline constexpr size_t kViewerSongBytes = SongBytes(kViewerSongPatterns);  // 13107
 
 // Order list entries: a pattern number, 80h + k (go on at entry k), or from B2h on the end of the song.
 inline constexpr uint8_t kOrderJump = 0x80;

@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "pxo94nfo/hsc_layout.h"
+
 namespace pxo94nfo {
 
 struct InfoItem {
@@ -21,14 +23,24 @@ struct InfoItem {
   uint8_t width;      // characters per row
 };
 
-inline constexpr uint16_t kInfoDataSize = 39023;
-
-inline constexpr uint16_t kSongOffset = 0x0000, kSongSize = 7347;
-inline constexpr uint16_t kLogoOffset = 0x1CB3, kLogoSize = 1165, kLogoTokens = 811;
-inline constexpr uint16_t kIntroOffset = 0x2140;
-inline constexpr uint16_t kTitleArtOffset = 0x2F23;
-inline constexpr uint16_t kPageAOffset = 0x30B9, kPageBOffset = 0x33D9;
-inline constexpr uint16_t kEndBoxOffset = 0x96E9;
+// Every item begins where the one before it ends; the song comes first and is as long as its patterns
+// make it (hsc_layout.h), so the items after it move with it.
+inline constexpr uint16_t kSongOffset = 0x0000, kSongSize = hsc::kViewerSongBytes;
+inline constexpr uint16_t kLogoOffset = kSongOffset + kSongSize, kLogoSize = 1165, kLogoTokens = 811;
+inline constexpr uint16_t kIntroOffset = kLogoOffset + kLogoSize;
+inline constexpr uint16_t kTitleArtOffset = kIntroOffset + 45 * 79;
+inline constexpr uint16_t kPageAOffset = kTitleArtOffset + 7 * 58, kPageBOffset = kPageAOffset + 10 * 80;
+inline constexpr uint16_t kF2Offset = kPageBOffset + 10 * 80;
+inline constexpr uint16_t kF3Offset = kF2Offset + 22 * 80;
+inline constexpr uint16_t kF5Offset = kF3Offset + 22 * 80;
+inline constexpr uint16_t kF6Offset = kF5Offset + 73 * 80;
+inline constexpr uint16_t kF4Offset = kF6Offset + 48 * 80;
+inline constexpr uint16_t kF7Offset = kF4Offset + 38 * 80;
+inline constexpr uint16_t kF8Offset = kF7Offset + 22 * 80;
+inline constexpr uint16_t kF9Offset = kF8Offset + 36 * 80;
+inline constexpr uint16_t kF10Offset = kF9Offset + 24 * 80;
+inline constexpr uint16_t kEndBoxOffset = kF10Offset + 22 * 80;
+inline constexpr uint16_t kInfoDataSize = kEndBoxOffset + 10 * 39;
 
 // The items in the order they lie in the block.
 inline constexpr std::array<InfoItem, 16> kInfoItems{{
@@ -38,15 +50,15 @@ inline constexpr std::array<InfoItem, 16> kInfoItems{{
     {"title art", "title_art.txt", kTitleArtOffset, 406, 7, 58},
     {"F1 page A", "f1_contents.txt", kPageAOffset, 800, 10, 80},
     {"F1 page B", "f1_welcome.txt", kPageBOffset, 800, 10, 80},
-    {"chapter F2", "f2_group.txt", 0x36F9, 1760, 22, 80},
-    {"chapter F3", "f3_members.txt", 0x3DD9, 1760, 22, 80},
-    {"chapter F5", "f5_party.txt", 0x44B9, 5840, 73, 80},
-    {"chapter F6", "f6_greetings.txt", 0x5B89, 3840, 48, 80},
-    {"chapter F4", "f4_productions.txt", 0x6A89, 3040, 38, 80},
-    {"chapter F7", "f7_contact.txt", 0x7669, 1760, 22, 80},
-    {"chapter F8", "f8_boards.txt", 0x7D49, 2880, 36, 80},
-    {"chapter F9", "f9_effects.txt", 0x8889, 1920, 24, 80},
-    {"chapter F10", "f10_closing.txt", 0x9009, 1760, 22, 80},
+    {"chapter F2", "f2_group.txt", kF2Offset, 1760, 22, 80},
+    {"chapter F3", "f3_members.txt", kF3Offset, 1760, 22, 80},
+    {"chapter F5", "f5_party.txt", kF5Offset, 5840, 73, 80},
+    {"chapter F6", "f6_greetings.txt", kF6Offset, 3840, 48, 80},
+    {"chapter F4", "f4_productions.txt", kF4Offset, 3040, 38, 80},
+    {"chapter F7", "f7_contact.txt", kF7Offset, 1760, 22, 80},
+    {"chapter F8", "f8_boards.txt", kF8Offset, 2880, 36, 80},
+    {"chapter F9", "f9_effects.txt", kF9Offset, 1920, 24, 80},
+    {"chapter F10", "f10_closing.txt", kF10Offset, 1760, 22, 80},
     {"end box", "end_box.txt", kEndBoxOffset, 390, 10, 39},
 }};
 
@@ -70,8 +82,8 @@ struct ChapterEntry {
   uint8_t lines;
 };
 inline constexpr std::array<ChapterEntry, 10> ChapterTable{{
-    {kPageAOffset, 10}, {0x36F9, 22}, {0x3DD9, 22}, {0x6A89, 38}, {0x44B9, 73},
-    {0x5B89, 48},       {0x7669, 22}, {0x7D49, 36}, {0x8889, 24}, {0x9009, 22},
+    {kPageAOffset, 10}, {kF2Offset, 22}, {kF3Offset, 22}, {kF4Offset, 38}, {kF5Offset, 73},
+    {kF6Offset, 48},    {kF7Offset, 22}, {kF8Offset, 36}, {kF9Offset, 24}, {kF10Offset, 22},
 }};
 
 // The block built into the program.

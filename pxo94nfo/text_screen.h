@@ -7,7 +7,7 @@
 // bit 5); rows 3 onward are the text area. Text memory is B800h:0000h, cell c of row r at r * 320 + 2c.
 //
 // Everything is paced by polling Input Status 1: the vertical retrace for frames, the display-enable bit
-// for scan lines. The layer holds only LineCompareValue; everything else lives in the VGA's registers and
+// for displayed lines. The layer holds only LineCompareValue; everything else lives in the VGA's registers and
 // memory. Leaves out: any other mode, the cursor beyond hiding it, the hardware text blink.
 #pragma once
 

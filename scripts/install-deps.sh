@@ -8,6 +8,7 @@ packages=(
   build-essential cmake pkg-config git
   # libraries
   libcli11-dev zlib1g-dev libpng-dev libxxhash-dev libsdl2-dev libxmp-dev libadplug-dev libbinio-dev
+  libasound2-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   # tools the tests run against our files
@@ -16,6 +17,8 @@ packages=(
   console-setup-linux
   # the web build (scripts/web.sh) and its test in headless Chromium
   emscripten chromium dpkg-dev autoconf automake libtool
+  # the Debian package (scripts/package.sh) and the checks of what it installs
+  lintian desktop-file-utils appstream man-db
 )
 
 sudo_cmd=()

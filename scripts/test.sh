@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the Release build, then the sanitizer build (ASan + UBSan),
-# then a short run of each fuzz harness, then the web page (scripts/web.sh) in headless Chromium.
+# then a short run of each fuzz harness, then the Debian package (scripts/package.sh: lintian, and the
+# package unpacked and run), then the web page (scripts/web.sh) in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -30,6 +31,9 @@ if [ -n "$(find fuzz -name '*.cpp' -print -quit)" ]; then
     "$harness" -max_total_time=20 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
   done
 fi
+
+echo "== Debian package: lintian, and the programs installed from it"
+bash scripts/package.sh
 
 echo "== Web page (emscripten) against the native programs in headless Chromium"
 bash scripts/web.sh

@@ -28,7 +28,9 @@ void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY
     machine.Cycles(cost::kRowSetup + 160 * cost::kZoomBlitPerBlock);
     machine.ChargeRamBytes(src.ram() ? 4 * 160 : 0);
     // The row pair as 160 tiles of 2x2 pixels, each stored upper pair first (a span when the source is
-    // a work buffer, whose reads take no time of their own).
+    // a work buffer, whose reads take no time of their own, apart from the target; a zoom within one
+    // buffer reads what its earlier tiles stored, so it goes tile by tile).
+    const bool batch = src.CanBatchInto(dst);
     uint8_t tiles[640];
     for (uint16_t i = 0; i < 320; i = static_cast<uint16_t>(i + 2)) {
       const uint16_t so = Off(row_start + acc / 128u);
@@ -39,7 +41,7 @@ void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY
         l0 = u0;
         l1 = u0;
       }
-      if (src.ram()) {
+      if (batch) {
         uint8_t* t = tiles + 2 * i;
         t[0] = u0;
         t[1] = u1;
@@ -53,7 +55,7 @@ void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY
       }
       acc = static_cast<uint16_t>(acc + 2 * step);
     }
-    if (src.ram()) dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
+    if (batch) dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
   }
 }
 
@@ -254,7 +256,7 @@ void Blits::RotoZoom(uint16_t x, uint16_t y, uint16_t width, uint16_t height, ui
     machine.ChargeRamBytes(src.ram() ? width : 0);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    PutRow(dst, off, width, true, src.ram() != nullptr, [&](uint32_t) {
+    PutRow(dst, off, width, true, src.CanBatchInto(dst), [&](uint32_t) {
       acc += step;
       return src.Get(Off((acc >> 24) * 320u + ((acc >> 8) & 0xFFu)));
     });

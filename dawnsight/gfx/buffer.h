@@ -28,6 +28,14 @@ class Buffer {
   uint16_t seg() const { return seg_; }
   // The host memory of a work buffer, or nullptr for a buffer behind the machine's memory map.
   uint8_t* ram() const { return ram_; }
+  // Whether the 64 KB of this buffer and of o share a byte.
+  bool Overlaps(const Buffer& o) const {
+    const uint32_t a = uint32_t{seg_} << 4, b = uint32_t{o.seg_} << 4;
+    return a < b + 0x10000 && b < a + 0x10000;
+  }
+  // A kernel reading this buffer may gather a whole row of its reads before it stores them into dst (a
+  // batch, see PutRow) when the reads are free work-buffer reads that no store of the row can change.
+  bool CanBatchInto(const Buffer& dst) const { return ram_ && !Overlaps(dst); }
 
   uint8_t Get(uint16_t off) const { return ram_ ? ram_[off] : machine_.Peek(seg_, off); }
   void Put(uint16_t off, uint8_t v) {

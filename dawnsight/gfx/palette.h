@@ -30,9 +30,9 @@ class Palette {
   void SetDacBlock(uint16_t first, uint16_t count, const uint8_t* table);
   // SavedPalette := DAC colours 0..254.
   void SavePalette();
-  // waits scan lines (0: 65536), then colours 0..254 := SavedPalette darkened by amount.
+  // waits blanking intervals (0: 65536; one per displayed line), then colours 0..254 := SavedPalette darkened by amount.
   void FadeDownStep(uint8_t amount, uint16_t waits);
-  // waits+1 scan lines, then colours 0..254 := SavedPalette brightened towards white by level.
+  // waits+1 blanking intervals, then colours 0..254 := SavedPalette brightened towards white by level.
   void FadeWhiteStep(uint8_t level, uint16_t waits);
   // The same for colours 1..254; colour 0 keeps its DAC value.
   void FadeWhiteStepKeep0(uint8_t level, uint16_t waits);

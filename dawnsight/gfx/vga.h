@@ -54,7 +54,8 @@ class VgaLayer {
 
   // Busy-waits while Input Status 1 shows vertical retrace, then until it shows it again.
   void WaitVRetrace();
-  // The same on the display-disabled bit: returns at the start of the next blanking interval.
+  // The same on the display-disabled bit: returns at the start of the next blanking interval (the end of
+  // a displayed line; the display stays disabled from the last displayed line to the next frame).
   void WaitHRetrace();
   // WaitVRetrace n times; 0 means 65536.
   void WaitFrames(uint16_t n);

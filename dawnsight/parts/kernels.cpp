@@ -32,7 +32,7 @@ void Kernels::RotoZoomClipped(uint16_t x, uint16_t y, uint16_t width, uint16_t h
     if (src.ram()) machine.ChargeRamBytes(width);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    PutRow(dst, off, width, true, src.ram() != nullptr, [&](uint32_t) {
+    PutRow(dst, off, width, true, src.CanBatchInto(dst), [&](uint32_t) {
       acc += step;
       const uint16_t row = static_cast<uint16_t>(acc >> 24);
       const uint16_t col = static_cast<uint16_t>((acc >> 8) & 0xFF);

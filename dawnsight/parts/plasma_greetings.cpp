@@ -4,7 +4,9 @@
 // its tail), whose greys shimmer; the blinds wipe to black and all four pages are cleared.
 #include "dawnsight/parts/plasma_greetings.h"
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <string_view>
 
 #include "dawnsight/demo.h"
@@ -17,11 +19,29 @@ namespace {
 
 constexpr uint8_t kSeparator = 37;
 
-// The greeted groups and bands, in the order they scroll by.
-constexpr std::array<std::string_view, 9> kGreeted = {
-    "QUILL AND KETTLE", "AMBER SPROCKET", "NIGHTLOOM",      "COBALT FERRETS", "TIN HARBOUR",
-    "MOSWERK",          "THE LUMEN SIX",  "ORBITAL TEAPOT", "OTTERFOLD",
+// The greeted groups and bands, in the order they scroll by: the list the viewer's chapter F6 greets too.
+struct Greeting {
+  std::string_view name;  // letters and spaces, shown in capitals
+  std::string_view line;  // what the viewer says to them
 };
+constexpr Greeting kGreetings[] = {
+#include "content/greetings.inc"
+};
+constexpr size_t kGreeted = std::size(kGreetings);
+
+constexpr bool LettersAndSpaces(std::string_view text) {
+  for (char ch : text) {
+    if (ch != ' ' && !(ch >= 'A' && ch <= 'Z') && !(ch >= 'a' && ch <= 'z')) return false;
+  }
+  return !text.empty();
+}
+static_assert(std::all_of(std::begin(kGreetings), std::end(kGreetings),
+                          [](const Greeting& g) { return LettersAndSpaces(g.name); }),
+              "a greeted name is letters and spaces: the font has no other glyphs");
+
+// The glyph of a letter of either case: 0..25 for A..Z.
+constexpr uint8_t LetterGlyph(char ch) { return static_cast<uint8_t>(ch >= 'a' ? ch - 'a' : ch - 'A'); }
+
 constexpr uint16_t kGreetingsFirstCell = 26;
 constexpr uint16_t kGreetingsLastCell = 156;
 
@@ -35,7 +55,7 @@ template <size_t N>
 constexpr uint16_t PutWord(std::array<Cell, N>& cells, size_t& n, std::string_view text, uint16_t first) {
   uint16_t c = first;
   for (char ch : text) {
-    if (ch != ' ') cells[n++] = Cell{static_cast<uint8_t>(ch - 'A'), c};
+    if (ch != ' ') cells[n++] = Cell{LetterGlyph(ch), c};
     ++c;
   }
   return c;  // the cell after the text
@@ -49,7 +69,7 @@ constexpr size_t Letters(std::string_view text) {
 
 constexpr size_t kGreetedGlyphs = [] {
   size_t n = 0;
-  for (std::string_view g : kGreeted) n += Letters(g) + 1;  // each entry but the last has a separator
+  for (const Greeting& g : kGreetings) n += Letters(g.name) + 1;  // each entry but the last has a separator
   return n - 1;
 }();
 
@@ -71,12 +91,12 @@ constexpr Layout MakeLayout() {
   l.cells[n++] = Cell{39, 24};
   // Entries separated by an empty cell, the separator and an empty cell.
   uint16_t c = kGreetingsFirstCell;
-  for (size_t e = 0; e < kGreeted.size(); ++e) {
+  for (size_t e = 0; e < kGreeted; ++e) {
     if (e > 0) {
       l.cells[n++] = Cell{kSeparator, static_cast<uint16_t>(c + 1)};
       c = static_cast<uint16_t>(c + 3);
     }
-    c = PutWord(l.cells, n, kGreeted[e], c);
+    c = PutWord(l.cells, n, kGreetings[e].name, c);
   }
   l.greetingsEnd = static_cast<uint16_t>(c - 1);
   for (uint16_t k = 158; k <= 160; ++k) l.cells[n++] = Cell{38, k};

@@ -24,7 +24,7 @@ void UfoStarfield(Demo& demo) {
   palette.SavePalette();
   all(0);
   vga.ScreenOn();
-  // 4. Up from black in 64 steps of 1500 scan lines.
+  // 4. Up from black in 64 steps of 1500 blanking intervals.
   for (int16_t level = 63; level >= 0; --level) palette.FadeDownStep(static_cast<uint8_t>(level), 1500);
   // 5.
   vga.WaitFrames(180);

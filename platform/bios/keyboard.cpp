@@ -75,6 +75,7 @@ void Bios::Int16(Regs& r) {
       // Wait for a key with interrupts on, as the BIOS does; the caller's flag comes back with IRET.
       const bool enabled = machine_.InterruptsEnabled();
       if (!enabled) machine_.Sti();
+      if (head() == tail()) machine_.KeyWait("through the BIOS's key wait");
       while (head() == tail()) machine_.Spend(kKeyPollInterval);
       if (!enabled) machine_.Cli();
       uint16_t h = head();
@@ -87,6 +88,7 @@ void Bios::Int16(Regs& r) {
     case 0x01:
     case 0x11:
       r.zero = head() == tail();
+      if (r.zero) machine_.KeyWait("polling the BIOS");
       if (!r.zero) r.ax = Word(bda_ + head());
       break;
     case 0x02:

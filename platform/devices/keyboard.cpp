@@ -81,6 +81,7 @@ void KeyboardController::Deliver() {
 uint8_t KeyboardController::In(uint16_t port) {
   if (port == 0x64) return static_cast<uint8_t>(0x14 | (s_.output_full ? 0x01 : 0x00));
   const uint8_t v = s_.output;
+  if (!s_.output_full && s_.queue.empty()) machine_.KeyWait("at the keyboard port");
   s_.output_full = false;
   Deliver();
   return v;

@@ -66,6 +66,11 @@ std::vector<uint32_t> PromptRow(std::string_view prompt, bool cursor_on) {
 
 }  // namespace
 
+std::string DosPrompt(std::string_view line) {
+  const size_t end = line.find('>');
+  return std::string(end == std::string_view::npos ? line : line.substr(0, end + 1));
+}
+
 vga::Frame WithPrompt(const vga::Frame& last, std::string_view prompt, int cursor_row, bool cursor_on) {
   vga::Frame f = last;
   const int cell_w = f.width / kColumns;

@@ -7,11 +7,17 @@
 // row), so its glyphs, ninth dots, colours and cursor are the text mode's.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "platform/vga/frame.h"
 
 namespace pc {
+
+// The prompt DOS prints when a program has returned: the start's prompt line without the command typed
+// after it ("C:\DAWN>dawnsight" gives "C:\DAWN>"): everything up to its first '>', or the whole line
+// when it has none.
+std::string DosPrompt(std::string_view line);
 
 // A copy of the last screen with the prompt on text row cursor_row + 1 (the picture moved up a row when
 // that is past row 24), in cells of frame.width / 80 by 16 dots (9-dot cells keep the ninth dot, 8-dot

@@ -1,5 +1,7 @@
 #include "platform/frontend/host_audio.h"
 
+#include <alsa/asoundlib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -7,8 +9,17 @@
 #include "platform/frontend/wall_clock.h"
 
 namespace pc {
+namespace {
+
+// ALSA writes a line to standard error of its own for every step of a device search that fails (no card,
+// no default device): SDL's message says what failed, and Warn prints it once.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
+}  // namespace
 
 HostAudio::HostAudio(audio::Mixer& mixer) : mixer_(mixer) {
+  // SDL loads the same ALSA library, so its handler is the one set here.
+  snd_lib_error_set_handler(QuietAlsa);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     Warn(SDL_GetError());
     return;

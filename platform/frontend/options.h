@@ -62,6 +62,7 @@ struct Options {
   bool mouse = false;                                // --mouse
   std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};  // --gus PORT[:KB]; nullopt: --no-gus
   bool adlib = true;                                 // --no-adlib clears it
+  std::optional<std::filesystem::path> disk;         // --disk DIR: the DOS current directory (default: the host's)
 
   // Window, sound and video (made by MakeMediaOutputs).
   std::optional<std::filesystem::path> wav;          // --wav FILE

@@ -39,6 +39,28 @@ struct HelpShown {
   int code;
 };
 
+// --help in CLI11's layout, with two changes: an option's column names only its value, and an option
+// that excludes others says so at the end of its description, as a sentence.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    std::string out;
+    if (opt->get_type_size() != 0 && !opt->get_type_name().empty()) out += " " + opt->get_type_name();
+    if (opt->get_type_size() != 0 && opt->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
+    return out;
+  }
+  std::string make_option_desc(const CLI::Option* opt) const override {
+    std::string out = opt->get_description();
+    const auto& excluded = opt->get_excludes();
+    std::string names;
+    for (auto it = excluded.begin(); it != excluded.end(); ++it) {
+      names += (names.empty() ? "" : std::next(it) == excluded.end() ? " or " : ", ") + (*it)->get_name();
+    }
+    if (!names.empty()) out += "; not together with " + names;
+    return out;
+  }
+};
+
 // The key script is read whole before the run: only a plain file (a pipe or a device would block or
 // never end), and no larger than kMaxKeyScript.
 constexpr size_t kMaxKeyScript = 16 << 20;
@@ -126,9 +148,11 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   o.prompt = program.prompt;
 
   CLI::App app(program.description, program.name);
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.footer(program.help + (program.help.empty() ? "" : "\n") + WindowKeysHelp(program.name));
   app.option_defaults()->always_capture_default(false);
   std::string until, frame_log, frames_png, keys, trace, cpu = "80486", gus, wav, record, fps,
-              present = "blend", look = "sharp", size, frame;
+              present = "blend", disk, look = "sharp", size, frame;
   std::vector<std::string> screenshots;
   bool no_vga = false, no_gus = false, no_adlib = false;
 
@@ -154,7 +178,12 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_option("--size", size, "Height of --record: 1080, 1440 or 2160 (4:3 picture; default 720)")->type_name("H");
   app.add_option("--frame", frame, "Frame of --record: 4:3 (default) or 16:9 (the picture pillarboxed)")
       ->type_name("SHAPE");
-  app.add_option("--keys", keys, "Key script: lines <frame> <key> <down|up>")->type_name("FILE");
+  if (program.reads_keys) {
+    app.add_option("--keys", keys,
+                   "Key script: lines <frame> <key> <down|up>; keys F1..F10, Left, Right, Up, Down, Home, End, Esc, "
+                   "Enter, Space, A..Z; '#' starts a comment")
+        ->type_name("FILE");
+  }
   app.add_option("--trace", trace, "Program events, one a line: <frame> <milliseconds> <event>")->type_name("FILE");
   app.add_option("--cpu", cpu, "Processor class: " + CpuClassNames() + " (default 80486)")->type_name("CLASS");
   app.add_flag("--no-vga", no_vga, "A machine without a VGA");
@@ -166,6 +195,13 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
     app.add_flag("--no-gus", no_gus, "A machine without an UltraSound")->excludes(gus_option);
   }
   if (program.adlib_options) app.add_flag("--no-adlib", no_adlib, "A machine without an AdLib card");
+#ifndef __EMSCRIPTEN__
+  // The last one given counts: a launcher puts its own first and the user's own still wins.
+  app.add_option("--disk", disk, "The directory the program sees as its DOS current directory (default: the "
+                                 "current directory)")
+      ->type_name("DIR")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+#endif
   app.add_flag("--quiet", o.quiet, "No copy of the console text on standard output");
   app.add_flag("--fullscreen", o.fullscreen, "Start the window in fullscreen (Alt+Enter toggles)");
   app.add_option("--scale", o.scale, "Window size as a multiple of 640x480")->type_name("N")->check(CLI::Range(1, 16).description(""));
@@ -190,8 +226,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   const std::pair<const char*, const std::string*> values[] = {
       {"--until", &until}, {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
       {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
-      {"--record", &record}, {"--fps", &fps},       {"--present", &present},       {"--look", &look},
-      {"--size", &size},     {"--frame", &frame}};
+      {"--record", &record}, {"--fps", &fps},       {"--present", &present}, {"--disk", &disk},
+      {"--look", &look},     {"--size", &size},     {"--frame", &frame}};
   for (const auto& [option, value] : values) {
     const CLI::Option* given = app.get_option_no_throw(option);
     if (given && given->count() > 0 && value->empty()) throw OptionError(std::string(option) + ": the value is empty");
@@ -232,6 +268,17 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   if (no_gus) o.ultrasound.reset();
   else if (!gus.empty()) o.ultrasound = ParseGusOption(gus);
   o.adlib = !no_adlib;
+  if (!disk.empty()) {
+    std::error_code ec;
+    const std::filesystem::file_status st = std::filesystem::status(disk, ec);
+    if (!std::filesystem::is_directory(st)) {
+      const std::string why = std::filesystem::exists(st) ? "not a directory"
+                              : ec && st.type() != std::filesystem::file_type::not_found ? ec.message()
+                                                                                            : "no such directory";
+      throw OptionError("--disk: " + disk + ": " + why);
+    }
+    o.disk = std::filesystem::absolute(disk, ec);
+  }
   if (!wav.empty()) o.wav = wav;
   if (!record.empty()) o.record = record;
   o.present = ParsePresentOption(present);
@@ -278,7 +325,7 @@ MachineConfig MakeMachineConfig(const Options& o) {
     if (const char* value = std::getenv(name)) c.environment.emplace_back(name, value);
   }
   std::error_code ec;
-  c.current_directory = std::filesystem::current_path(ec);
+  c.current_directory = o.disk ? *o.disk : std::filesystem::current_path(ec);
   if (ec) c.current_directory = ".";
   if (!o.prompt.empty()) c.prompt = o.prompt;
   return c;
@@ -287,6 +334,16 @@ MachineConfig MakeMachineConfig(const Options& o) {
 void WriteStdout(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
 
 }  // namespace
+
+std::string WindowKeysHelp(const std::string& program) {
+  return "In the window:\n"
+         "  Alt+Enter             fullscreen on and off\n"
+         "  F12                   the picture on screen as " + program + "-shot-<frame>.png in the current directory\n"
+         "  any other key         goes to the program, as the PC's keyboard gives it\n"
+         "  closing the window    ends the run at once\n"
+         "  after the end         the DOS prompt stays under the last screen until a key or the close button\n"
+         "                        (--exit-at-end closes the window at once)\n";
+}
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   const char* name = program.name.c_str();
@@ -345,6 +402,17 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     apply_keys(frame.number + 1);
   });
   if (!options.quiet) machine.SetHostOutput(WriteStdout);
+  // A headless run has no keyboard but the key script: without one, a program that waits for a key
+  // would wait in silence for ever.
+  if (!options.window && options.key_script.empty()) {
+    machine.SetKeyWaitListener([&machine, name, reads_keys = program.reads_keys](std::string_view how) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s: at %.3f s of virtual time the program waits for a key (%.*s), and a headless run "
+                   "has no keyboard%s; it waits on until --until or Ctrl+C\n",
+                   name, ToSeconds(machine.Now()), static_cast<int>(how.size()), how.data(),
+                   reads_keys ? ": give keys with --keys FILE (lines <frame> <key> <down|up>, see --help)" : "");
+    });
+  }
   if (options.until) machine.SetStopTime(*options.until);
 
   int code = 0;

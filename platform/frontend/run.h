@@ -4,7 +4,8 @@
 // connects the outputs they ask for (window, frame log, PNG frames, screenshots, sound, video, trace,
 // key script) and runs the program's main procedure on the machine until the program ends (DOS
 // function 4Ch or a run-time error), the run reaches --until, or the window is closed. It returns the
-// host process's exit code: the program's exit code, 0 for --until, 2 for bad options.
+// host process's exit code: the program's exit code, 0 for --until, 2 for bad options. A headless run
+// without a key script says once on standard error when the program waits for a key.
 #pragma once
 
 #include <functional>
@@ -19,10 +20,16 @@ struct ProgramInfo {
   std::string description;                // one line for --help
   bool ultrasound_options = false;        // --gus PORT[:KB], --no-gus
   bool adlib_options = false;             // --no-adlib
-  std::string prompt;                     // the DOS prompt line shown on the screen at start
+  std::string prompt;                     // the DOS prompt line shown on the screen at start, with the command
+  bool reads_keys = false;                // the program reads the keyboard: --keys FILE is offered
+  std::string help;                       // for --help after the options: the program's keys, environment, files
   std::function<void(Machine&)> main;     // the program; ends by Machine::Exit or by returning (exit code 0)
 };
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program);
+
+// The keys of the window, as --help lists them.
+std::string WindowKeysHelp(const std::string& program);
+
 
 }  // namespace pc

@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "platform/audio/mixer.h"
+#include "platform/frontend/end_prompt.h"
 #include "platform/vga/vga.h"
 #include "platform/frontend/host_audio.h"
 #include "platform/frontend/png.h"
@@ -89,7 +90,7 @@ std::optional<Key> KeyForScancode(int code) {
 Window::Window(const Options& options, Machine& machine)
     : machine_(machine),
       program_(options.program),
-      prompt_(options.prompt),
+      prompt_(DosPrompt(options.prompt)),
       exit_at_end_(options.exit_at_end),
       mode_(options.present) {
   look_ = options.look;

@@ -4,8 +4,10 @@
 // Modelled: the 25 registers behind index port 3D4h and data port 3D5h, readable and writable, with
 // the write protection of registers 00h..07h by bit 7 of 11h (bit 4 of 07h, line compare bit 8,
 // stays writable). The adapter's timing is fixed (timing.h: 449 lines of which 400
-// are shown, 80 character clocks a line), so the horizontal and vertical timing registers are stored
-// but do not change it. Read by the renderer: start address, offset, maximum scan line with double
+// are shown, 100 character clocks of 8 dots a line), so the totals and the retrace registers are stored
+// but do not change it. The display end and blanking registers (01h, 02h, 12h, 15h with their overflow
+// bits) set the display enable that Input Status 1 bit 0 shows (DisplayLines, DisplayDots); the
+// renderer's picture stays 400 lines of 80 character clocks. Read by the renderer: start address, offset, maximum scan line with double
 // scan and line compare bit 9, preset row scan, overflow bit 4, line compare, underline location with
 // doubleword mode, mode control with byte/word mode, and the cursor registers. Left out: count-by-2
 // and count-by-4, and the address wrap of 17h bit 5 other than in word mode.
@@ -73,6 +75,25 @@ class Crtc {
   // The 10-bit scan line after which the display restarts at address 0.
   uint16_t LineCompare() const {
     return static_cast<uint16_t>(regs.line_compare | ((regs.overflow & 0x10) << 4) | ((regs.max_scan_line & 0x40) << 3));
+  }
+  // The 10-bit last displayed line (12h, 07h bits 1 and 6) and first blanked line (15h, 07h bit 3, 09h bit 5).
+  uint16_t VerticalDisplayEnd() const {
+    return static_cast<uint16_t>(regs.vertical_display_end | ((regs.overflow & 0x02) << 7) | ((regs.overflow & 0x40) << 3));
+  }
+  uint16_t VerticalBlankStart() const {
+    return static_cast<uint16_t>(regs.start_v_blank | ((regs.overflow & 0x08) << 5) | ((regs.max_scan_line & 0x20) << 4));
+  }
+  // Lines 0..DisplayLines()-1 of a frame carry the display enable: up to the display end, and never into
+  // the vertical blanking.
+  int DisplayLines() const {
+    const int end = VerticalDisplayEnd() + 1, blank = VerticalBlankStart();
+    return end < blank ? end : blank;
+  }
+  // Dots 0..DisplayDots()-1 of such a line carry it: the character clocks up to the horizontal display
+  // end (01h), never into the horizontal blanking (02h), 8 dots each.
+  int DisplayDots() const {
+    const int end = regs.horizontal_display_end + 1, blank = regs.start_h_blank;
+    return 8 * (end < blank ? end : blank);
   }
   uint8_t MaxScanLine() const { return regs.max_scan_line & 0x1F; }
   bool DoubleScan() const { return (regs.max_scan_line & 0x80) != 0; }

@@ -28,7 +28,7 @@ inline constexpr uint16_t kCrtcData = 0x3D5;        // CRT controller data
 inline constexpr uint16_t kInputStatus1 = 0x3DA;    // Input Status 1 (read; resets the attribute flip-flop)
 
 // Input Status 1 bits.
-inline constexpr uint8_t kDisplayDisabled = 0x01;   // horizontal (or vertical) blanking
+inline constexpr uint8_t kDisplayDisabled = 0x01;   // outside the display enable (horizontal or vertical)
 inline constexpr uint8_t kVerticalRetrace = 0x08;
 
 // Attribute index bit 5: the palette address source (clear: the display is blanked while the palette is

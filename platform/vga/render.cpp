@@ -22,21 +22,20 @@ constexpr DotMasks kDotMasks;
 
 }  // namespace
 
-LineKind KindOf(const Blocks& b) {
-  if (b.seq.ScreenOff() || !b.attr.DisplayEnabled()) return LineKind::kBlank;
+LineKind KindWithPaletteSource(const Blocks& b) {
+  if (b.seq.ScreenOff()) return LineKind::kBlank;
   if (!b.attr.Graphics()) return LineKind::kText;
   return b.attr.EightBitColor() ? LineKind::kGraphics256 : LineKind::kGraphics16;
 }
 
-void Renderer::Latch(const Blocks& b) {
-  latched_start_ = b.crtc.StartAddress();
-  latched_preset_ = b.crtc.PresetRowScan();
-}
+LineKind KindOf(const Blocks& b) { return b.attr.DisplayEnabled() ? KindWithPaletteSource(b) : LineKind::kBlank; }
+
+void Renderer::Latch(const Blocks& b) { latched_start_ = b.crtc.StartAddress(); }
 
 void Renderer::Advance(const Blocks& b, int y) {
   if (y == 0) {
     row_ma_ = latched_start_;
-    row_scan_ = latched_preset_;
+    row_scan_ = b.crtc.PresetRowScan();
     double_second_ = false;
     below_split_ = false;
     return;
@@ -101,6 +100,22 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
   last_ma_ = row_ma_;
   last_shift_ = shift;
   last_out_ = out;
+  return kind;
+}
+
+LineKind Renderer::Redraw(const Blocks& b, int64_t frame, uint32_t* out) const {
+  const LineKind kind = KindWithPaletteSource(b);
+  const bool unpanned = below_split_ && b.attr.PanningCompatibility();
+  const uint8_t pan = unpanned ? 0 : b.attr.regs.pel_panning;
+  switch (kind) {
+    case LineKind::kText:
+      RenderTextLine(b, row_ma_, row_scan_, unpanned ? 0 : TextShift(pan), ((frame >> 4) & 1) == 0,
+                     ((frame >> 3) & 1) == 0, out);
+      break;
+    case LineKind::kGraphics256: RenderGraphics256Line(b, row_ma_, 2 * ((pan & 7) >> 1), out); break;
+    case LineKind::kGraphics16: RenderGraphics16Line(b, row_ma_, pan & 7, out); break;
+    case LineKind::kBlank: std::fill(out, out + LineWidth(kind), 0u); break;
+  }
   return kind;
 }
 

@@ -2,8 +2,8 @@
 // at the start of that line.
 //
 // The renderer keeps the CRTC's counters from line to line: the memory address count of the current
-// character row and its row scan counter. At line 0 they start from the start address and the preset
-// row scan latched at the last vertical retrace. At the start of every further line:
+// character row and its row scan counter. At line 0 they start from the start address latched at the
+// last vertical retrace and the preset row scan as it is when line 0 starts. At the start of every further line:
 // - if the line before was the line compare line, the address count and row scan restart at 0 (and
 //   with attribute mode bit 5 the pel panning is no shift from here to the end of the frame);
 // - else with double scan (CRTC 09h bit 7) every second line repeats the one before;
@@ -87,15 +87,21 @@ enum class LineKind : uint8_t { kText, kGraphics256, kGraphics16, kBlank };
 // Dots of a line of this kind: the text width for text, the graphics width otherwise (timing.h).
 constexpr int LineWidth(LineKind k) { return k == LineKind::kText ? kTextWidth : kGraphicsWidth; }
 LineKind KindOf(const Blocks& b);
+// The same with the display enabled by the attribute index, whatever its bit 5 holds.
+LineKind KindWithPaletteSource(const Blocks& b);
 
 class Renderer {
  public:
-  // At the start of vertical retrace: the start address and preset row scan of the next frame.
+  // At the start of vertical retrace: the start address of the next frame.
   void Latch(const Blocks& b);
   // Scan line y (0..399) at its start; out (LineWidth of the returned kind dots) may be null for
   // timing only. frame is the number of the frame being scanned (for blinking). changed tells whether
   // anything of the blocks changed since the last line (a graphics line may then be copied).
   LineKind Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed);
+
+  // The line produced last, drawn again from the blocks as they are now and as if the attribute index
+  // bit 5 were set (out: LineWidth of the returned kind dots). Nothing kept from line to line changes.
+  LineKind Redraw(const Blocks& b, int64_t frame, uint32_t* out) const;
 
   uint16_t RowAddress() const { return row_ma_; }
   uint8_t RowScan() const { return row_scan_; }
@@ -104,11 +110,11 @@ class Renderer {
   void Advance(const Blocks& b, int y);
 
   uint16_t latched_start_ = 0;
-  uint8_t latched_preset_ = 0;
   uint16_t row_ma_ = 0;        // memory address count at the start of the current character row
   uint8_t row_scan_ = 0;       // 0..31, the line within the character row
   bool double_second_ = false; // double scan: the next line repeats this one
   bool below_split_ = false;   // the line compare line has passed in this frame
+
 
   // The text row of the last text line produced (valid_row_ false: none in this frame).
   bool valid_row_ = false;

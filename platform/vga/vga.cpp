@@ -66,7 +66,12 @@ void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
   changed_ = true;
   switch (port) {
-    case kAttrIndex: b.attr.Write(value); break;
+    case kAttrIndex: {
+      const bool enabled = b.attr.DisplayEnabled();
+      b.attr.Write(value);
+      if (b.attr.DisplayEnabled() != enabled) PaletteSourceChanged();
+      break;
+    }
     case kMiscOutput: b.misc_output = value; break;
     case kSeqIndex: b.seq.WriteIndex(value); break;
     case kSeqData: b.seq.WriteData(value); break;
@@ -93,17 +98,33 @@ void Vga::WriteMem(uint32_t offset, uint8_t value) {
 
 // --- Timing ---------------------------------------------------------------------------------------
 
-uint8_t Vga::StatusAt(Picos t) {
-  const int64_t line = LineAt(t);
+// Bit 0 is the display enable inverted: 0 on the dots DisplayDots of the lines DisplayLines, 1 everywhere
+// else, so it rises once in the horizontal blanking of every displayed line and stays 1 from the end of
+// the last displayed line to the start of the first of the next frame.
+uint8_t Vga::StatusAtLineStart(int64_t line) const {
   const int in_frame = static_cast<int>(line % kLinesPerFrame);
+  const Crtc& crtc = blocks_.crtc;
   uint8_t v = 0;
-  if (t >= BlankStart(line)) v |= kDisplayDisabled;
+  if (in_frame >= crtc.DisplayLines() || crtc.DisplayDots() == 0) v |= kDisplayDisabled;
   if (in_frame >= kRetraceFirst && in_frame <= kRetraceLast) v |= kVerticalRetrace;
   return v;
 }
 
+Picos Vga::DisplayEndOf(int64_t line) const {
+  const Crtc& crtc = blocks_.crtc;
+  if (line % kLinesPerFrame >= crtc.DisplayLines()) return LineStart(line);
+  return DotTime(line, std::min(crtc.DisplayDots(), kDotsPerLine));
+}
+
+uint8_t Vga::StatusAt(Picos t) const {
+  const int64_t line = LineAt(t);
+  uint8_t v = StatusAtLineStart(line);
+  if (t >= DisplayEndOf(line)) v |= kDisplayDisabled;
+  return v;
+}
+
 // The line running now is the last one started when the adapter is up to date with the clock (as it is
-// at every port access once the machine runs); its blanking start is kept from its start.
+// at every port access once the machine runs); its display end is kept from its start.
 bool Vga::LineRunningNow(Picos now) const {
   return next_line_ > 0 && current_line_start_ <= now && now < next_line_start_;
 }
@@ -111,10 +132,8 @@ bool Vga::LineRunningNow(Picos now) const {
 uint8_t Vga::StatusNow() const {
   const Picos now = machine_.Now();
   if (!LineRunningNow(now)) return StatusAt(now);
-  const int in_frame = static_cast<int>((next_line_ - 1) % kLinesPerFrame);
-  uint8_t v = 0;
-  if (now >= current_blank_start_) v |= kDisplayDisabled;
-  if (in_frame >= kRetraceFirst && in_frame <= kRetraceLast) v |= kVerticalRetrace;
+  uint8_t v = static_cast<uint8_t>(StatusAtLineStart(next_line_ - 1) & kVerticalRetrace);
+  if (now >= current_display_end_) v |= kDisplayDisabled;
   return v;
 }
 
@@ -125,12 +144,25 @@ Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
   return same_reads_ >= 3 ? NextStatusChange() : 0;
 }
 
+// Within a line the status changes only at its display end; after that, at the start of the first line
+// whose status differs (the vertical retrace's edges come within every frame).
 Picos Vga::NextStatusChange() const {
   const Picos now = machine_.Now();
-  if (LineRunningNow(now)) return now < current_blank_start_ ? current_blank_start_ : next_line_start_;
-  const int64_t line = LineAt(now);
-  const Picos blank = BlankStart(line);
-  return now < blank ? blank : LineStart(line + 1);
+  int64_t line;
+  Picos display_end;
+  if (LineRunningNow(now)) {
+    line = next_line_ - 1;
+    display_end = current_display_end_;
+  } else {
+    line = LineAt(now);
+    display_end = DisplayEndOf(line);
+  }
+  if (now < display_end) return display_end;
+  const uint8_t value = static_cast<uint8_t>(StatusAtLineStart(line) | kDisplayDisabled);
+  for (int64_t n = line + 1; n <= line + kLinesPerFrame; ++n) {
+    if (StatusAtLineStart(n) != value) return LineStart(n);
+  }
+  return LineStart(line + kLinesPerFrame);
 }
 
 Picos Vga::NextEvent() const { return next_line_start_; }
@@ -139,14 +171,55 @@ void Vga::RunUntil(Picos now) {
   while (next_line_start_ <= now) {
     const int64_t n = next_line_++;
     current_line_start_ = next_line_start_;
-    current_blank_start_ = BlankStart(n);
+    current_display_end_ = DisplayEndOf(n);
     next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
 }
 
+// The dot of the current line's picture (0..stride_) the beam is at now: the line's display dots
+// kBlankStartDot stand for the stride_ dots of its row.
+int Vga::RowDotNow() const {
+  const Picos now = machine_.Now();
+  const int64_t line = next_line_ - 1;
+  const Picos from = LineStart(line), length = LineStart(line + 1) - from;
+  const int64_t dot = (now - from) * kDotsPerLine / length;
+  return static_cast<int>(std::min<int64_t>(dot, kBlankStartDot) * stride_ / kBlankStartDot);
+}
+
+// The attribute index's bit 5 changed during the current line: clear, the row goes black from this dot
+// on (to the end of the line unless it is set again first); set again, the black ends at this dot, and on
+// a line that began blanked the rest of the line is drawn.
+void Vga::PaletteSourceChanged() {
+  if (!current_row_ || !LineRunningNow(machine_.Now())) return;
+  const int x = RowDotNow();
+  if (!blocks_.attr.DisplayEnabled()) {
+    if (!row_blanked_ && blank_from_ < 0) blank_from_ = x;
+    return;
+  }
+  if (blank_from_ >= 0) {
+    std::fill(current_row_ + blank_from_, current_row_ + std::max(x, blank_from_), 0u);
+    blank_from_ = -1;
+  } else if (row_blanked_ && x < stride_) {
+    line_.resize(kTextWidth);
+    const LineKind kind = renderer_.Redraw(blocks_, frame_number_, line_.data());
+    if (LineWidth(kind) == stride_) {
+      std::copy(line_.begin() + x, line_.begin() + stride_, current_row_ + x);
+    } else {
+      std::vector<uint32_t> row(static_cast<size_t>(stride_));
+      Resample(line_.data(), LineWidth(kind), row.data(), stride_);
+      std::copy(row.begin() + x, row.end(), current_row_ + x);
+    }
+  }
+  row_blanked_ = false;
+}
+
 void Vga::StartLine(int64_t n) {
   const int y = static_cast<int>(n % kLinesPerFrame);
+  // The line that ends now: black to its end if the palette address source has not come back.
+  if (current_row_ && blank_from_ >= 0) std::fill(current_row_ + blank_from_, current_row_ + stride_, 0u);
+  current_row_ = nullptr;
+  blank_from_ = -1;
   if (y == 0) {
     stride_ = LineWidth(KindOf(blocks_));
     // Every line of the frame is drawn into the buffer, so one of the right size needs no clearing.
@@ -174,6 +247,8 @@ void Vga::StartLine(int64_t n) {
         renderer_.Line(blocks_, y, frame_number_, line_.data(), true);
         Resample(line_.data(), LineWidth(kind), row, stride_);
       }
+      current_row_ = row;
+      row_blanked_ = !blocks_.attr.DisplayEnabled();
     }
     changed_ = false;
   } else if (y == kRetraceFirst) {

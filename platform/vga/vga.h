@@ -5,11 +5,24 @@
 // A0000h..BFFFFh through the memory block, and scans the display out line by line on the clock
 // (timing.h: 449 lines a frame, lines 0..399 shown, vertical retrace on lines 412..413).
 //
+// Input Status 1: bit 3 is the vertical retrace (lines 412..413); bit 0 the display enable inverted,
+// taken from the CRTC's display end and blanking registers at the start of each line: in the 400-line
+// modes 0 on dots 0..639 of lines 0..399, else 1. So it rises once a line, 400 times a frame, and the
+// last rise lasts from line 399 dot 640 to the start of the next frame.
+//
 // Latching: scan line n is produced from the registers, the DAC and video memory as they are at the
 // start of line n (the machine runs the adapter up to the present before every port or memory access),
-// so a change made during line n shows from line n+1 on. The start address and the preset row scan are
-// latched at the start of vertical retrace (line 412) for the frame that follows; everything else,
-// pel panning and line compare included, is read afresh at every line.
+// so a change made during line n shows from line n+1 on. The moments of the registers that differ:
+// - start address (CRTC 0Ch/0Dh): latched when the vertical retrace begins (line 412) for the frame that
+//   follows. A program that writes it just after the retrace begins sees it in the frame after next.
+// - preset row scan (CRTC 08h): taken when line 0 of the frame starts, after the vertical blanking. A
+//   value written during the retrace applies to the frame that follows it, together with whatever the
+//   program writes to video memory by then.
+// - pel panning (attribute 13h), line compare and the rest: read at the start of every line, so a value
+//   written during the retrace applies to the whole frame that follows, one written mid-frame from the
+//   next line on.
+// - the palette address source (attribute index bit 5): to the dot. While it is clear the picture is
+//   black, from the dot the write that clears it reaches to the dot the write that sets it again reaches.
 //
 // Frames: at the start of every vertical retrace the frame scanned out since the last one (lines
 // 0..399) is handed to the frame handler: its number, the time, the display mode at that moment (off
@@ -72,8 +85,10 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // for retrace followed by a wait for blanking reads the same value twice across the boundary of the two
   // loops, and the second loop's first read must see the present, not the future.
   Picos NextChange(uint16_t port, uint8_t value, bool back_to_back) override;
-  // Input Status 1 at time t: bit 0 in horizontal blanking, bit 3 in vertical retrace.
-  static uint8_t StatusAt(Picos t);
+  // Input Status 1 at time t by the registers as they are now: bit 0 outside the display enable (the
+  // horizontal blanking of a displayed line, and every dot of the lines from the display end to the end
+  // of the frame), bit 3 in vertical retrace.
+  uint8_t StatusAt(Picos t) const;
 
   void SetFrameHandler(std::function<void(const Frame&)> handler);
   void SetRendering(bool wanted);
@@ -89,9 +104,15 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
  private:
   // The next time a bit of Input Status 1 changes.
   Picos NextStatusChange() const;
+  // Input Status 1 at the start (dot 0) of absolute line n, and the time the display enable of line n
+  // ends (its start when the line is not displayed), by the registers as they are now.
+  uint8_t StatusAtLineStart(int64_t n) const;
+  Picos DisplayEndOf(int64_t n) const;
   bool LineRunningNow(Picos now) const;
   uint8_t StatusNow() const;
   void StartLine(int64_t n);
+  int RowDotNow() const;
+  void PaletteSourceChanged();
   void DeliverFrame(Picos time);
 
   Machine& machine_;
@@ -102,7 +123,7 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
   Picos next_line_start_ = 0;   // LineStart(next_line_)
   Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
-  Picos current_blank_start_ = 0;  // BlankStart(next_line_ - 1)
+  Picos current_display_end_ = 0;  // DisplayEndOf(next_line_ - 1), taken at that line's start
   int64_t frame_number_ = 0;
   bool changed_ = true;         // something changed since the last line was produced
   uint8_t poll_value_ = 0;      // the value of the last read of Input Status 1
@@ -112,6 +133,9 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   int stride_ = kTextWidth;     // dots per line of this frame's buffer (the width at line 0)
   std::vector<uint32_t> pixels_;  // 400 lines of stride_ dots
   std::vector<uint32_t> line_;    // one line in a width other than stride_
+  uint32_t* current_row_ = nullptr;  // the pixels of the line running now, while it is a displayed line
+  bool row_blanked_ = false;      // that line began with the attribute index bit 5 clear (drawn black)
+  int blank_from_ = -1;           // the dot of that row from which it is black, while bit 5 is clear
   Frame frame_;
 };
 

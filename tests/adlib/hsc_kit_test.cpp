@@ -95,7 +95,7 @@ TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   EXPECT_FALSE(m.GetVector(HscKit::kUserTick) == before);
   EXPECT_TRUE(kit.playing());
   const pc::Picos start = m.Now();
-  m.Spend(50 * pc::kPicosPerSecond);  // the first seven order entries: every pattern
+  m.Spend(50 * pc::kPicosPerSecond);  // the first six order entries
   EXPECT_NEAR(kit.ticks(), 910, 1);
   // Every tick is shorter than a vertical retrace (two scan lines), so a program that polls for the
   // retrace while a tick runs still sees it.

@@ -102,9 +102,10 @@ TEST(ArtNeeds, JellyCaptionStaysInTheColumnsThatDoNotWrap) {
   EXPECT_EQ(Count(d, {245, 180, 75, 19}, [](uint8_t v) { return v / 4 > 0; }), 0);
 }
 
-// The reliefs use value / 16 as height: each shown rectangle has clear edges (neighbours one pixel to the
-// lower right whose heights differ by several levels).
-TEST(ArtNeeds, ReliefPicturesHaveClearEdgesWhereShown) {
+// The reliefs use value / 16 as height, and the gallery shows about 7 plus half the fall of the height
+// towards the lower right: each shown rectangle has depth, soft shadows (rises of 2 to 4, shown darker
+// than the flat ground) over areas, not only in lines, and lit edges (falls of 6 or more).
+TEST(ArtNeeds, ReliefPicturesShowShadowedSlopesAndLitEdges) {
   struct Case {
     uint16_t image;
     Rect shown;  // in picture rows; the lower pictures at rows 100..199
@@ -116,11 +117,17 @@ TEST(ArtNeeds, ReliefPicturesHaveClearEdgesWhereShown) {
   for (const Case& c : cases) {
     SCOPED_TRACE("image " + std::to_string(c.image) + " row " + std::to_string(c.shown.y));
     const Decoded d = Sighting(c.image);
-    int edges = 0;
-    for (int y = c.shown.y; y < c.shown.y + c.shown.h - 1; ++y)
-      for (int x = c.shown.x; x < c.shown.x + c.shown.w - 1; ++x)
-        edges += std::abs((d.At(x, y) >> 4) - (d.At(x + 1, y + 1) >> 4)) >= 4 ? 1 : 0;
-    EXPECT_GT(edges, 300);
+    int shadow = 0, lit = 0;
+    for (int y = c.shown.y; y < c.shown.y + c.shown.h - 1; ++y) {
+      for (int x = c.shown.x; x < c.shown.x + c.shown.w - 1; ++x) {
+        const int fall = (d.At(x, y) >> 4) - (d.At(x + 1, y + 1) >> 4);
+        shadow += fall <= -2 && fall >= -4 ? 1 : 0;
+        lit += fall >= 6 ? 1 : 0;
+      }
+    }
+    const int area = c.shown.w * c.shown.h;
+    EXPECT_GT(shadow, area / 60);
+    EXPECT_GT(lit, area / 200);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dawnsight/control/main_program.h"
 #include "tests/support/process_run.h"
 
 namespace {
@@ -73,6 +74,24 @@ const std::vector<std::string> kEndScreen = {
     "╞══════════════════════════════════════╡", "│    an introduction: DAWN SIGHTING    │",
     "│ Orchid Garden BBS    +49-40-555-0199 │", "└──────────────────────────────────────┘",
 };
+
+// --help offers what the show uses: no key script (nothing in it reads a key), DAWNSIGHT_PARTS with every
+// part's name, the UltraSound's options, the window's keys.
+TEST_F(Dawnsight, HelpSaysTheShowReadsNoKeysAndNamesEveryPart) {
+  const Result r = RunProgram(kDawnsight, {"--help"});
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("--keys")));
+  EXPECT_THAT(r.out, Not(HasSubstr("--no-adlib")));
+  EXPECT_THAT(r.out, HasSubstr("reads no keys"));
+  EXPECT_THAT(r.out, HasSubstr("DAWNSIGHT_PARTS=NAME,..."));
+  for (const dawnsight::PartEntry& part : dawnsight::PartSequence()) EXPECT_THAT(r.out, HasSubstr(part.name));
+  EXPECT_THAT(r.out, HasSubstr("--gus PORT[:KB]"));
+  EXPECT_THAT(r.out, HasSubstr("dawnsight-shot-<frame>.png"));
+  // And a key script is refused as an option the program does not take.
+  const Result keys = Run({"--keys", "k.txt"});
+  EXPECT_EQ(keys.code, 2);
+  EXPECT_THAT(keys.err, HasSubstr("--keys"));
+}
 
 TEST_F(Dawnsight, DefaultRunShowsTheStartScreenSpinsSquashesAndEndsWithTheBox) {
   // The whole show, with the trace (rendering no frames), and the start screen again with a frame log.

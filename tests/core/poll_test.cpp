@@ -29,15 +29,16 @@ TEST(StatusPolling, BackToBackWaitsEndAtTheirOwnEdges) {
 
   WaitWhileSet(m, 1);
   WaitWhileClear(m, 1);
-  EXPECT_EQ(LineAt(m.Now()), retrace_line) << "the first blanking after the retrace starts on its own line";
-  EXPECT_GE(m.Now(), vga::BlankStart(retrace_line));
-  EXPECT_LT(m.Now() - vga::BlankStart(retrace_line), 2 * m.cpu().port_access);
+  const int64_t first_line = retrace_line - vga::kRetraceFirst + kLinesPerFrame;
+  EXPECT_EQ(LineAt(m.Now()), first_line) << "the display stays disabled from the retrace to the next frame";
+  EXPECT_GE(m.Now(), vga::BlankStart(first_line));
+  EXPECT_LT(m.Now() - vga::BlankStart(first_line), 2 * m.cpu().port_access);
 
   for (int i = 0; i < 10; ++i) {
     WaitWhileSet(m, 1);
     WaitWhileClear(m, 1);
   }
-  EXPECT_EQ(LineAt(m.Now()), retrace_line + 10) << "one blanking start per scan line";
+  EXPECT_EQ(LineAt(m.Now()), first_line + 10) << "one blanking start per displayed line";
 
   WaitWhileSet(m, 8);
   WaitWhileClear(m, 8);

@@ -348,12 +348,15 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
       {{"--keys", "."}, "--keys: .: not a regular file"},
       {{"--keys", "/dev/zero"}, "--keys: /dev/zero: not a regular file"},
       {{"--keys", "huge-keys.txt"}, "--keys: huge-keys.txt: larger than 16 MB"},
+      // The program's disk must be a directory.
+      {{"--disk", "no-such-dir"}, "--disk: no-such-dir: no such directory"},
+      {{"--disk", "plain-file"}, "--disk: plain-file: not a directory"},
   };
   fs::create_directories(dir_ / "sub");
   fs::resize_file((std::ofstream(dir_ / "huge-keys.txt"), dir_ / "huge-keys.txt"), 17 << 20);
   // An empty value is a bad value, whatever the option.
   for (const char* option : {"--wav", "--frame-log", "--trace", "--keys", "--frames-png", "--record", "--gus",
-                             "--until", "--cpu"}) {
+                             "--until", "--cpu", "--disk"}) {
     cases.push_back({{option, ""}, std::string(option) + ": the value is empty"});
   }
   if (::geteuid() != 0) {  // permissions do not stop root
@@ -579,6 +582,10 @@ TEST_F(Cli, HelpListsTheOptions) {
                         "--quiet", "--fullscreen", "--scale", "--exit-at-end"}) {
     EXPECT_THAT(r.out, HasSubstr(o));
   }
+  // An exclusion reads as a sentence at the end of the option's line, not as a label beside its name.
+  EXPECT_THAT(r.out, Not(HasSubstr("Excludes")));
+  EXPECT_THAT(r.out, HasSubstr("A machine without an UltraSound; not together with --gus\n"));
+  EXPECT_THAT(r.out, HasSubstr("In the window:\n  Alt+Enter"));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "dawnsight/gfx/blit.h"
 #include "gfx_fixture.h"
 
+#include <functional>
+
 namespace dawnsight::testing {
 namespace {
 
@@ -173,6 +175,58 @@ TEST_F(BlitTest, ZoomSequenceSizes) {
   const pc::Picos t2 = m().Now();
   blits().ZoomOutSequence(20, 10, 317, kWorkB);  // 317 div 6 = 52: nothing
   EXPECT_EQ(m().Now(), t2);
+}
+
+// A kernel whose source is its target reads, pixel by pixel, what it has stored before: in a work buffer
+// it gives the bytes it gives in video memory (mode 13h, whose 64 KB are stored byte by byte), with the
+// machine's video spans on and off, and the time does not depend on the buffer. A kernel between two
+// buffers gives the same bytes into either.
+TEST_F(BlitTest, KernelsWithinOneBufferGoInTheirByteOrder) {
+  gfx().vga.CopySineTable();
+  std::vector<uint8_t> texture(65536);
+  for (uint32_t i = 0; i < 65536; ++i) texture[i] = static_cast<uint8_t>(i * 7 + i / 320 * 3);
+  struct Case {
+    const char* name;
+    uint16_t work;  // the work buffer the kernel runs within
+    std::function<void(uint16_t seg)> run;
+  };
+  const Case cases[] = {
+      {"RotoZoom of WorkB onto WorkB", kWorkB,
+       [this](uint16_t seg) { blits().RotoZoom(0, 0, 320, 200, 37, 300, seg, seg); }},
+      {"RotoZoomClipped of WorkB onto WorkB", kWorkB,
+       [this](uint16_t seg) { kernels().RotoZoomClipped(0, 0, 320, 200, 200, 180, seg, seg); }},
+      {"ZoomBlit of WorkA onto WorkA", kWorkA, [this](uint16_t seg) { ZoomBlit(m(), 400, 5, 3, seg, seg); }},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> in_video[2];
+    pc::Picos video_time = 0;
+    for (int spans = 0; spans < 2; ++spans) {
+      m().SetVideoSpans(spans == 1);
+      for (uint32_t i = 0; i < 65536; ++i) m().Poke(kVideoMem, static_cast<uint16_t>(i), texture[i]);
+      const pc::Picos t0 = m().Now();
+      c.run(kVideoMem);
+      video_time = m().Now() - t0;
+      for (uint32_t i = 0; i < 65536; ++i) in_video[spans].push_back(Video(static_cast<uint16_t>(i)));
+    }
+    m().SetVideoSpans(true);
+    EXPECT_EQ(in_video[0], in_video[1]) << c.name;
+    uint8_t* work = m().Ram(c.work);
+    std::copy(texture.begin(), texture.end(), work);
+    c.run(c.work);
+    size_t differ = 0;
+    for (uint32_t i = 0; i < 65536; ++i) differ += work[i] != in_video[0][i];
+    EXPECT_EQ(differ, 0u) << c.name;
+    EXPECT_GT(video_time, 0) << c.name;
+  }
+  // Between two buffers (the batched rows): the same bytes into a work buffer as into video memory.
+  std::copy(texture.begin(), texture.end(), WorkB());
+  std::fill_n(WorkA(), 65536, 0);
+  for (uint32_t i = 0; i < 65536; ++i) m().Poke(kVideoMem, static_cast<uint16_t>(i), 0);
+  blits().RotoZoom(0, 0, 320, 200, 37, 300, kWorkB, kWorkA);
+  blits().RotoZoom(0, 0, 320, 200, 37, 300, kWorkB, kVideoMem);
+  ZoomBlit(m(), 400, 5, 3, kWorkB, kWorkA);
+  ZoomBlit(m(), 400, 5, 3, kWorkB, kVideoMem);
+  for (uint32_t i = 0; i < 64000; ++i) ASSERT_EQ(WorkA()[i], Video(static_cast<uint16_t>(i))) << i;
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "gfx_fixture.h"
 
 #include "platform/clock.h"
@@ -40,12 +42,13 @@ TEST_F(PaletteTest, FadeDownStepExtremes) {
   EXPECT_EQ(Dac(255), (Rgb{1, 2, 3}));
 }
 
-TEST_F(PaletteTest, FadeWaitsCountScanLines) {
+// The fades wait for a number of blanking intervals: one on each displayed line (400 a frame).
+TEST_F(PaletteTest, FadeWaitsCountBlankingIntervals) {
   InstallTestPalette();
   struct Case {
     const char* name;
     std::function<void()> fade;
-    int64_t lines;
+    int64_t intervals;
   };
   const Case cases[] = {
       {"down 0 = 65536", [&] { gfx().palette.FadeDownStep(5, 0); }, 65536},
@@ -56,12 +59,14 @@ TEST_F(PaletteTest, FadeWaitsCountScanLines) {
   };
   for (const Case& c : cases) {
     gfx().vga.WaitHRetrace();
-    const int64_t l0 = pc::LineAt(m().Now());
+    // The displayed lines that have begun since line l: one rise of bit 0 each.
+    auto displayed = [](int64_t l) { return l / pc::kLinesPerFrame * 400 + std::min<int64_t>(l % pc::kLinesPerFrame, 399); };
+    const int64_t l0 = displayed(pc::LineAt(m().Now()));
     c.fade();
-    // The wait, then 1020 port writes: under one more line of time.
-    const int64_t lines = pc::LineAt(m().Now()) - l0;
-    EXPECT_GE(lines, c.lines) << c.name;
-    EXPECT_LE(lines, c.lines + 20) << c.name;
+    // The wait, then 1020 port writes: under twenty more lines of time.
+    const int64_t intervals = displayed(pc::LineAt(m().Now())) - l0;
+    EXPECT_GE(intervals, c.intervals) << c.name;
+    EXPECT_LE(intervals, c.intervals + 20) << c.name;
   }
 }
 

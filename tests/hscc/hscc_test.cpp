@@ -44,13 +44,13 @@ TEST(SongScore, CompilesToTheViewersSongTheSameEveryTime) {
   const CompileResult a = CompileScore(score, "score.txt");
   ASSERT_TRUE(a.ok()) << a.error;
   EXPECT_EQ(a.song.size(), hsc::kViewerSongBytes);
-  EXPECT_EQ(a.patterns, 5);
+  EXPECT_EQ(a.patterns, static_cast<int>(hsc::kViewerSongPatterns));
   EXPECT_EQ(CompileScore(score, "score.txt").song, a.song);
   EXPECT_EQ(ReadBytes(SONG_FILE), a.song) << "the build's song is the score's";
-  // The order list: its entries are the five patterns, and the rest of the 51 bytes end the song.
+  // The order list: its entries are the song's patterns, and the rest of the 51 bytes end the song.
   for (size_t i = 0; i < hsc::kOrderLength; ++i) {
     const uint8_t e = a.song[hsc::kOrderOffset + i];
-    if (i < static_cast<size_t>(a.orders)) EXPECT_LT(e, 5) << i;
+    if (i < static_cast<size_t>(a.orders)) EXPECT_LT(e, hsc::kViewerSongPatterns) << i;
     else EXPECT_EQ(e, hsc::kOrderEnd) << i;
   }
 }
@@ -64,14 +64,14 @@ TEST(SongScore, LoadsAndPlaysInTheLibraryFromAFile) {
   ChscPlayer player(&opl);
   CProvider_Filesystem fp;
   ASSERT_TRUE(player.load(file.string(), fp));
-  EXPECT_EQ(player.getpatterns(), 5u);
+  EXPECT_EQ(player.getpatterns(), hsc::kViewerSongPatterns);
   std::map<int, int> seen;
   for (int tick = 0; tick < 18 * 30; ++tick) {
     player.update();
     for (int ch = 0; ch < 9; ++ch) seen[ch] |= opl.regs[0xB0 + ch] & 0x20;
   }
   for (int ch = 0; ch < 9; ++ch) EXPECT_TRUE(seen[ch]) << "channel " << ch << " never played";
-  EXPECT_GT(opl.key_ons, 500);
+  EXPECT_GT(opl.key_ons, 300);  // the song's first 30 s: the intro, the groove and the theme
 
   // The same bytes under another name are not taken.
   const std::filesystem::path other = TempPath("song.bin");
@@ -129,6 +129,45 @@ order 0
   EXPECT_EQ(opl.regs[0xB0] & 0x20, 0x20) << "the note of row 0 starts on the first tick";
 }
 
+// `speed 3 2` gives the rows 3 and 2 ticks in turn: an Fx byte on every row (the length changes each row),
+// in the highest channel whose cell is free.
+TEST(SongScore, ASpeedCycleGoesIntoFreeCells) {
+  const char* score = R"(
+instrument 0 a
+  carrier tl=0
+end
+track busy
+  C-4:C4 .
+end
+pattern 0
+  8 busy
+  speed 3 2
+end
+order 0
+)";
+  const CompileResult r = CompileScore(score, "swing");
+  ASSERT_TRUE(r.ok()) << r.error;
+  const auto effect = [&](size_t row, size_t ch) {
+    return r.song[hsc::kPatternOffset + (row * hsc::kChannels + ch) * 2 + 1];
+  };
+  for (size_t row = 0; row < hsc::kRows; ++row) {
+    SCOPED_TRACE(row);
+    if (row % 2 == 0) {
+      EXPECT_EQ(effect(row, 8), 0xC4) << "the track's own effect stays";
+      EXPECT_EQ(effect(row, 7), 0xF2);
+    } else {
+      EXPECT_EQ(effect(row, 8), 0xF1);
+      EXPECT_EQ(effect(row, 7), 0x00);
+    }
+  }
+  std::string crowded = "instrument 0 a\n  carrier tl=0\nend\ntrack fx\n  .:C4\nend\npattern 0\n";
+  for (int ch = 0; ch < 9; ++ch) crowded += "  " + std::to_string(ch) + " fx\n";
+  crowded += "  speed 3 2\nend\norder 0\n";
+  const CompileResult full = CompileScore(crowded, "s");
+  EXPECT_NE(full.error.find("s:17: row 0 has no channel without an effect for the speed"), std::string::npos)
+      << full.error;
+}
+
 TEST(SongScore, ErrorsNameTheLine) {
   const std::string head = "instrument 0 a\n  carrier tl=0\nend\n";  // lines 1-3
   std::string many_zeros;
@@ -152,6 +191,8 @@ TEST(SongScore, ErrorsNameTheLine) {
       {head + "tune 0\n", "s:4: unknown word 'tune'"},
       {head + "track t\n  C-4\nend\npattern 0\n  0 t\nend\n", "the score has no order list"},
       {head + "order" + many_zeros + "\n", "s:4: the order list holds at most 50 entries"},
+      {head + "pattern 0\n  speed 3 2 1\nend\n", "s:5: a speed cycle has 1, 2, 4, 8, 16, 32 or 64 row lengths"},
+      {head + "pattern 0\n  speed 3 17\nend\n", "s:5: a row's ticks must be a number from 1 to 16, not '17'"},
   };
   for (const Case& c : cases) {
     const CompileResult r = CompileScore(c.score, "s");
@@ -172,7 +213,10 @@ TEST_F(HsccRun, WritesTheSongOrNothing) {
   testsupport::Result r = RunProgram(HSCC_EXE, {SCORE_FILE, out.string()});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(ReadBytes(out), ReadBytes(SONG_FILE));
-  EXPECT_NE(r.out.find("7347 bytes, 5 patterns"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(std::to_string(hsc::kViewerSongBytes) + " bytes, " + std::to_string(hsc::kViewerSongPatterns) +
+                      " patterns"),
+            std::string::npos)
+      << r.out;
 
   std::ofstream(dir_ / "bad.txt") << "instrument 0 a\nend\ntrack t\n  C-4 X-9\nend\n";
   std::filesystem::remove(out);

@@ -252,11 +252,23 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
     }
     return true;
   };
+  // After the prompt only the cursor's cell (its lines 13 and 14) may be lit: not the command the start's
+  // prompt line shows ("C:\TEST>testcard").
+  const auto nothing_after_prompt = [&](int row) {
+    for (int y = static_cast<int>(152 + row * 28.8); y < static_cast<int>(152 + (row + 1) * 28.8); ++y) {
+      const int line = static_cast<int>((y - 152) / 1.8) % 16;
+      const int from = 160 + static_cast<int>(prompt.size() * 9 * 960 / 720) + (line == 13 || line == 14 ? 12 : 0);
+      for (int x = from; x < 160 + 960; ++x) {
+        if (screen[static_cast<size_t>(y) * kScreenW + static_cast<size_t>(x)] == 0xAAAAAA) return false;
+      }
+    }
+    return true;
+  };
   // The program takes 3 s of its own; wait for its end: the prompt below its last line of text.
   const auto end_screen = [&] {
     int last = -1;
     for (int row = 0; row < 25; ++row) last = grey_in_rows(row, row) > 0 ? row : last;
-    return last >= 1 && grey_in_rows(last - 1, last - 1) > 0 && prompt_on_row(last);
+    return last >= 1 && grey_in_rows(last - 1, last - 1) > 0 && prompt_on_row(last) && nothing_after_prompt(last);
   };
   for (int i = 0; i < 60; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
@@ -365,6 +377,14 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
 // The prompt lands one text row below the cursor's, in the text mode's glyphs and cursor (lines 13 and
 // 14 of the cell after the prompt); at the bottom the picture moves up a row first. Text screens keep
 // the ninth dot (repeating the eighth for line-drawing characters), graphics pictures have 8-dot cells.
+// DOS's prompt after the program: the start's prompt line without the command typed after it.
+TEST(WithPrompt, TheEndPromptIsThePromptWithoutTheCommand) {
+  EXPECT_EQ(DosPrompt("C:\\DAWN>dawnsight"), "C:\\DAWN>");
+  EXPECT_EQ(DosPrompt("C:\\PXO>pxo94nfo > out.txt"), "C:\\PXO>");
+  EXPECT_EQ(DosPrompt("C:\\>"), "C:\\>");
+  EXPECT_EQ(DosPrompt("READY"), "READY");
+}
+
 TEST(WithPrompt, DrawsThePromptBelowTheCursorRow) {
   const auto font = vga::DefaultFont8x16();
   const std::string text = "C:\\\xC4>";  // with a line-drawing character

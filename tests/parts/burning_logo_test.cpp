@@ -1,12 +1,16 @@
 // BurningLogo on a fresh machine in the linear mode, as the start-up leaves it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+#include <utility>
 #include <vector>
 
 #include "dawnsight/parts/real48.h"
 #include "part_fixture.h"
 #include "platform/vga/ports.h"
+#include "platform/vga/timing.h"
 
 namespace dawnsight {
 namespace {
@@ -31,6 +35,29 @@ struct CrtcWatch : pc::Machine::PortDevice {
   std::vector<uint16_t> starts, splits;
 };
 
+// Forwards the attribute controller's ports to the adapter and notes when the display is blanked by the
+// palette address source bit (attribute index bit 5 clear) and when it comes back.
+struct AttrWatch : pc::Machine::PortDevice {
+  explicit AttrWatch(pc::Machine& m) : m(m) { m.MapPorts(pc::vga::kAttrIndex, pc::vga::kAttrRead, this); }
+  uint8_t In(uint16_t port) override { return m.vga().In(port); }
+  void Out(uint16_t port, uint8_t value) override {
+    const bool was = m.vga().blocks().attr.DisplayEnabled();
+    m.vga().Out(port, value);
+    const bool is = m.vga().blocks().attr.DisplayEnabled();
+    if (was && !is) from = m.Now();
+    if (!was && is) blanks.emplace_back(from, m.Now());
+  }
+  pc::Machine& m;
+  pc::Picos from = 0;
+  std::vector<std::pair<pc::Picos, pc::Picos>> blanks;
+};
+
+// The dot the beam is on at time t, counted from dot 0 of line 0.
+int64_t DotOf(pc::Picos t) {
+  const int64_t n = pc::LineAt(t);
+  return n * pc::vga::kDotsPerLine + (t - pc::LineStart(n)) * pc::vga::kDotsPerLine / (pc::LineStart(n + 1) - pc::LineStart(n));
+}
+
 TEST(Real48, StoresSinThirtyTimesFortyAsTwenty) {
   const double product = std::sin(DegreesToRadians(30)) * 40;
   EXPECT_LT(product, 20.0) << "in double precision the product lies just below 20";
@@ -45,6 +72,10 @@ TEST(Real48, StoresSinThirtyTimesFortyAsTwenty) {
 TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
   PartRun run;
   CrtcWatch crtc(run.machine());
+  AttrWatch attr(run.machine());
+  bool bouncing = false;
+  int bounce_frames = 0, black_lines = 0, wrong_dots = 0, blank_dots = 0;
+  std::set<int> dash_lengths;
   int64_t flames_frame = -1;
   int black_picture_frames = 0, checked_early = 0, lit_picture_frames = 0, mirrored_flame_frames = 0;
   run.At("BurningLogo: flames", [&] { flames_frame = run.machine().FrameNumber(); });
@@ -88,6 +119,7 @@ TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
   });
   bool full_palette = true;
   run.At("BurningLogo: bounce", [&] {
+    bouncing = true;
     heat_at_end = heat();
     const uint8_t* saved = run.WorkA() + kSavedPalette;
     for (int c = 0; c < 100; ++c) {
@@ -95,10 +127,55 @@ TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
       full_palette &= run.Dac(static_cast<uint8_t>(c)) == want;
     }
   });
+  // The bounce: each SetSplitLine blanks the display from its attribute index write without the palette
+  // address source bit to the one with it (three port accesses). The frame is black on exactly those dots
+  // of the line the beam is on; the two scan lines of a pixel row (2r, 2r + 1, above every split line of
+  // the bounce) are otherwise the same, and no line is black across the screen where its pair is not.
+  run.At("BurningLogo: burn", [&] { bouncing = false; });
+  run.OnFrame([&](const pc::vga::Frame& f) {
+    if (!bouncing) return;
+    ++bounce_frames;
+    const int64_t line0 = f.number * pc::kLinesPerFrame;
+    // Dot k of the frame (line * 800 + dot) blanked, for the display dots of lines 0..399.
+    std::vector<bool> blank(static_cast<size_t>(400) * pc::vga::kDotsPerLine, false);
+    for (const auto& [from, to] : attr.blanks) {
+      const int64_t d0 = DotOf(from) - line0 * pc::vga::kDotsPerLine, d1 = DotOf(to) - line0 * pc::vga::kDotsPerLine;
+      if (d1 <= 0 || d0 >= static_cast<int64_t>(blank.size())) continue;
+      dash_lengths.insert(static_cast<int>(d1 - d0));
+      for (int64_t d = std::max<int64_t>(d0, 0); d < std::min<int64_t>(d1, static_cast<int64_t>(blank.size())); ++d) {
+        blank[static_cast<size_t>(d)] = true;
+      }
+    }
+    auto blanked = [&](int y, int x) { return blank[static_cast<size_t>(y) * pc::vga::kDotsPerLine + x]; };
+    auto all_black = [&](int y) {
+      return std::all_of(f.rgb.begin() + y * 640, f.rgb.begin() + (y + 1) * 640, [](uint32_t p) { return p == 0; });
+    };
+    for (int y = 0; y + 1 < 400 - 2 * 40; ++y) black_lines += all_black(y) && !all_black(y ^ 1);
+    for (int y = 0; y + 1 < 400 - 2 * 40; ++y) {
+      const int partner = y ^ 1;
+      for (int x = 0; x < 640; ++x) {
+        const uint32_t px = f.rgb[static_cast<size_t>(y) * 640 + x];
+        if (blanked(y, x)) {
+          wrong_dots += px != 0;
+          ++blank_dots;
+        } else if (!blanked(partner, x)) {
+          const bool w = px != f.rgb[static_cast<size_t>(partner) * 640 + x];
+          wrong_dots += w;
+        }
+      }
+    }
+  });
   run.Run(&BurningLogo, "BurningLogo");
   run.ShowLastFrame();
 
   EXPECT_EQ(run.FramesBetween("BurningLogo: flames", "BurningLogo: bounce"), 1001);
+  EXPECT_GT(bounce_frames, 100);
+  EXPECT_EQ(black_lines, 0) << "no scan line of the bounce is blanked whole";
+  EXPECT_EQ(wrong_dots, 0) << "black exactly where the display was blanked, else the row's other line";
+  EXPECT_GT(blank_dots, 0);
+  // Three port accesses of 0.5 us at 25.175 MHz: 37.8 dots.
+  EXPECT_FALSE(dash_lengths.empty());
+  for (int n : dash_lengths) EXPECT_TRUE(n == 37 || n == 38) << n;
   EXPECT_EQ(checked_early, 99);
   EXPECT_EQ(black_picture_frames, 99) << "the picture stays black while only the flames burn";
   EXPECT_EQ(lit_picture_frames, 2);

@@ -21,6 +21,19 @@ class CopperTest : public PartTest {
     m().Out(pc::vga::kCrtcIndex, pc::vga::kCrtcStartAddressLow);
     return static_cast<uint16_t>(hi << 8 | m().In(pc::vga::kCrtcData));
   }
+  // BarTable entry k (0 outside the table).
+  int BarEntry(int k) { return k >= 0 && k < kBarTableBytes ? WorkB()[kBarTable + k] : 0; }
+  // Lines 1..399 of a frame show the bar frame of offsets r, g, b: line y the write of the blanking that
+  // ends line y - 1 (the last, of line 389, stays to the end of the frame).
+  void ExpectBars(const std::array<std::vector<int>, 3>& bars, int16_t r, int16_t g, int16_t b, const std::string& what) {
+    const int16_t offsets[3] = {r, g, b};
+    for (int k = 0; k < 3; ++k) {
+      for (int y = 1; y < 400; ++y) {
+        ASSERT_EQ(bars[static_cast<size_t>(k)][static_cast<size_t>(y)], BarEntry(std::min(y - 1, 389) + offsets[k]))
+            << what << ": component " << k << ", line " << y;
+      }
+    }
+  }
   // The red, green and blue of colour 211 on each scan line, in 6-bit values.
   static std::array<std::vector<int>, 3> Bars(const Frame& f) {
     std::array<std::vector<int>, 3> bars;
@@ -43,41 +56,41 @@ TEST_F(CopperTest, BarTable) {
   EXPECT_EQ(sum, 2 * (31 * 32 / 2) + 32 * 32);  // 0+2+..+62 and 63+61+..+1
 }
 
-// Each of the 390 blanking intervals after the retrace recolours 211, so every shown line gets its own colour:
-// the profile of an offset t lies on the lines 326 - t .. 389 - t counted from the retrace.
+// Each of the 390 blanking intervals after the retrace recolours 211: the one for line l comes at the end
+// of displayed line l (the display stays disabled through the vertical blanking, so the first wait returns
+// on line 0), and the picture shows it from line l + 1 on. The profile of an offset t is thus written on
+// lines 326 - t .. 389 - t and seen one line lower; line 0 keeps the colour of the last write before.
 TEST_F(CopperTest, BarFrameGivesEveryLineItsOwnColour) {
   vga().SetMode13h();
   for (uint16_t o = 0; o < kPictureBytes; ++o) m().Poke(kVideoMem, o, kBarColour);
   BuildBarTable(demo());
   std::vector<Frame> frames;
   OnFrame([&](const Frame& f) { frames.push_back(f); });
-  for (int16_t t : {100, 110, 250}) {
+  const int16_t offsets[] = {100, 110, 250};
+  for (int16_t t : offsets) {
     vga().WaitVRetrace();
     BarFrame(demo(), t, 400, static_cast<int16_t>(t - 40));
   }
   vga().WaitVRetrace();
   OnFrame(nullptr);
   ASSERT_EQ(frames.size(), 4u);
-  int first_red[3];
   for (int k = 0; k < 3; ++k) {
-    const auto bars = Bars(frames[static_cast<size_t>(k + 1)]);
+    const Frame& f = frames[static_cast<size_t>(k + 1)];
     // A whole row shows one colour.
-    for (int x = 0; x < 640; ++x) ASSERT_EQ(frames[1].rgb[static_cast<size_t>(200 * 640 + x)], Line(frames[1], 200));
-    const auto& red = bars[0];
-    first_red[k] = static_cast<int>(std::find_if(red.begin(), red.end(), [](int v) { return v != 0; }) - red.begin());
-    ASSERT_LT(first_red[k], 400);
-    // The profile 2, 4, ..., 62, 63, 61, ..., 1 on consecutive lines.
-    for (int j = 0; j < 63; ++j) {
-      const int want = j < 31 ? 2 * (j + 1) : 63 - 2 * (j - 31);
-      ASSERT_EQ(red[static_cast<size_t>(first_red[k] + j)], want) << k << ": " << j;
+    for (int x = 0; x < 640; ++x) ASSERT_EQ(f.rgb[static_cast<size_t>(200 * 640 + x)], Line(f, 200));
+    ExpectBars(Bars(f), offsets[k], 400, static_cast<int16_t>(offsets[k] - 40), std::to_string(k));
+    if (k > 0) {
+      const int last = BarEntry(389 + offsets[k - 1]);
+      EXPECT_EQ(Bars(f)[0][0], last) << "line 0 keeps the previous frame's last colour";
     }
-    for (int y = 0; y < 400; ++y) ASSERT_EQ(bars[1][static_cast<size_t>(y)], 0) << y;  // green: offset 400
   }
-  // Ten more rows of offset move the bar ten lines up; blue (40 less) runs forty lines lower.
-  EXPECT_EQ(first_red[0] - first_red[1], 10);
-  EXPECT_EQ(first_red[1] - first_red[2], 140);
-  const auto bars = Bars(frames[1]);
-  EXPECT_EQ(bars[2][static_cast<size_t>(first_red[0] + 40)], 2);
+  // t = 100: the red profile 2, 4, .., 62, 63, .., 1 (entries 327..389) written on lines 227..289.
+  const auto red = Bars(frames[1])[0];
+  EXPECT_EQ(red[227], 0);
+  EXPECT_EQ(red[228], 2);
+  EXPECT_EQ(red[259], 63);
+  EXPECT_EQ(red[290], 1);
+  EXPECT_EQ(red[291], 0);
 }
 
 // The swing's start address follows r rounded to the 6-byte real: at i = 150 of SwingToPage1 r is 92
@@ -114,6 +127,7 @@ TEST_F(CopperTest, SwingsShowThePagesTheirStartAddressesName) {
 }
 
 // CopperBarsA on a page in colour 211: for the first 100 frames nothing moves; from c = 680 on there is no red.
+// The bars lie on the lines their offsets give.
 TEST_F(CopperTest, CopperBarsAHoldsThenMovesThenDropsTheRedBar) {
   Pages(kBarColour, kBarColour, kBarColour, kBarColour);
   BuildBarTable(demo());
@@ -124,16 +138,39 @@ TEST_F(CopperTest, CopperBarsAHoldsThenMovesThenDropsTheRedBar) {
   ASSERT_GE(bars.size(), 620u);
   // bars[k] is the frame of counter c = 1100 - k + 1.
   auto frame = [&](int c) -> const std::array<std::vector<int>, 3>& { return bars[static_cast<size_t>(1100 - c + 1)]; };
-  for (int c = 1100; c > 1000; --c) ASSERT_EQ(frame(c), frame(1100)) << c;
+  // Line 0 of the first frame shows colour 211 as it was before the part; every other line is the bars'.
+  for (int c = 1099; c > 1000; --c) ASSERT_EQ(frame(c), frame(1099)) << c;
+  ExpectBars(frame(1100), 160, 160, 160, "c = 1100");
+  ExpectBars(frame(1000), 160, 159, 161, "c = 1000");
   // All three components start on the same lines: a white bar.
-  EXPECT_EQ(frame(1100)[0], frame(1100)[1]);
-  EXPECT_EQ(frame(1100)[0], frame(1100)[2]);
+  EXPECT_EQ(frame(1099)[0], frame(1099)[1]);
+  EXPECT_EQ(frame(1099)[0], frame(1099)[2]);
   EXPECT_NE(frame(1000)[1], frame(1100)[1]);
   auto any = [](const std::vector<int>& v) { return std::any_of(v.begin(), v.end(), [](int x) { return x != 0; }); };
   EXPECT_TRUE(any(frame(681)[0]));
   for (int c = 680; c >= 481; --c) ASSERT_FALSE(any(frame(c)[0])) << c;
   EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
   EXPECT_EQ(m().In(0x21), 0x00);
+}
+
+// CopperBarsB: no red until c = 1090, then red at offset 160; green starts at 321 going down, blue at 1 going up.
+TEST_F(CopperTest, CopperBarsBLiesOnTheLinesItsOffsetsGive) {
+  Pages(kBarColour, kBarColour, kBarColour, kBarColour);
+  BuildBarTable(demo());
+  std::vector<std::array<std::vector<int>, 3>> bars;
+  OnFrame([&](const Frame& f) { bars.push_back(Bars(f)); });
+  CopperBarsB(demo());
+  OnFrame(nullptr);
+  ASSERT_GE(bars.size(), 670u);
+  auto frame = [&](int c) -> const std::array<std::vector<int>, 3>& { return bars[static_cast<size_t>(1250 - c + 1)]; };
+  ExpectBars(frame(1250), 400, 321, 1, "c = 1250");
+  ExpectBars(frame(1249), 400, 320, 2, "c = 1249");
+  ExpectBars(frame(1090), 160, 161, 161, "c = 1090");
+  // Blue's profile at offset 1 is written on lines 325..388: 2 (entry 327) in the blanking of line 326,
+  // seen from line 327.
+  EXPECT_EQ(frame(1250)[2][326], 0);
+  EXPECT_EQ(frame(1250)[2][327], 2);
+  EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
 }
 
 // From the black linear screen the start-up leaves: the slideshow ends on the blank page 0, colour 211

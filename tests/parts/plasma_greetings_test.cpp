@@ -1,8 +1,12 @@
 #include "dawnsight/parts/plasma_greetings.h"
 
 #include <algorithm>
+#include <cctype>
+#include <string>
+#include <vector>
 
 #include "dawnsight/parts/parts.h"
+#include "pxo94nfo/info_data.h"
 #include "part_run.h"
 
 namespace dawnsight::testing {
@@ -168,6 +172,63 @@ TEST_F(GreetingsTest, WholePartFromTheFlatBlue) {
   EXPECT_EQ(Pixel(blue, 5, 100), Display(Rgb{0, 7, 49}));
   for (uint16_t o = 0; o < 65535; o = static_cast<uint16_t>(o + 1)) ASSERT_EQ(Video(o), 0) << o;
   EXPECT_EQ(hashes.back(), hashes[hashes.size() - 2]);
+}
+
+}  // namespace
+}  // namespace dawnsight::testing
+
+namespace dawnsight::testing {
+namespace {
+
+struct Greeting {
+  const char* name;
+  const char* line;
+};
+constexpr Greeting kGreetings[] = {
+#include "content/greetings.inc"
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The scroller and the viewer's chapter F6 greet one list, in one order: the scroller's entries between
+// its separators spell the names in capitals, and F6's table has a row per name with its line.
+TEST(GreetingsListTest, TheScrollerAndChapterF6GreetTheSameGroups) {
+  std::vector<std::string> scrolled(1);
+  int last_cell = 0;
+  for (const ScrollEntry& e : ScrollText()) {
+    const int cell = e.position / 20;
+    if (cell < 26 || cell > 156) continue;
+    std::string& entry = scrolled.back();
+    if (e.glyph == 37) {
+      scrolled.emplace_back();
+    } else {
+      if (!entry.empty() && cell > last_cell + 1) entry += ' ';
+      entry += static_cast<char>('A' + e.glyph);
+    }
+    last_cell = cell;
+  }
+  ASSERT_EQ(scrolled.size(), std::size(kGreetings));
+  for (size_t i = 0; i < scrolled.size(); ++i) EXPECT_EQ(scrolled[i], Upper(kGreetings[i].name)) << i;
+
+  const pxo94nfo::ChapterEntry& f6 = pxo94nfo::ChapterTable[5];
+  std::vector<std::string> rows;
+  for (int k = 0; k < f6.lines; ++k) {
+    rows.emplace_back(reinterpret_cast<const char*>(pxo94nfo::InfoData.data() + f6.offset + 80 * k), 80);
+  }
+  int previous = -1;
+  for (const Greeting& g : kGreetings) {
+    const auto row = std::find_if(rows.begin(), rows.end(), [&](const std::string& r) {
+      return r.find(std::string(" ") + g.name + " ") != std::string::npos;
+    });
+    ASSERT_NE(row, rows.end()) << g.name << " is not greeted in F6";
+    EXPECT_NE(row->find(g.line), std::string::npos) << *row;
+    const int k = static_cast<int>(row - rows.begin());
+    EXPECT_EQ(k, previous < 0 ? k : previous + 1) << g.name << ": F6's rows follow the list's order";
+    previous = k;
+  }
 }
 
 }  // namespace

@@ -184,7 +184,8 @@ int main(int argc, char** argv) {
   program.description = "testcard: a test program for the virtual PC's runner";
   program.ultrasound_options = true;
   program.adlib_options = true;
-  program.prompt = "C:\\TEST>";
+  program.prompt = "C:\\TEST>testcard";
+  program.reads_keys = true;
   program.main = TestCard;
   return pc::RunProgram(argc, argv, program);
 }

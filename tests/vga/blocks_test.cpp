@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/vga/cp437.h"
@@ -205,6 +208,131 @@ TEST(VgaSequencer, CharacterMapOffsets) {
     seq.WriteData(c.select);
     EXPECT_EQ(seq.FontOffsetA(), c.a) << int{c.select};
     EXPECT_EQ(seq.FontOffsetB(), c.b) << int{c.select};
+  }
+}
+
+// Every character of code page 437 has its own glyph; only the blanks 00h, 20h and FFh look alike.
+TEST(VgaFont, EveryCharacterHasItsOwnGlyph) {
+  const auto font = DefaultFont8x16();
+  auto blank = [&](int c) {
+    for (int y = 0; y < 16; ++y)
+      if (font[c * 16 + y]) return false;
+    return true;
+  };
+  for (int c = 0; c < 256; ++c) {
+    EXPECT_EQ(blank(c), c == 0x00 || c == 0x20 || c == 0xFF) << c;
+    for (int e = 0; e < c; ++e) {
+      if (!blank(c)) {
+        EXPECT_NE(std::memcmp(&font[e * 16], &font[c * 16], 16), 0) << e << " and " << c;
+      }
+    }
+  }
+  // The double-line and mixed box-drawing characters, each against the one with single arms.
+  const uint8_t twins[][2] = {
+      {0xCD, 0xC4}, {0xBA, 0xB3}, {0xC9, 0xDA}, {0xBB, 0xBF}, {0xC8, 0xC0}, {0xBC, 0xD9}, {0xCB, 0xC2}, {0xCA, 0xC1},
+      {0xCC, 0xC3}, {0xB9, 0xB4}, {0xCE, 0xC5}, {0xD5, 0xDA}, {0xB8, 0xBF}, {0xD4, 0xC0}, {0xBE, 0xD9}, {0xD6, 0xDA},
+      {0xB7, 0xBF}, {0xD3, 0xC0}, {0xBD, 0xD9}, {0xC6, 0xC3}, {0xB5, 0xB4}, {0xC7, 0xC3}, {0xB6, 0xB4}, {0xD1, 0xC2},
+      {0xCF, 0xC1}, {0xD2, 0xC2}, {0xD0, 0xC1}, {0xD8, 0xC5}, {0xD7, 0xC5},
+  };
+  for (const auto& t : twins) EXPECT_NE(std::memcmp(&font[t[0] * 16], &font[t[1] * 16], 16), 0) << int{t[0]};
+}
+
+// Boxes drawn with the box-drawing characters, in 9-dot cells with the line-graphics ninth dot, are
+// closed: from outside, a flood of the blank dots reaches neither the inside nor the gap between the two
+// lines of a double edge; and the inner cells of a grid are closed from each other.
+TEST(VgaFont, BoxesOfEveryLineKindAreClosed) {
+  const auto font = DefaultFont8x16();
+  struct Box { const char* name; bool double_across, double_down; std::vector<std::vector<uint8_t>> rows; };
+  const Box boxes[] = {
+      {"double", true, true, {{0xC9, 0xCD, 0xCB, 0xCD, 0xBB}, {0xBA, 0x20, 0xBA, 0x20, 0xBA}, {0xCC, 0xCD, 0xCE, 0xCD, 0xB9},
+                  {0xBA, 0x20, 0xBA, 0x20, 0xBA}, {0xC8, 0xCD, 0xCA, 0xCD, 0xBC}}},
+      {"double across, single down", true, false, {{0xD5, 0xCD, 0xD1, 0xCD, 0xB8}, {0xB3, 0x20, 0xB3, 0x20, 0xB3},
+                                      {0xC6, 0xCD, 0xD8, 0xCD, 0xB5}, {0xB3, 0x20, 0xB3, 0x20, 0xB3},
+                                      {0xD4, 0xCD, 0xCF, 0xCD, 0xBE}}},
+      {"single across, double down", false, true, {{0xD6, 0xC4, 0xD2, 0xC4, 0xB7}, {0xBA, 0x20, 0xBA, 0x20, 0xBA},
+                                      {0xC7, 0xC4, 0xD7, 0xC4, 0xB6}, {0xBA, 0x20, 0xBA, 0x20, 0xBA},
+                                      {0xD3, 0xC4, 0xD0, 0xC4, 0xBD}}},
+      {"single", false, false, {{0xDA, 0xC4, 0xC2, 0xC4, 0xBF}, {0xB3, 0x20, 0xB3, 0x20, 0xB3}, {0xC3, 0xC4, 0xC5, 0xC4, 0xB4},
+                  {0xB3, 0x20, 0xB3, 0x20, 0xB3}, {0xC0, 0xC4, 0xC1, 0xC4, 0xD9}}},
+  };
+  for (const Box& box : boxes) {
+    // The dots, with one blank cell all round.
+    const int cols = 7, rows = 7, w = cols * 9, h = rows * 16;
+    std::vector<uint8_t> dot(static_cast<size_t>(w * h), 0);
+    for (int r = 0; r < 5; ++r) {
+      for (int c = 0; c < 5; ++c) {
+        const uint8_t ch = box.rows[static_cast<size_t>(r)][static_cast<size_t>(c)];
+        for (int y = 0; y < 16; ++y) {
+          const uint8_t line = font[ch * 16 + y];
+          for (int x = 0; x < 9; ++x) {
+            const int bit = x < 8 ? (line >> (7 - x)) & 1 : ((ch & 0xE0) == 0xC0 ? line & 1 : 0);
+            dot[static_cast<size_t>(((r + 1) * 16 + y) * w + (c + 1) * 9 + x)] = static_cast<uint8_t>(bit);
+          }
+        }
+      }
+    }
+    // Flood from (x, y) over blank dots; the number of the region, painted into a copy.
+    std::vector<int> region(dot.size(), 0);
+    int regions = 0;
+    auto flood = [&](int x0, int y0) {
+      const int id = ++regions;
+      std::vector<std::pair<int, int>> todo{{x0, y0}};
+      while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x < 0 || y < 0 || x >= w || y >= h) continue;
+        const size_t i = static_cast<size_t>(y * w + x);
+        if (dot[i] || region[i]) continue;
+        region[i] = id;
+        todo.push_back({x + 1, y});
+        todo.push_back({x - 1, y});
+        todo.push_back({x, y + 1});
+        todo.push_back({x, y - 1});
+      }
+      return id;
+    };
+    auto at = [&](int cell_x, int cell_y, int x, int y) { return region[static_cast<size_t>(((cell_y + 1) * 16 + y) * w + (cell_x + 1) * 9 + x)]; };
+    const int outside = flood(0, 0);
+    // The four inner cells (1,1), (3,1), (1,3), (3,3) of the box: each its own closed region.
+    std::vector<int> inner;
+    for (const auto& [cx, cy] : std::vector<std::pair<int, int>>{{1, 1}, {3, 1}, {1, 3}, {3, 3}}) {
+      const size_t i = static_cast<size_t>(((cy + 1) * 16 + 7) * w + (cx + 1) * 9 + 4);
+      if (!region[i]) flood((cx + 1) * 9 + 4, (cy + 1) * 16 + 7);
+      inner.push_back(region[i]);
+    }
+    for (size_t k = 0; k < inner.size(); ++k) {
+      EXPECT_NE(inner[k], outside) << box.name << ": inner cell " << k << " is open to the outside";
+      for (size_t j = 0; j < k; ++j) EXPECT_NE(inner[k], inner[j]) << box.name << ": inner cells " << j << ", " << k;
+    }
+    // The gap between the two lines of a double edge (the top edge at the middle of cell (1, 0), the left
+    // edge at the middle of cell (0, 1)) is closed from the outside and from the inside.
+    auto gap = [&](int cx, int cy, bool across) -> std::optional<std::pair<int, int>> {
+      const int n = across ? 16 : 9;
+      int seen = 0;
+      for (int k = 0; k < n; ++k) {
+        const int x = across ? 4 : k, y = across ? k : 7;
+        const bool set = dot[static_cast<size_t>(((cy + 1) * 16 + y) * w + (cx + 1) * 9 + x)] != 0;
+        if (set && seen == 0) seen = 1;
+        if (!set && seen == 1) seen = 2;
+        if (set && seen == 2) {
+          for (int j = k - 1;; --j) {  // the last blank dot before this line
+            const int gx = across ? 4 : j, gy = across ? j : 7;
+            if (!dot[static_cast<size_t>(((cy + 1) * 16 + gy) * w + (cx + 1) * 9 + gx)]) return std::pair{gx, gy};
+          }
+        }
+      }
+      return std::nullopt;
+    };
+    for (const auto& [cx, cy, across, is_double] :
+         std::vector<std::tuple<int, int, bool, bool>>{{1, 0, true, box.double_across}, {0, 1, false, box.double_down}}) {
+      const auto g = gap(cx, cy, across);
+      EXPECT_EQ(g.has_value(), is_double) << box.name;
+      if (!g) continue;
+      int r = at(cx, cy, g->first, g->second);
+      if (r == 0) r = flood((cx + 1) * 9 + g->first, (cy + 1) * 16 + g->second);
+      EXPECT_NE(r, outside) << box.name << ": a double line's gap is open to the outside";
+      for (int i : inner) EXPECT_NE(r, i) << box.name << ": a double line's gap is open to the inside";
+    }
   }
 }
 

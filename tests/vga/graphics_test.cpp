@@ -152,6 +152,65 @@ TEST(VgaUnchained, SplitScreenShowsPageZeroUnpanned) {
   }
 }
 
+// The attribute index without its palette-address-source bit blanks the picture from the dot the write
+// reaches to the dot the write that sets the bit again reaches: a dash within one line, or from a dot of
+// one line through the next to a dot of the line after.
+TEST(VgaMode13h, PaletteSourceBlanksFromDotToDot) {
+  struct Case { const char* name; int line, dot, gap_lines, gap_dots; };
+  const Case cases[] = {
+      {"three port accesses within line 100", 100, 200, 0, -1},
+      {"from line 30 dot 500 to line 32 dot 100", 30, 500, 2, 100},
+      {"cleared in the horizontal blanking of line 7", 7, 700, 1, 50},
+  };
+  for (const Case& c : cases) {
+    Card card;
+    Machine& m = card.machine;
+    SetMode13(m);
+    SetDac(m, 9, 40, 20, 10);
+    for (uint16_t o = 0; o < 64000; ++o) m.Poke(0xA000, o, 9);
+    const int64_t frame = m.FrameNumber() + 1;
+    const int64_t line = frame * kLinesPerFrame + c.line;
+    m.Spend(DotTime(line, c.dot) - m.Now());
+    m.In(kInputStatus1);
+    m.Out(kAttrIndex, kAttrModeControl);  // bit 5 clear: blanked from here
+    const Picos from = m.Now();
+    if (c.gap_dots < 0) {
+      m.In(kAttrRead);
+      m.Out(kAttrIndex, 0x41);
+    } else {
+      m.Spend(DotTime(line + c.gap_lines, c.gap_dots) - m.Now() - 2 * m.cpu().port_access);
+      m.In(kInputStatus1);  // the flip-flop back to the index
+    }
+    m.Out(kAttrIndex, kAttrPaletteSource);
+    const Picos to = m.Now();
+    const Frame f = card.WaitFrame(frame);
+    // The dots of the frame (one per dot of the line's display period) that the two times cover.
+    auto dot_of = [&](Picos t) {
+      const int64_t n = LineAt(t);
+      return (n - frame * kLinesPerFrame) * kDotsPerLine + (t - LineStart(n)) * kDotsPerLine / (LineStart(n + 1) - LineStart(n));
+    };
+    const int64_t first = dot_of(from), last = dot_of(to);  // in dots from the frame's line 0
+    int black_lines = 0;
+    for (int y = 0; y < 400; ++y) {
+      int black = 0;
+      for (int x = 0; x < 640; ++x) {
+        const int64_t d = int64_t{y} * kDotsPerLine + x;
+        const bool want_black = d >= first && d < last;
+        const uint32_t px = At(f, x, y);
+        ASSERT_EQ(px, want_black ? 0u : Rgb(40, 20, 10)) << c.name << ": line " << y << " dot " << x;
+        black += px == 0;
+      }
+      black_lines += black == 640;
+    }
+    EXPECT_EQ(black_lines, c.gap_lines > 1 ? c.gap_lines - 1 : 0) << c.name;
+    if (c.gap_dots < 0) {
+      // Three port accesses of 0.5 us: 38 dots at 25.175 MHz.
+      EXPECT_EQ(last - first, 3 * m.cpu().port_access * kDotsPerLine * kScanLinesPerSecond / kPicosPerSecond) << c.name;
+      EXPECT_EQ(last - first, 37) << c.name;
+    }
+  }
+}
+
 // A DAC write during line n recolours the picture from line n+1 on.
 TEST(VgaMode13h, PerLineDacChange) {
   struct Case { int line; bool by_polling; };
@@ -162,13 +221,14 @@ TEST(VgaMode13h, PerLineDacChange) {
     SetDac(m, 0, 0, 0, 20);
     const int64_t frame = m.FrameNumber() + 1;
     if (c.by_polling) {
-      // Wait for the retrace before the frame, then count blanking starts: the 38th is that of line 0.
+      // Wait for the retrace before the frame, then count blanking starts: the display stays disabled
+      // through the vertical blanking, so the first is that of line 0.
       while (card.frames.empty() || card.frames.back().number != frame - 1) {
         while (m.In(kInputStatus1) & 0x08) {}
         while (!(m.In(kInputStatus1) & 0x08)) {}
         m.Cycles(1);
       }
-      for (int k = 0; k < (kLinesPerFrame - kRetraceFirst) + 1 + c.line; ++k) {
+      for (int k = 0; k < 1 + c.line; ++k) {
         while (m.In(kInputStatus1) & 0x01) {}
         while (!(m.In(kInputStatus1) & 0x01)) {}
         m.Cycles(1);

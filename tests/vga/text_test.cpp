@@ -157,6 +157,81 @@ TEST(VgaText, PresetRowScanScrollsTheWindow) {
   }
 }
 
+// The moments the card takes its registers: the start address when the vertical retrace begins, the preset
+// row scan when the frame's first line starts. Written just after the retrace has begun, the preset row scan
+// shows in the frame that follows, the start address one frame later; written mid-frame, the preset row scan
+// waits for the next frame.
+TEST(VgaText, PresetRowScanAtTheFrameStartStartAddressAtTheRetrace) {
+  const uint8_t line5[16] = {0, 0, 0, 0, 0, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  Card card;
+  Machine& m = card.machine;
+  SetViewerScreen(m);
+  SetGlyph(m, 0x81, line5);
+  for (int row = 0; row < 60; ++row) PutCell(m, row, 0, 0x81, static_cast<uint8_t>(1 + row % 15));
+  // The scan line of the first lit line (glyph line 5) from the top: 5 - p for p <= 5, from the first row.
+  auto first_lit = [](const Frame& f) {
+    for (int y = 0; y < 400; ++y)
+      if (At(f, 0, y) != TextColor(0)) return y;
+    return -1;
+  };
+  auto top_row_colour = [](const Frame& f, int y) { return At(f, 0, y); };
+  const Frame before = card.NextFullFrame();
+  ASSERT_EQ(first_lit(before), 5);
+  const int64_t frame = m.FrameNumber();  // being scanned out now
+  // In this frame's vertical retrace: preset row scan 3 and start address row 4 (1E0h + 4 x 160).
+  m.Spend(LineStart(frame * kLinesPerFrame + kRetraceFirst) + 1000 - m.Now());
+  SetCrtc(m, 0x08, 3);
+  SetStart(m, 0x1E0 + 4 * 160);
+  const Frame next = card.WaitFrame(frame + 1);
+  EXPECT_EQ(first_lit(next), 2) << "the preset row scan written in the retrace shows in the next frame";
+  EXPECT_EQ(top_row_colour(next, 2), TextColor(static_cast<uint8_t>(1 + 3 % 15))) << "the old start address still";
+  const Frame after = card.WaitFrame(frame + 2);
+  EXPECT_EQ(first_lit(after), 2);
+  EXPECT_EQ(top_row_colour(after, 2), TextColor(static_cast<uint8_t>(1 + 7 % 15))) << "the new start address";
+  // Mid-frame (line 200 of frame + 3): the rest of the frame keeps counting from its own preset row scan.
+  m.Spend(LineStart((frame + 3) * kLinesPerFrame + 200) - m.Now());
+  SetCrtc(m, 0x08, 0);
+  const Frame mid = card.WaitFrame(frame + 3);
+  EXPECT_EQ(first_lit(mid), 2);
+  EXPECT_EQ(At(mid, 0, 16 * 12 + 2), TextColor(static_cast<uint8_t>(1 + 19 % 15))) << "no jump below the write";
+  const Frame last = card.WaitFrame(frame + 4);
+  EXPECT_EQ(first_lit(last), 5);
+}
+
+// In text mode the palette address source blanks the dots of the 720-dot line that its 640-dot display
+// period covers: from the dot of the write, 9/8 as many dots.
+TEST(VgaText, PaletteSourceBlankingInNineDotCells) {
+  Card card;
+  Machine& m = card.machine;
+  SetTextMode(m);
+  for (int row = 0; row < 25; ++row)
+    for (int c = 0; c < 80; ++c) PutCell(m, row, c, 0xDB, 0x0E, 80);
+  const int64_t frame = m.FrameNumber() + 1;
+  const int64_t line = frame * kLinesPerFrame + 100;
+  m.Spend(DotTime(line, 320) - m.Now() - 2 * m.cpu().port_access);
+  m.In(kInputStatus1);
+  m.Out(kAttrIndex, 0x10);  // reaches the card at dot 320
+  m.In(kAttrRead);
+  m.Out(kAttrIndex, 0x0C);
+  m.Out(kAttrIndex, 0x20);
+  const Frame f = card.WaitFrame(frame);
+  int first = -1, n = 0;
+  for (int x = 0; x < 720; ++x) {
+    if (At(f, x, 100) == 0) {
+      if (first < 0) first = x;
+      ++n;
+    } else {
+      ASSERT_EQ(At(f, x, 100), TextColor(14)) << x;
+    }
+  }
+  EXPECT_EQ(first, 360) << "dot 320 of 640 is dot 360 of 720";
+  // Three port accesses later: dot 320 + 37 of 640, dot 401 of 720.
+  const int64_t end = 320 + 3 * m.cpu().port_access * kDotsPerLine * kScanLinesPerSecond / kPicosPerSecond;
+  EXPECT_EQ(end, 357);
+  EXPECT_EQ(n, end * 720 / 640 - 360);
+  for (int x = 0; x < 720; ++x) ASSERT_EQ(At(f, x, 99), TextColor(14));
+}
+
 // CRTC 09h = 0: one scan line a character row; the rows of memory follow one another down the screen.
 TEST(VgaText, CharacterHeightSquashedToOneLine) {
   Card card;

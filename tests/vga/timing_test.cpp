@@ -27,46 +27,112 @@ TEST(VgaTiming, FramesComeEvery449ScanLines) {
   EXPECT_EQ(m.FrameNumber(), static_cast<int64_t>(frames.size()));
 }
 
-// Counts the starts of blanking (bit 0) and retrace (bit 3) seen by programs that poll 3DAh.
+// Counts the rises of bit 3 (retrace) in a second and of bit 0 (display disabled) in ten frames, as
+// programs that poll 3DAh see them in mode 13h: bit 0 rises once on each of the 400 displayed lines.
 TEST(VgaTiming, StatusEdgesByPolling) {
-  struct Case { uint8_t bit; int64_t per_second; };
-  for (const Case c : {Case{0x01, 31469}, Case{0x08, 70}}) {
-    Machine m{MachineConfig{}};
-    m.Cli();  // the count is of the card's edges, not of what a timer handler leaves of them
-    int64_t edges = 0;
-    const Picos end = m.Now() + kPicosPerSecond;
-    while (m.Now() < end) {
-      while (m.In(kInputStatus1) & c.bit) {}
-      while (!(m.In(kInputStatus1) & c.bit)) {}
-      if (m.Now() <= end) ++edges;
-    }
-    EXPECT_NEAR(static_cast<double>(edges), static_cast<double>(c.per_second), 1.0) << "bit " << int{c.bit};
+  Machine m{MachineConfig{}};
+  LoadMode(m, kMode13);
+  m.Cli();  // the count is of the card's edges, not of what a timer handler leaves of them
+  auto wait_rise = [&](uint8_t bit) {
+    while (m.In(kInputStatus1) & bit) {}
+    while (!(m.In(kInputStatus1) & bit)) {}
+  };
+  int64_t retraces = 0;
+  const Picos end = m.Now() + kPicosPerSecond;
+  while (m.Now() < end) {
+    wait_rise(0x08);
+    if (m.Now() <= end) ++retraces;
   }
+  EXPECT_NEAR(static_cast<double>(retraces), 31469.0 / 449, 1.0);
+
+  wait_rise(0x08);
+  const int64_t frame = m.FrameNumber();
+  int64_t rises = 0;
+  for (;;) {
+    wait_rise(0x01);
+    if (m.FrameNumber() == frame + 10) break;
+    ++rises;
+  }
+  EXPECT_EQ(rises, 10 * 400);
 }
 
 TEST(VgaTiming, StatusBitsWithinALineAndFrame) {
   struct Case { int64_t line; int dot; uint8_t status; };
   const Case cases[] = {
-      {0, 0, 0x00},    {0, 639, 0x00},  {0, 640, 0x01},   {0, 799, 0x01},    {399, 700, 0x01},
-      {411, 10, 0x00}, {412, 0, 0x08},  {412, 700, 0x09}, {413, 799, 0x09},  {414, 0, 0x00},
-      {448, 650, 0x01}, {449, 0, 0x00}, {449 + 412, 1, 0x08},
+      {0, 0, 0x00},     {0, 639, 0x00},   {0, 640, 0x01},    {0, 799, 0x01},    {399, 639, 0x00},
+      {399, 700, 0x01}, {400, 0, 0x01},   {400, 300, 0x01},  {411, 10, 0x01},   {412, 0, 0x09},
+      {412, 700, 0x09}, {413, 799, 0x09}, {414, 0, 0x01},    {448, 100, 0x01},  {449, 0, 0x00},
+      {449 + 412, 1, 0x09},
+  };
+  Machine m{MachineConfig{}};
+  LoadMode(m, kMode13);
+  for (const Case& c : cases) {
+    EXPECT_EQ(m.vga().StatusAt(DotTime(c.line, c.dot)), c.status) << "line " << c.line << " dot " << c.dot;
+  }
+}
+
+// The display enable comes from the CRTC's display end and blanking registers: one rise of bit 0 for each
+// displayed line, the last of which lasts to the next frame; a mode with fewer lines or character clocks
+// has its own figure; with the power-on registers nothing is displayed and bit 0 never falls.
+TEST(VgaTiming, DisplayEnableFollowsTheCrtc) {
+  struct Case { const char* name; void (*setup)(Machine&); int rises; int low_dots; };
+  const Case cases[] = {
+      {"mode 13h", [](Machine& m) { LoadMode(m, kMode13); }, 400, 400 * 640},
+      {"mode 03h", [](Machine& m) { LoadMode(m, kMode03); }, 400, 400 * 640},
+      {"display end at line 199", [](Machine& m) {
+         LoadMode(m, kMode13);
+         SetCrtc(m, kCrtcVerticalRetraceEnd, 0x0E);  // unprotect 00h..07h
+         SetCrtc(m, kCrtcOverflow, 0x1D);  // display end bit 8 clear: C7h = 199
+         SetCrtc(m, kCrtcVerticalDisplayEnd, 0xC7);
+       }, 200, 200 * 640},
+      {"blanking from line 300", [](Machine& m) {
+         LoadMode(m, kMode13);
+         SetCrtc(m, kCrtcStartVBlank, 0x2C);  // with the overflow's bit 8 (07h bit 3): 12Ch = 300
+       }, 300, 300 * 640},
+      {"60 character clocks", [](Machine& m) {
+         LoadMode(m, kMode13);
+         SetCrtc(m, kCrtcVerticalRetraceEnd, 0x0E);
+         SetCrtc(m, kCrtcHorizontalDisplayEnd, 0x3B);
+       }, 400, 400 * 480},
+      {"power-on registers", [](Machine& m) { m.vga().Reset(); }, 0, 0},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(Vga::StatusAt(DotTime(c.line, c.dot)), c.status) << "line " << c.line << " dot " << c.dot;
+    Machine m{MachineConfig{}};
+    c.setup(m);
+    const int64_t frame = 3 * kLinesPerFrame;
+    int rises = 0, low = 0;
+    uint8_t last = m.vga().StatusAt(DotTime(frame - 1, kDotsPerLine - 1)) & 1;
+    for (int64_t n = frame; n < frame + kLinesPerFrame; ++n) {
+      for (int d = 0; d < kDotsPerLine; ++d) {
+        const uint8_t bit = m.vga().StatusAt(DotTime(n, d)) & 1;
+        rises += bit && !last;
+        low += !bit;
+        last = bit;
+      }
+    }
+    EXPECT_EQ(rises, c.rises) << c.name;
+    EXPECT_EQ(low, c.low_dots) << c.name;
   }
 }
 
 TEST(VgaTiming, PollingReturnsAtTheEdge) {
   Machine m{MachineConfig{}};
+  LoadMode(m, kMode13);
+  while (m.In(kInputStatus1) & 0x08) {}
   while (!(m.In(kInputStatus1) & 0x08)) {}
   // The retrace starts at line 412; the poll returns within one port access of it.
-  EXPECT_GE(m.Now(), LineStart(kRetraceFirst));
-  EXPECT_LT(m.Now(), LineStart(kRetraceFirst) + 2 * m.cpu().port_access);
+  const int64_t retrace = LineAt(m.Now());
+  EXPECT_EQ(retrace % kLinesPerFrame, kRetraceFirst);
+  EXPECT_LT(m.Now(), LineStart(retrace) + 2 * m.cpu().port_access);
   m.Cycles(1);  // a step between the two loops, so the machine sees a new poll
+  // Bit 0 stays set through the vertical blanking: the next rise is the one of the first displayed line.
+  const int64_t first = retrace - kRetraceFirst + kLinesPerFrame;
   while (m.In(kInputStatus1) & 0x01) {}
+  EXPECT_GE(m.Now(), LineStart(first));
+  EXPECT_LT(m.Now(), LineStart(first) + 2 * m.cpu().port_access);
   while (!(m.In(kInputStatus1) & 0x01)) {}
-  EXPECT_GE(m.Now(), BlankStart(kRetraceFirst));
-  EXPECT_LT(m.Now(), BlankStart(kRetraceFirst) + 2 * m.cpu().port_access);
+  EXPECT_GE(m.Now(), BlankStart(first));
+  EXPECT_LT(m.Now(), BlankStart(first) + 2 * m.cpu().port_access);
 }
 
 TEST(VgaTiming, RenderingCanBeSwitchedOnAndOff) {

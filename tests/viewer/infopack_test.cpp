@@ -99,10 +99,12 @@ TEST_F(Infopack, WrongRowCountsAndSongSizesAreRefused) {
   EXPECT_THAT(r.err, HasSubstr("chapter F9 (f9_effects.txt): 25 lines, the item has 24 rows"));
 
   SetUp();
-  std::ofstream(song_, std::ios::binary | std::ios::trunc) << std::string(7346, '\0');
+  const size_t one_short = pxo94nfo::kSongSize - 1;
+  std::ofstream(song_, std::ios::binary | std::ios::trunc) << std::string(one_short, '\0');
   r = Pack();
   EXPECT_EQ(r.code, 1);
-  EXPECT_THAT(r.err, HasSubstr("song (" + song_.string() + "): 7346 bytes, the item has 7347"));
+  EXPECT_THAT(r.err, HasSubstr("song (" + song_.string() + "): " + std::to_string(one_short) +
+                               " bytes, the item has " + std::to_string(pxo94nfo::kSongSize)));
 }
 
 }  // namespace

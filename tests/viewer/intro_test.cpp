@@ -147,8 +147,8 @@ TEST(TextScreenTest, WipeClearsTheStatusRowsFirstThenTurnsTheSplitOff) {
   run.RecordFrames();
   const int64_t base = run.Frame();
   WipeScreen(*run.viewer);
-  // 4640 cells, 13 scan lines each: about 134 frames.
-  EXPECT_NEAR(static_cast<double>(run.Frame() - base), 4640.0 * 13 / 449, 2);
+  // 4640 cells, 13 blanking intervals each, 400 intervals a frame: about 151 frames.
+  EXPECT_NEAR(static_cast<double>(run.Frame() - base), 4640.0 * 13 / 400, 2);
   // Once the status rows are gone, the text is still there.
   bool seen = false;
   for (const FrameState& f : run.frames) {

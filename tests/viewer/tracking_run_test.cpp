@@ -160,6 +160,26 @@ TEST_F(ViewerTracking, ACopyMovedToAnotherVolumeFindsANewDrive) {
   EXPECT_NE(after.substr(after.size() - 4), before.substr(before.size() - 4));
 }
 
+// --disk: the program's DOS current directory is the one given, while the options' file names stay the
+// host's: the viewer tracks the copy on that disk, and its trace lands in the directory it was started in.
+// The last --disk given wins.
+TEST_F(ViewerTracking, TracksTheCopyOnTheDiskItIsGiven) {
+  const fs::path disk = dir_ / "disk", other = dir_ / "other", cwd = dir_ / "cwd";
+  const fs::path exe = CopyIn(disk);
+  CopyIn(other);
+  fs::create_directories(cwd);
+  const auto shipped = fs::file_size(exe);
+  const Result r = RunProgram(kViewer, {"--headless", "--keys", dir_ / "keys.txt", "--trace", "trace.txt",
+                                        "--disk", other.string(), "--disk", "../disk"},
+                              {}, cwd);
+  ASSERT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kVirgin));
+  EXPECT_EQ(fs::file_size(exe), shipped + 4);
+  EXPECT_EQ(fs::file_size(other / "pxo94nfo"), shipped);
+  EXPECT_THAT(ReadFile(cwd / "trace.txt"), HasSubstr("IntroLogo"));
+  EXPECT_FALSE(fs::exists(disk / "trace.txt"));
+}
+
 TEST_F(ViewerTracking, AnyOtherSizeIsCorruptAndLeftAlone) {
   const auto shipped = fs::file_size(kViewer);
   // One byte too long for a tracked copy, and one to three bytes more than a virgin one.

@@ -25,8 +25,8 @@ inline uint16_t CellInMemory(pc::Machine& m, uint16_t row, uint16_t cell) {
 }
 
 // A frame's record: the VGA registers and a few rows of text memory as they stand at the start of the
-// retrace that ends it (the start address and preset row scan are then latched for the next frame), and the
-// viewer's state at that moment.
+// retrace that ends it (the start address is then latched for the next frame; the preset row scan is taken
+// when the next frame's first line starts), and the viewer's state at that moment.
 struct FrameState {
   int64_t number = 0;
   uint16_t start_address = 0;

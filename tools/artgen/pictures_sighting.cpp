@@ -636,19 +636,63 @@ Picture GalleryWarp(const Detail& d) {
 }
 
 // --- Images 11..15: the relief pictures (value / 16 is the height) --------------------------------------
+//
+// The gallery shows a relief as about 7 plus half the fall of the height towards the lower right pixel,
+// with only 16 heights: a shape shows its depth where its surface slopes, by about two to ten heights a
+// pixel. Its palette makes rises of two to four towards the lower right dark (a slope facing the upper
+// left, in shadow) and falls of six to twelve bright (an edge facing the lower right, lit), while a
+// single height hardly shows and rises of six to eight are no darker than the flat ground; sixteen
+// heights last a bright slope two pixels. So the shapes here are raised with a wide, gentle bevel on
+// their upper-left edges (a soft shadow) and a sheer lower-right edge (a lit line); the letters' tops are
+// fluted; domes and spheres shade by their own curvature, hills have a bevel along their ridges. Heights
+// stay below 12 where they can (a byte under C0h costs one byte in a run of one), and simpler levels of
+// detail narrow the bevels, which costs fewer bytes.
 
 // A height picture: 16 levels at a stride of 16.
 uint8_t Height(double h) { return Ramp{0, 16, 16}.Plain(h); }
 
-// A raised plateau with a bevel of about two pixels: the relief draws its edges as light and dark lines.
-// Simpler levels of detail drop the groove, then the bevel, then the stars.
-double Plateau(double sd, double low, double high, const Detail& d) {
-  const double bevel = d.level == 0 ? 2.0 : (d.level <= 2 ? 1.0 : 0.0);
-  if (bevel == 0) return sd < 0 ? high : low;
-  return Mix(low, high, Clamp01(-sd / bevel));
+constexpr double kGround = 1 / 15.0;  // the flat ground: height 1
+constexpr double kFace = 11 / 15.0;   // the top of a raised shape: height 11
+
+// The bevel widths of raised shapes at a level of detail, in pixels: the shadowed side, the lit side.
+struct Bevel {
+  double shadow, lit;
+};
+Bevel BevelAt(const Detail& d) {
+  static constexpr Bevel kBevels[] = {{5, 0.5}, {4.5, 0.5}, {4, 0.5}, {3.5, 0.5}, {3, 0.5}, {2.5, 0.5}, {2, 0.5}};
+  return kBevels[std::min<size_t>(static_cast<size_t>(d.level), std::size(kBevels) - 1)];
 }
 
-constexpr double kGround = 0.1;
+// The height at a point of a raised shape, from its signed distance sd (negative inside) and the outward
+// direction (nx, ny) of its edge: low outside, high inside, and between them a linear bevel as wide as
+// the edge's side asks (upper left: shadow, lower right: lit), as steep for every step.
+double Raised(double sd, double nx, double ny, double low, double high, const Bevel& b) {
+  const double k = Clamp01((nx + ny) / std::sqrt(2.0) * 0.5 + 0.5);  // 0 facing the upper left, 1 the lower right
+  // A lower step gets a narrower bevel: the same slope, so the same shade.
+  const double w = Mix(b.shadow, b.lit, k) * std::max(0.2, (high - low) / (kFace - kGround));
+  return Mix(low, high, Clamp01(-sd / w));
+}
+
+// The outward direction of a distance field at a point, from its differences.
+template <class F>
+std::pair<double, double> Outward(F sd, double x, double y) {
+  const double nx = sd(x + 0.5, y) - sd(x - 0.5, y), ny = sd(x, y + 0.5) - sd(x, y - 0.5);
+  const double n = std::hypot(nx, ny);
+  return n > 1e-9 ? std::pair{nx / n, ny / n} : std::pair{0.0, 0.0};
+}
+
+// Small raised stars on the ground of a relief, each a little cone.
+double ReliefStar(int x, int y, uint32_t seed, const Detail& d) {
+  if (d.level >= 8) return kGround;
+  // One star in a cell of 14 x 14 pixels at most, where the noise says so.
+  const int cx = x / 14, cy = y / 14;
+  const double r = ValueNoise(cx * 3.1 + 0.5, cy * 3.1 + 0.5, seed);
+  if (r < 0.62) return kGround;
+  const double sx = cx * 14 + 3 + 8 * ValueNoise(cx + 0.3, cy + 0.7, seed + 1);
+  const double sy = cy * 14 + 3 + 8 * ValueNoise(cx + 0.7, cy + 0.3, seed + 2);
+  const double dist = std::hypot(x + 0.5 - sx, y + 0.5 - sy);
+  return dist < 2.2 ? Mix(7 / 15.0, kGround, dist / 2.2) : kGround;
+}
 
 void ReliefText(Picture& p, std::string_view text, int x0, int y0, int w, int h, double stroke, const Detail& d) {
   TextLayout l;
@@ -657,62 +701,91 @@ void ReliefText(Picture& p, std::string_view text, int x0, int y0, int w, int h,
   l.x = x0 + w / 2.0 - TextWidth(text, l) / 2;
   l.y = y0 + h / 2.0 - 3 * l.scale;
   const TextShape t(text, l);
-  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
-    const double sd = t.Sd(x + 0.5, y + 0.5);
-    // The face carries a groove along the middle of each stroke, as if cut by a chisel.
-    const double face = d.level <= 4 && -sd > stroke - 1.2 ? 0.75 : 0.95;
-    return Height(Plateau(sd, kGround, face, d));
-  });
-}
-
-// Small raised stars on the ground of a relief.
-int ReliefStar(int x, int y, uint32_t seed, const Detail& d) {
-  if (d.level >= 8) return Height(kGround);
-  return ValueNoise(x * 0.5, y * 0.5, seed) > 0.965 ? Height(0.7) : Height(kGround);
-}
-
-void ReliefSaucer(Picture& p, int x0, int y0, int w, int h, const Detail& d) {
-  const Saucer s{x0 + w / 2.0, y0 + h * 0.55, w * 0.4, -0.1};
-  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
-    const Shade sh = s.At(x + 0.5, y + 0.5);
-    switch (sh.material) {
-      case Material::kNone: return ReliefStar(x, y, 17, d);
-      case Material::kLight: return Height(1.0);
-      case Material::kDome: return Height(sh.level > 0.9 ? 1.0 : 0.8);
-      case Material::kRim: return Height(0.55);
-      case Material::kHull: return Height(0.3 + 0.1 * std::floor(sh.level * 3));
-      default: return Height(0.35);
-    }
-  });
-}
-
-void ReliefPlanet(Picture& p, int x0, int y0, int w, int h, const Detail& d) {
-  const Planet pl{x0 + w / 2.0, y0 + h / 2.0, h * 0.3, 0, 0, 1, 0, 3, 2.0};
+  const Bevel b = BevelAt(d);
+  const auto sd = [&](double px, double py) { return t.Sd(px, py); };
   Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
-    if (pl.Ring(px, py, true) >= 0) return Height(0.9);
-    const double dx = (px - pl.cx) / pl.r, dy = (py - pl.cy) / pl.r;
-    const double k = dx * dx + dy * dy;
-    if (k <= 1) {
-      // Terraces: the sphere in four steps, each edge a contour line of the relief.
-      return Height(0.35 + 0.15 * std::floor(std::sqrt(1 - k) * 4));
-    }
-    if (pl.Ring(px, py, false) >= 0) return Height(0.6);
-    return ReliefStar(x, y, 23, d);
+    const double here = sd(px, py);
+    if (here > 0.5) return -1;  // the ground as painted
+    const auto [nx, ny] = Outward(sd, px, py);
+    double height = Raised(here, nx, ny, kGround, kFace, b);
+    // The top of the letters is fluted: every fourth row two heights lower, a dark line across it.
+    if (height >= kFace && y % 4 == 0) height -= 2 / 15.0;
+    return Height(height);
   });
 }
 
+// The ground of a relief: flat, with stars.
+void ReliefGround(Picture& p, int x0, int y0, int w, int h, uint32_t seed, const Detail& d) {
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int { return Height(ReliefStar(x, y, seed, d)); });
+}
+
+// A saucer as raised shapes: a flat lens-shaped hull with a row of lights along its middle, and a glass
+// dome standing higher on it (its top costs two bytes a pixel, but it is small).
+void ReliefSaucer(Picture& p, int x0, int y0, int w, int h, const Detail& d) {
+  const double cx = x0 + w / 2.0, cy = y0 + h * 0.58;
+  const double rx = w * 0.42, ry = h * 0.16;                       // the hull
+  const double dcy = cy - ry * 0.4, drx = w * 0.15, dry = w * 0.13;  // the dome
+  const Bevel b = BevelAt(d);
+  const auto hull = [&](double px, double py) { return SdEllipse(px, py, cx, cy, rx, ry); };
+  const auto dome = [&](double px, double py) { return SdEllipse(px, py, cx, dcy, drx, dry); };
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    double height = -1;  // outside the saucer the ground stays as it is
+    if (const double sd = hull(px, py); sd < 0.5) {
+      const auto [nx, ny] = Outward(hull, px, py);
+      height = Raised(sd, nx, ny, kGround, 8 / 15.0, b);
+      // The lights: small bumps in a row across the hull's middle.
+      const double lx = std::fmod(std::abs(px - cx) + 4, 12.0) - 6;
+      if (d.level <= 4 && std::abs(lx) < 2 && std::abs(py - cy) < 2 && sd < -3) height = 11 / 15.0;
+    }
+    if (const double sd = dome(px, py); sd < 0.5 && py < cy) {
+      const auto [nx, ny] = Outward(dome, px, py);
+      height = std::max(height, Raised(sd, nx, ny, 8 / 15.0, 14 / 15.0, b));
+    }
+    return height < 0 ? -1 : Height(height);
+  });
+}
+
+// A ringed planet: a raised disc whose top bulges like a sphere, the ring a raised band in front of it
+// and a lower one behind.
+void ReliefPlanet(Picture& p, int x0, int y0, int w, int h, const Detail& d) {
+  const Planet pl{x0 + w / 2.0, y0 + h / 2.0, h * 0.3, 0, 0, 1, 0, 3, 2.0};
+  const Bevel b = BevelAt(d);
+  const auto disc = [&](double px, double py) { return SdCircle(px, py, pl.cx, pl.cy, pl.r); };
+  Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
+    const double px = x + 0.5, py = y + 0.5;
+    if (pl.Ring(px, py, true) >= 0) return Height(9 / 15.0);
+    if (const double sd = disc(px, py); sd < 0.5) {
+      const auto [nx, ny] = Outward(disc, px, py);
+      const double dx = (px - pl.cx) / pl.r, dy = (py - pl.cy) / pl.r;
+      const double bulge = 4 / 15.0 * std::sqrt(std::max(0.0, 1 - dx * dx - dy * dy));
+      return Height(Raised(sd, nx, ny, kGround, 7 / 15.0, b) + (sd < 0 ? bulge : 0));
+    }
+    if (pl.Ring(px, py, false) >= 0) return Height(6 / 15.0);
+    return Height(ReliefStar(x, y, 23, d));
+  });
+}
+
+// Two ranges of hills, the near one higher, each with a bevel along its ridge; the near range is
+// ploughed in furrows (a row six heights lower every four rows, a lit line above each; it costs no
+// bytes: rows stay runs), and a moon stands as a low dome.
 void ReliefHills(Picture& p, int x0, int y0, int w, int h, uint32_t seed, const Detail& d) {
+  const Bevel b = BevelAt(d);
   Paint(p, x0, y0, x0 + w - 1, y0 + h - 1, [&](int x, int y) -> int {
     const double px = x + 0.5, py = y + 0.5;
     const double u = (px - x0) / w;
     const double far = y0 + h * (0.5 - 0.28 * std::abs(std::sin(u * 7 + seed)) - 0.05 * std::sin(u * 29));
     const double nearl = y0 + h * (0.78 - 0.1 * std::sin(u * 4 + 2 * seed));
-    const double moon = SdCircle(px, py, x0 + w * 0.8, y0 + h * 0.2, h * 0.12);
-    if (py > nearl) return Height(0.85);
-    if (py > far) return Height(0.5);
-    if (moon < 0) return Height(0.8);
-    return ReliefStar(x, y, seed, d);
+    const double mx = x0 + w * 0.8, my = y0 + h * 0.2, mr = h * 0.12;
+    const double k = ((px - mx) * (px - mx) + (py - my) * (py - my)) / (mr * mr);
+    double height = k < 1 ? kGround + (9 / 15.0 - kGround) * std::sqrt(1 - k) : ReliefStar(x, y, seed, d);
+    if (py > far) height = Raised(far - py, 0, -1, kGround, 6 / 15.0, b);
+    if (py > nearl) {
+      height = Raised(nearl - py, 0, -1, 6 / 15.0, kFace, b);
+      if (d.level <= 6 && py > nearl + 6 && y % 4 == 0) height -= 6 / 15.0;
+    }
+    return Height(height);
   });
 }
 
@@ -727,6 +800,7 @@ Picture Relief11(const Detail& d) {
 Picture Relief12(const Detail& d) {
   Picture p(kW, kH, Height(kGround));
   Gradient(p.palette, Ramp{0, 256}, {{0, 0, 0, 0}, {1, 63, 63, 63}});
+  ReliefGround(p, 70, 10, 150, 79, 17, d);
   ReliefSaucer(p, 70, 10, 150, 79, d);
   ReliefText(p, "ORCHID", 70, 110, 170, 79, 4.5, d);
   return p;

@@ -3,7 +3,9 @@
 // Reads a gzip-compressed PC screen font (PSF1 or PSF2, 8 dots wide, 16 lines high, with a Unicode
 // table), picks for each of the 256 code page 437 characters the glyph that the font maps to its
 // Unicode character, draws box-drawing and block characters by rule when the font has no glyph for
-// them, and writes a C++ source defining pc::vga::DefaultFont8x16().
+// them, and writes a C++ source defining pc::vga::DefaultFont8x16(). The double-line and mixed
+// box-drawing characters are drawn from the places of the font's single lines whenever the font shows
+// them as single lines (as fonts without double lines do), so that all of them join.
 //
 // usage: fontgen <font.psf.gz> <output.cpp>
 #include <zlib.h>
@@ -138,6 +140,8 @@ constexpr Drawn kDrawn[] = {
     {0x21A8, {"........", "........", "...##...", "..####..", ".######.", "...##...", "...##...", "...##...", ".######.", "..####..", "...##...", ".######.", "........", "........", "........", "........"}},
     {0x221F, {"........", "........", "........", "........", "........", "##......", "##......", "##......", "#######.", "........", "........", "........", "........", "........", "........", "........"}},
     {0x2194, {"........", "........", "........", "........", "........", "..#..#..", ".##..##.", "########", ".##..##.", "..#..#..", "........", "........", "........", "........", "........", "........"}},
+    {0x25B2, {"........", "........", "........", "...##...", "...##...", "..####..", "..####..", ".######.", ".######.", "########", "########", "........", "........", "........", "........", "........"}},
+    {0x25BC, {"........", "........", "........", "########", "########", ".######.", ".######.", "..####..", "..####..", "...##...", "...##...", "........", "........", "........", "........", "........"}},
     {0x2302, {"........", "........", "........", "........", "...#....", "..###...", ".##.##..", "##...##.", "##...##.", "##...##.", "#######.", "........", "........", "........", "........", "........"}},
 };
 
@@ -177,30 +181,107 @@ std::optional<Arms> BoxArms(char32_t u) {
   }
 }
 
-// Single lines run through dot column 3 and line 7; double lines through columns 2 and 4, lines 6 and 8.
-// The inner edges of a double-line corner are left open, so that double boxes close properly.
-Glyph DrawBox(const Arms& a) {
+// Where the single lines of the font's box-drawing glyphs run: the dot columns x0..x0+w-1 of its
+// vertical line (U+2502) and the lines y0..y0+t-1 of its horizontal one (U+2500). A double line is two
+// single lines of the same width a line width either side of the single one: columns x0-w.. and
+// x0+w.., lines y0-t.. and y0+t.., so every glyph drawn from them joins the font's own.
+struct LinePlaces {
+  int x0 = 3, w = 1, y0 = 7, t = 1;
+};
+
+// The dot columns of a vertical stroke, or the lines of a horizontal one: [first, last + 1).
+struct Span { int from, to; };
+
+// The strokes of one axis of a box-drawing glyph: those of the arms along it (a and b: up and down, or left
+// and right; 0 none, 1 single, 2 double), given the arms across it (c and d: left and right, or up and
+// down; a stroke's "side" arm is the one across on its own side, c for the first stroke, d for the
+// second). The lines across lie at `across` with width `aw` (the other axis's single-line place), the
+// strokes along at `along`/`width`; `length` is the cell's extent along the axis. Each stroke is the set
+// of segments [from, to) along the axis; `put(position span, segment)` draws one.
+template <typename Put>
+void Strokes(int a, int b, int c, int d, int along, int width, int across, int aw, int length, Put put) {
+  const int kind = a > b ? a : b, kind_across = c > d ? c : d;
+  if (kind == 0) return;
+  // The extent of the lines across: near and far edges seen from the start (a) and the end (b) side.
+  const int single_start = across, single_end = across + aw;
+  const int first_start = across - aw, second_end = across + 2 * aw;  // outer edges of a double across
+  auto segments = [&](bool side, std::vector<Span>& out) {
+    if (a && b) {
+      if (kind == 2 && side && kind_across == 2) {  // the double across cuts through this stroke
+        out.push_back({0, single_start});
+        out.push_back({single_end, length});
+      } else {
+        out.push_back({0, length});
+      }
+      return;
+    }
+    if (a) {  // from the start to the lines across
+      int end;
+      if (kind_across == 0) end = length;
+      else if (kind_across == 1) end = single_end;
+      else if (kind == 1) end = (c && d) ? single_start : second_end;  // a tee stops at the near line
+      else end = side ? single_start : second_end;                   // a corner's inner and outer stroke
+      out.push_back({0, end});
+      return;
+    }
+    int start;
+    if (kind_across == 0) start = 0;
+    else if (kind_across == 1) start = single_start;
+    else if (kind == 1) start = (c && d) ? single_end : first_start;
+    else start = side ? single_end : first_start;
+    out.push_back({start, length});
+  };
+  if (kind == 1) {
+    std::vector<Span> segs;
+    segments(false, segs);
+    for (const Span& s : segs) put(Span{along, along + width}, s);
+    return;
+  }
+  std::vector<Span> first, second;
+  segments(c != 0, first);
+  segments(d != 0, second);
+  for (const Span& s : first) put(Span{along - width, along}, s);
+  for (const Span& s : second) put(Span{along + width, along + 2 * width}, s);
+}
+
+Glyph DrawBox(const Arms& a, const LinePlaces& p) {
   Glyph g{};
-  const bool vd = a.up == 2 || a.down == 2, hd = a.left == 2 || a.right == 2;
-  auto vertical = [&](int y0, int y1, int kind) {
-    if (kind == 1) Fill(g, 3, 4, y0, y1);
-    if (kind == 2) { Fill(g, 2, 3, y0, y1); Fill(g, 4, 5, y0, y1); }
-  };
-  auto horizontal = [&](int x0, int x1, int kind) {
-    if (kind == 1) Fill(g, x0, x1, 7, 8);
-    if (kind == 2) { Fill(g, x0, x1, 6, 7); Fill(g, x0, x1, 8, 9); }
-  };
-  // Each arm runs from the cell's edge to the far side of the crossing lines.
-  vertical(0, hd ? 9 : 8, a.up);
-  vertical(hd ? 6 : 7, 16, a.down);
-  horizontal(0, vd ? 5 : 4, a.left);
-  horizontal(vd ? 2 : 3, 8, a.right);
+  // Vertical strokes (columns), segments along the lines; then horizontal strokes (lines), along the columns.
+  Strokes(a.up, a.down, a.left, a.right, p.x0, p.w, p.y0, p.t, 16,
+          [&](Span cols, Span rows) { Fill(g, cols.from, cols.to, rows.from, rows.to); });
+  Strokes(a.left, a.right, a.up, a.down, p.y0, p.t, p.x0, p.w, 8,
+          [&](Span rows, Span cols) { Fill(g, cols.from, cols.to, rows.from, rows.to); });
   return g;
 }
 
-std::optional<Glyph> DrawByRule(char32_t u) {
+// The single-line places of a font from its glyphs for U+2502 and U+2500 (the defaults when it has
+// neither or they are not plain lines).
+LinePlaces MeasureLines(const std::optional<Glyph>& vertical, const std::optional<Glyph>& horizontal) {
+  LinePlaces p;
+  if (vertical && (*vertical)[0] != 0) {
+    const uint8_t bits = (*vertical)[0];
+    int first = 0;
+    while (!((bits << first) & 0x80)) ++first;
+    int n = 0;
+    while (first + n < 8 && ((bits << (first + n)) & 0x80)) ++n;
+    if (first - n >= 0 && first + 2 * n <= 8) { p.x0 = first; p.w = n; }
+  }
+  if (horizontal) {
+    int first = -1, n = 0;
+    for (int y = 0; y < 16; ++y) {
+      if ((*horizontal)[y] == 0xFF) {
+        if (first < 0) first = y;
+        if (y == first + n) ++n;
+      }
+    }
+    if (first >= 0 && first - n >= 0 && first + 2 * n <= 16) { p.y0 = first; p.t = n; }
+  }
+  return p;
+}
+
+std::optional<Glyph> DrawByRule(char32_t u, const LinePlaces& lines) {
   Glyph g{};
-  if (auto arms = BoxArms(u)) return DrawBox(*arms);
+  if (auto arms = BoxArms(u)) return DrawBox(*arms, lines);
   for (const Drawn& d : kDrawn) {
     if (d.u != u) continue;
     for (int y = 0; y < 16; ++y)
@@ -246,19 +327,61 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "fontgen: %s: %s\n", argv[1], error.c_str());
     return 1;
   }
+  auto glyph_of = [&](char32_t u) -> std::optional<Glyph> {
+    if (auto it = font->by_unicode.find(u); it != font->by_unicode.end() && u != 0) return font->glyphs[it->second];
+    return std::nullopt;
+  };
+  const LinePlaces lines = MeasureLines(glyph_of(0x2502), glyph_of(0x2500));
+  // A box-drawing character with a double arm is the font's own only when the font draws it apart from the
+  // same character with single arms (fonts without double lines map them to the single ones).
+  auto single_twin = [](char32_t u) -> std::optional<char32_t> {
+    const auto arms = BoxArms(u);
+    if (!arms || (arms->up < 2 && arms->down < 2 && arms->left < 2 && arms->right < 2)) return std::nullopt;
+    auto single = [](uint8_t k) { return static_cast<uint8_t>(k ? 1 : 0); };
+    const Arms want{single(arms->up), single(arms->down), single(arms->left), single(arms->right)};
+    for (char32_t v = 0x2500; v <= 0x257F; ++v) {
+      const auto b = BoxArms(v);
+      if (b && b->up == want.up && b->down == want.down && b->left == want.left && b->right == want.right) return v;
+    }
+    return std::nullopt;
+  };
   std::array<Glyph, 256> out{};
   int drawn = 0;
+  auto blank = [](const Glyph& g) { return g == Glyph{}; };
   for (int c = 0; c < 256; ++c) {
     const char32_t u = pc::vga::Cp437ToUnicode(static_cast<uint8_t>(c));
-    if (auto it = font->by_unicode.find(u); it != font->by_unicode.end() && u != 0) {
-      out[c] = font->glyphs[it->second];
-    } else if (auto g = DrawByRule(u)) {
+    auto own = glyph_of(u);
+    if (own) {
+      if (const auto twin = single_twin(u); twin && glyph_of(*twin) == own) own.reset();
+    }
+    // A glyph the font gives an earlier character too (a font that draws two symbols alike) is drawn by rule
+    // where there is one.
+    if (own && !blank(*own) && DrawByRule(u, lines)) {
+      for (int e = 0; e < c; ++e) {
+        if (out[e] == *own) {
+          own.reset();
+          break;
+        }
+      }
+    }
+    if (own) {
+      out[c] = *own;
+    } else if (auto g = DrawByRule(u, lines)) {
       out[c] = *g;
       if (u != 0) ++drawn;
     } else {
       std::fprintf(stderr, "fontgen: %s has no glyph for U+%04X (code page 437 character %02Xh)\n", argv[1],
                    static_cast<unsigned>(u), c);
       return 1;
+    }
+  }
+  // Code page 437 has 256 different characters; only the blank ones (00h, 20h, FFh) look alike.
+  for (int c = 0; c < 256; ++c) {
+    for (int e = 0; e < c; ++e) {
+      if (out[e] == out[c] && !blank(out[c])) {
+        std::fprintf(stderr, "fontgen: %s draws code page 437 characters %02Xh and %02Xh alike\n", argv[1], e, c);
+        return 1;
+      }
     }
   }
   FILE* f = std::fopen(argv[2], "w");

@@ -195,6 +195,7 @@ class Compiler {
       current_pattern_ = n;
       patterns_[n] = Pattern{};
       channels_used_.clear();
+      speeds_.clear();
       Begin(Block::kPattern);
     } else if (w[0] == "order") {
       order_line_ = line_;
@@ -230,7 +231,30 @@ class Compiler {
              " steps; a track has 1, 2, 4, 8, 16, 32 or 64 steps (it repeats to fill the 64 rows)");
       }
     }
+    if (block_ == Block::kPattern && !speeds_.empty()) PlaceSpeeds();
     block_ = Block::kNone;
+  }
+
+  // The pattern's `speed` statement: row r lasts speeds_[r % n] ticks. An Fx effect goes on every row
+  // where the length changes (and on row 0), into the highest channel whose cell of that row is free.
+  void PlaceSpeeds() {
+    Pattern& p = patterns_[current_pattern_];
+    for (size_t row = 0; row < hsc::kRows; ++row) {
+      const int ticks = speeds_[row % speeds_.size()];
+      if (row > 0 && ticks == speeds_[(row - 1) % speeds_.size()]) continue;
+      bool placed = false;
+      for (size_t ch = hsc::kChannels; ch-- > 0 && !placed;) {
+        Cell& c = p[row][ch];
+        if (c.has_effect || (c.note & hsc::kSetInstrument)) continue;
+        c.effect = static_cast<uint8_t>(0xF0 | (ticks - 1));
+        c.has_effect = true;
+        placed = true;
+      }
+      if (!placed) {
+        line_ = speed_line_;
+        Fail("row " + std::to_string(row) + " has no channel without an effect for the speed");
+      }
+    }
   }
 
   void InstrumentLine(const std::vector<std::string_view>& w) {
@@ -337,7 +361,16 @@ class Compiler {
       c.has_effect = true;
       return;
     }
-    if (w.size() < 2 || w.size() > 3) Fail("expected '<channel> <track> [transpose]' or 'fx <row> <channel> <effect>'");
+    if (w[0] == "speed") {
+      if (w.size() < 2 || !speeds_.empty()) Fail("expected one 'speed <ticks> [<ticks> ...]' in a pattern");
+      if (hsc::kRows % (w.size() - 1) != 0) Fail("a speed cycle has 1, 2, 4, 8, 16, 32 or 64 row lengths");
+      for (size_t i = 1; i < w.size(); ++i) speeds_.push_back(Int(w[i], 1, 16, "a row's ticks"));
+      speed_line_ = line_;
+      return;
+    }
+    if (w.size() < 2 || w.size() > 3) {
+      Fail("expected '<channel> <track> [transpose]', 'fx <row> <channel> <effect>' or 'speed <ticks> ...'");
+    }
     const int ch = Int(w[0], 0, static_cast<int>(hsc::kChannels) - 1, "the channel");
     if (channels_used_.count(ch)) Fail("channel " + std::to_string(ch) + " already has a track in this pattern");
     channels_used_.insert(ch);
@@ -434,6 +467,8 @@ class Compiler {
   std::map<std::string, Track> tracks_;
   std::map<int, Pattern> patterns_;
   std::set<int> channels_used_;
+  std::vector<int> speeds_;  // the pattern's row lengths in ticks, in turn; empty without a speed statement
+  int speed_line_ = 0;
   std::vector<std::pair<uint8_t, int>> order_;
   int order_line_ = 0;
 };

@@ -9,6 +9,10 @@
 // 71 characters, run-length coded here; its coding must come out at exactly the token and byte counts
 // the layout gives. The song is taken as it stands and must have the song's size. Any source that does not
 // fit stops the build with a message naming the item, the file and the line.
+//
+// A source line with the fields {name...} and {line...} stands for one row per greeted group of
+// content/greetings.inc (the list the demo's scroller greets too): each field, from its "{" to its "}",
+// is the column the entry's text fills, left-aligned; a text longer than its column stops the build.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -26,6 +30,14 @@
 namespace {
 
 using pxo94nfo::InfoItem;
+
+struct Greeting {
+  const char* name;
+  const char* line;
+};
+constexpr Greeting kGreetings[] = {
+#include "content/greetings.inc"
+};
 
 struct Failure : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -87,20 +99,70 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// Puts text into the column of a line that a field "{key...}" marks; false when the line has no such field.
+bool FillField(std::string& line, const std::string& key, const std::string& text, const std::string& where) {
+  const size_t open = line.find("{" + key);
+  if (open == std::string::npos) return false;
+  const size_t close = line.find('}', open);
+  if (close == std::string::npos) throw Failure(where + ": the field {" + key + " has no closing }");
+  const size_t width = close - open + 1;
+  for (char ch : text) {
+    if (static_cast<unsigned char>(ch) < 0x20 || static_cast<unsigned char>(ch) >= 0x7F) {
+      throw Failure(where + ": \"" + text + "\" is not plain ASCII (content/greetings.inc)");
+    }
+  }
+  if (text.size() > width) {
+    throw Failure(where + ": \"" + text + "\" is " + std::to_string(text.size()) + " characters, its column " +
+                  std::to_string(width) + " (content/greetings.inc)");
+  }
+  std::string field = text;
+  field.resize(width, ' ');
+  line.replace(open, width, field);
+  return true;
+}
+
+struct SourceLine {
+  std::string text;
+  size_t number;  // its line in the source file, from 1
+};
+
+// The lines of a source with its greetings row expanded: one row per greeted group.
+std::vector<SourceLine> WithGreetings(const std::vector<std::string>& lines, const std::string& what) {
+  std::vector<SourceLine> out;
+  for (size_t r = 0; r < lines.size(); ++r) {
+    if (lines[r].find("{name") == std::string::npos) {
+      out.push_back({lines[r], r + 1});
+      continue;
+    }
+    const std::string where = what + " line " + std::to_string(r + 1);
+    for (const Greeting& g : kGreetings) {
+      std::string row = lines[r];
+      FillField(row, "name", g.name, where);
+      if (!FillField(row, "line", g.line, where)) throw Failure(where + ": a {name} field without a {line} field");
+      out.push_back({std::move(row), r + 1});
+    }
+  }
+  return out;
+}
+
 // rows x width characters of a text item.
 std::vector<std::vector<uint8_t>> TextRows(const std::string& dir, const InfoItem& item, uint8_t rows,
                                            uint8_t width) {
   const std::string path = dir + "/" + item.source;
-  const std::vector<std::string> lines = Lines(ReadFile(path, item.name));
   const std::string what = std::string(item.name) + " (" + item.source + ")";
+  const std::vector<std::string> source = Lines(ReadFile(path, item.name));
+  const std::vector<SourceLine> lines = WithGreetings(source, what);
   if (lines.size() != rows) {
-    throw Failure(what + ": " + std::to_string(lines.size()) + " lines, the item has " + std::to_string(rows) +
-                  " rows");
+    const std::string greetings = lines.size() == source.size() ? "" :
+        " (" + std::to_string(source.size()) + " in the file, the greetings row expanded to " +
+        std::to_string(std::size(kGreetings)) + ")";
+    throw Failure(what + ": " + std::to_string(lines.size()) + " lines" + greetings + ", the item has " +
+                  std::to_string(rows) + " rows");
   }
   std::vector<std::vector<uint8_t>> out;
   for (size_t r = 0; r < lines.size(); ++r) {
-    const std::string where = what + " line " + std::to_string(r + 1);
-    std::vector<uint8_t> row = ToCp437(lines[r], where);
+    const std::string where = what + " line " + std::to_string(lines[r].number);
+    std::vector<uint8_t> row = ToCp437(lines[r].text, where);
     if (row.size() > width) {
       throw Failure(where + ": " + std::to_string(row.size()) + " characters, the item is " +
                     std::to_string(width) + " wide");
@@ -165,7 +227,8 @@ void WriteSource(const std::vector<uint8_t>& block, const std::string& path) {
   if (std::rename(tmp.c_str(), path.c_str()) != 0) throw Failure("cannot write " + path);
 }
 
-// A song that plays nothing: empty instruments, an order list of one empty pattern, five empty patterns.
+// A song that plays nothing: empty instruments, an order list of one empty pattern, and as many empty
+// patterns as the viewer's song has.
 void WritePlaceholderSong(const std::string& path) {
   std::vector<uint8_t> song(pxo94nfo::kSongSize, 0);
   song[0x600] = 0x00;

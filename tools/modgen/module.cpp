@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <stdexcept>
 
@@ -54,6 +55,34 @@ double Seconds(const std::vector<const Grid*>& song, int& loop_position) {
   return seconds;
 }
 
+// The highest rate each sample is played at, by sample number: its notes at its finetune, raised by
+// arpeggios to their upper note; a pitch slide up (1xx) may reach the top of the range, period 113. A note
+// without a sample number plays the channel's last one. Vibrato's few cents are left out.
+std::array<double, kMaxSamples + 1> TopRates(const Score& score, const std::vector<const Grid*>& song) {
+  std::array<double, kMaxSamples + 1> top{};
+  std::array<int, kMaxSamples + 1> finetune{};
+  for (const SampleDef& s : score.samples) finetune[static_cast<size_t>(s.number)] = s.finetune;
+  std::array<int, kChannels> current{};
+  for (const Grid* g : song) {
+    for (const auto& row : *g) {
+      for (size_t c = 0; c < kChannels; ++c) {
+        const Cell& cell = row[c];
+        if (cell.sample != 0) current[c] = cell.sample;
+        const auto n = static_cast<size_t>(current[c]);
+        if (n == 0) continue;
+        double rate = 0;
+        if (cell.period != 0) rate = PeriodRate(cell.period);
+        if (cell.effect == 0 && cell.param != 0 && rate > 0) {
+          rate *= std::pow(2.0, std::max(cell.param >> 4, cell.param & 15) / 12.0);
+        }
+        if (cell.effect == 1 && cell.param != 0) rate = PeriodRate(113);
+        top[n] = std::max(top[n], rate * std::pow(2.0, finetune[n] / 96.0));
+      }
+    }
+  }
+  return top;
+}
+
 }  // namespace
 
 Module Build(const Score& score) {
@@ -95,11 +124,18 @@ Module Build(const Score& score) {
   out.assign(1084, 0);
   std::copy(score.title.begin(), score.title.end(), out.begin());
 
+  std::vector<const Grid*> song;
+  for (const std::string& name : score.order) song.push_back(&grids[static_cast<size_t>(number[name])]);
+  const std::array<double, kMaxSamples + 1> top_rates = TopRates(score, song);
+
   std::vector<SampleData> data(kMaxSamples);
   for (const SampleDef& s : score.samples) {
     SampleData d;
+    Playback playback;
+    playback.rate = s.alias.empty() ? kRateC2 : PeriodRate(s.alias_period);
+    playback.top_rate = std::max(playback.rate, top_rates[static_cast<size_t>(s.number)]);
     try {
-      d = Synthesise(s.kind);
+      d = Synthesise(s.kind, playback);
     } catch (const std::invalid_argument& e) {
       std::string kinds;
       for (const KindInfo& k : Kinds()) kinds += std::string(kinds.empty() ? "" : ", ") + k.kind;
@@ -140,8 +176,6 @@ Module Build(const Score& score) {
     for (int8_t v : d.data) out.push_back(static_cast<uint8_t>(v));
   }
 
-  std::vector<const Grid*> song;
-  for (const std::string& name : score.order) song.push_back(&grids[static_cast<size_t>(number[name])]);
   m.seconds = Seconds(song, m.loop_position);
   return m;
 }

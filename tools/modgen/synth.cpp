@@ -11,6 +11,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr double kMiddleC = 261.6255653005986;  // C4
 constexpr double kPeak = 0.94;                  // of full scale, after normalising
+// The band limit: what a sample holds sounds below kTopFrequency at its highest rate, and never above
+// kWidestLimit of the sample rate (cycles per sample).
+constexpr double kTopFrequency = 8000;
+constexpr double kWidestLimit = 0.42;
 
 double C(int octave) { return kMiddleC * std::pow(2.0, octave - 4); }
 int Samples(double seconds, double rate) { return 2 * static_cast<int>(std::lround(seconds * rate / 2)); }
@@ -79,6 +83,47 @@ class LowPass {
   double b_, y_ = 0;
 };
 
+// A second-order low-pass section (a biquad of the bilinear transform) with quality q.
+class Biquad {
+ public:
+  Biquad(double cutoff, double q, double rate) {
+    const double w = 2 * kPi * cutoff / rate, alpha = std::sin(w) / (2 * q), c = std::cos(w), a0 = 1 + alpha;
+    b0_ = (1 - c) / 2 / a0;
+    b1_ = (1 - c) / a0;
+    b2_ = b0_;
+    a1_ = -2 * c / a0;
+    a2_ = (1 - alpha) / a0;
+  }
+  double Next(double x) {
+    const double y = b0_ * x + b1_ * x1_ + b2_ * x2_ - a1_ * y1_ - a2_ * y2_;
+    x2_ = x1_;
+    x1_ = x;
+    y2_ = y1_;
+    y1_ = y;
+    return y;
+  }
+
+ private:
+  double b0_, b1_, b2_, a1_, a2_, x1_ = 0, x2_ = 0, y1_ = 0, y2_ = 0;
+};
+
+// A fourth-order Butterworth low-pass over a whole one-shot: what is left above the cutoff falls by 24 dB
+// an octave.
+void LowPass4(std::vector<double>& v, double cutoff, double rate) {
+  if (cutoff >= 0.5 * rate) return;
+  Biquad a(cutoff, 0.5412, rate), b(cutoff, 1.3066, rate);
+  for (double& x : v) x = b.Next(a.Next(x));
+}
+
+// The gain of a partial at nu cycles per sample under a band limit: 1 up to 70% of the limit, then a
+// raised cosine down to 0 at it, so no partial appears or vanishes abruptly from one instrument to the next.
+double Taper(double nu, double limit) {
+  const double knee = 0.7 * limit;
+  if (nu <= knee) return 1.0;
+  if (nu >= limit) return 0.0;
+  return 0.5 + 0.5 * std::cos(kPi * (nu - knee) / (limit - knee));
+}
+
 // Removes the mean of the looped part (a loop with an offset would hum at the loop rate), scales to
 // the peak and rounds to 8 bits; the first two bytes become 0.
 SampleData Finish(std::vector<double> v, uint32_t loop_start, uint32_t loop_length) {
@@ -119,7 +164,7 @@ double Smooth(double x) {
 // --- Pitched, looped instruments ----------------------------------------------------------------------
 
 // A plucked bass: a bright saw whose brightness and level fall over the attack, then a steady loop.
-SampleData Bass() {
+SampleData Bass(double limit) {
   const double rate = kRateC2;
   const double wanted = rate / C(2);
   const Loop loop = FindLoop(wanted, 512, 4096);
@@ -131,7 +176,7 @@ SampleData Bass() {
     if (t >= end) return 0.0;
     return (std::exp(-t / tau) - std::exp(-end / tau)) / (1 - std::exp(-end / tau));
   };
-  const int harmonics = static_cast<int>(0.45 * period);
+  const int harmonics = static_cast<int>(limit * period);
   std::vector<double> v(static_cast<size_t>(attack + loop.length));
   for (size_t n = 0; n < v.size(); ++n) {
     const double t = static_cast<double>(n) / rate;
@@ -140,7 +185,7 @@ SampleData Bass() {
     const double level = (0.62 + 0.38 * f) * std::min(1.0, t / 0.0015);
     double x = 0.6 * std::sin(2 * kPi * n / period);  // extra weight on the fundamental
     for (int h = 1; h <= harmonics; ++h) {
-      x += std::exp(-(h - 1) / bright) / h * std::sin(2 * kPi * h * n / period);
+      x += Taper(h / period, limit) * std::exp(-(h - 1) / bright) / h * std::sin(2 * kPi * h * n / period);
     }
     v[n] = level * x;
   }
@@ -149,7 +194,7 @@ SampleData Bass() {
 
 // A string pad holding a whole chord (minor or major, just intonation) with three slightly detuned voices
 // per chord tone and the root an octave below: it beats once a loop, so the loop is seamless.
-SampleData Pad(bool major) {
+SampleData Pad(bool major, double limit) {
   const double rate = kRateC2;
   const double wanted = rate / C(4);
   // The root's cycles in the loop: a multiple of 20, so that thirds (6/5, 5/4) and fifths (3/2) of it and
@@ -167,8 +212,8 @@ SampleData Pad(bool major) {
       const int cycles = tones[t] + detune;
       const double weight = weights[t] * (detune == 0 ? 1.0 : 0.7);
       const double phase = 0.37 * t + 1.3 * detune;
-      for (int h = 1; cycles * h * 2.2 < length; ++h) {
-        const double a = weight * std::exp(-h / 4.5) / h;
+      for (int h = 1; cycles * h < limit * length; ++h) {
+        const double a = Taper(cycles * h / length, limit) * weight * std::exp(-h / 4.5) / h;
         const double w = 2 * kPi * cycles * h / length;
         for (size_t n = 0; n < v.size(); ++n) v[n] += a * std::sin(w * static_cast<double>(n) + phase * h);
       }
@@ -179,7 +224,7 @@ SampleData Pad(bool major) {
 }
 
 // The chip square of arpeggio chords: odd harmonics, slightly rounded.
-SampleData Square() {
+SampleData Square(double limit) {
   const double rate = kRateC2;
   const Loop loop = FindLoop(rate / C(4), 64, 4096);
   const double period = loop.period();
@@ -187,14 +232,16 @@ SampleData Square() {
   std::vector<double> v(static_cast<size_t>(attack + loop.length));
   for (size_t n = 0; n < v.size(); ++n) {
     double x = 0;
-    for (int h = 1; h < 0.45 * period; h += 2) x += std::exp(-h / 18.0) / h * std::sin(2 * kPi * h * n / period);
+    for (int h = 1; h < limit * period; h += 2) {
+      x += Taper(h / period, limit) * std::exp(-h / 18.0) / h * std::sin(2 * kPi * h * n / period);
+    }
     v[n] = x * std::min(1.0, static_cast<double>(n) / attack);
   }
   return Finish(std::move(v), static_cast<uint32_t>(attack), static_cast<uint32_t>(loop.length));
 }
 
 // The lead: a pulse whose width swings slowly (one swing a loop), with a little bite at the start.
-SampleData Lead() {
+SampleData Lead(double limit) {
   const double rate = kRateC2;
   const Loop loop = FindLoop(rate / C(4), 4400, 6000);
   const double period = loop.period();
@@ -205,8 +252,8 @@ SampleData Lead() {
     const double width = 0.29 + 0.13 * std::sin(2 * kPi * static_cast<double>(n) / loop.length);
     const double bite = 1.0 - Smooth(t / (attack / rate));  // brighter during the attack
     double x = 0;
-    for (int h = 1; h < 0.45 * period; ++h) {
-      const double roll = std::exp(-h / (7.0 + 10.0 * bite));
+    for (int h = 1; h < limit * period; ++h) {
+      const double roll = Taper(h / period, limit) * std::exp(-h / (7.0 + 10.0 * bite));
       x += roll * std::sin(kPi * h * width) / h * std::sin(2 * kPi * h * n / period);
     }
     v[n] = x * std::min(1.0, t / 0.003) * (0.85 + 0.15 * bite);
@@ -215,7 +262,7 @@ SampleData Lead() {
 }
 
 // A bell: inharmonic partials, each with its own decay; a one-shot.
-SampleData Bell() {
+SampleData Bell(double limit) {
   const double rate = kRateC2;
   const double f = C(5);
   struct Partial { double ratio, amplitude, decay; };
@@ -224,10 +271,11 @@ SampleData Bell() {
   };
   std::vector<double> v(static_cast<size_t>(Samples(1.6, rate)), 0.0);
   for (const Partial& p : partials) {
-    if (p.ratio * f > 0.45 * rate) continue;
+    const double gain = Taper(p.ratio * f / rate, limit);
+    if (gain == 0) continue;
     for (size_t n = 0; n < v.size(); ++n) {
       const double t = static_cast<double>(n) / rate;
-      v[n] += p.amplitude * std::exp(-t / p.decay) * std::sin(2 * kPi * p.ratio * f * t);
+      v[n] += gain * p.amplitude * std::exp(-t / p.decay) * std::sin(2 * kPi * p.ratio * f * t);
     }
   }
   for (size_t n = 0; n < v.size(); ++n) v[n] *= std::min(1.0, static_cast<double>(n) / 8);
@@ -235,10 +283,9 @@ SampleData Bell() {
   return Finish(std::move(v), 0, 0);
 }
 
-// --- Drums (for playback at C-3) ----------------------------------------------------------------------
+// --- Drums (for playback at `rate`; each ends under the band limit) ------------------------------------
 
-SampleData Kick() {
-  const double rate = kRateC3;
+SampleData Kick(double rate, double limit) {
   std::vector<double> v(static_cast<size_t>(Samples(0.42, rate)));
   Noise noise(0x4B1C);
   LowPass click_filter(3000, rate);
@@ -251,12 +298,12 @@ SampleData Kick() {
     const double click = click_filter.Next(noise.Next()) * std::exp(-t / 0.004) * 0.9;
     v[n] = std::tanh(1.8 * (body + click));
   }
+  LowPass4(v, limit * rate, rate);
   FadeTail(v, Samples(0.06, rate));
   return Finish(std::move(v), 0, 0);
 }
 
-SampleData Snare() {
-  const double rate = kRateC3;
+SampleData Snare(double rate, double limit) {
   std::vector<double> v(static_cast<size_t>(Samples(0.32, rate)));
   Noise noise(0x5A4E);
   HighPass hp(900, rate);
@@ -268,13 +315,14 @@ SampleData Snare() {
     const double rattle = lp.Next(hp.Next(noise.Next())) * 1.5 * std::exp(-t / 0.085);
     v[n] = (body + rattle) * std::min(1.0, t / 0.0006);
   }
+  LowPass4(v, limit * rate, rate);
   FadeTail(v, Samples(0.08, rate));
   return Finish(std::move(v), 0, 0);
 }
 
-// Metal: the sum of six square waves at unrelated pitches and some noise, high-passed.
-std::vector<double> Metal(double seconds, double decay, uint32_t seed) {
-  const double rate = kRateC3;
+// Metal: the sum of six square waves at unrelated pitches (their odd partials up to the band limit) and
+// some noise, high-passed, then low-passed at the limit.
+std::vector<double> Metal(double seconds, double decay, uint32_t seed, double rate, double limit) {
   const double pitches[] = {411, 609, 739, 1045, 1080, 1600};
   std::vector<double> v(static_cast<size_t>(Samples(seconds, rate)));
   Noise noise(seed);
@@ -282,28 +330,30 @@ std::vector<double> Metal(double seconds, double decay, uint32_t seed) {
   for (size_t n = 0; n < v.size(); ++n) {
     const double t = static_cast<double>(n) / rate;
     double metal = 0;
-    for (double p : pitches) metal += std::sin(2 * kPi * p * t) > 0 ? 1 : -1;
+    for (double p : pitches) {
+      for (int h = 1; h * p < limit * rate; h += 2) metal += 4 / kPi / h * std::sin(2 * kPi * h * p * t);
+    }
     const double x = 0.12 * metal + 0.9 * noise.Next();
     v[n] = hp2.Next(hp1.Next(x)) * std::exp(-t / decay) * std::min(1.0, t / 0.0004);
   }
+  LowPass4(v, limit * rate, rate);
   return v;
 }
 
-SampleData Hat() {
-  std::vector<double> v = Metal(0.09, 0.018, 0x4A7);
-  FadeTail(v, Samples(0.03, kRateC3));
+SampleData Hat(double rate, double limit) {
+  std::vector<double> v = Metal(0.09, 0.018, 0x4A7, rate, limit);
+  FadeTail(v, Samples(0.03, rate));
   return Finish(std::move(v), 0, 0);
 }
 
-SampleData OpenHat() {
-  std::vector<double> v = Metal(0.5, 0.13, 0x0BE7);
-  FadeTail(v, Samples(0.12, kRateC3));
+SampleData OpenHat(double rate, double limit) {
+  std::vector<double> v = Metal(0.5, 0.13, 0x0BE7, rate, limit);
+  FadeTail(v, Samples(0.12, rate));
   return Finish(std::move(v), 0, 0);
 }
 
-SampleData Crash() {
-  const double rate = kRateC3;
-  std::vector<double> v = Metal(1.9, 0.55, 0xC8A5);
+SampleData Crash(double rate, double limit) {
+  std::vector<double> v = Metal(1.9, 0.55, 0xC8A5, rate, limit);
   // A crash has more body than a hat: some lower noise under the metal.
   Noise noise(0x77);
   HighPass hp(1800, rate);
@@ -311,12 +361,12 @@ SampleData Crash() {
     const double t = static_cast<double>(n) / rate;
     v[n] += 0.35 * hp.Next(noise.Next()) * std::exp(-t / 0.35);
   }
+  LowPass4(v, limit * rate, rate);
   FadeTail(v, Samples(0.4, rate));
   return Finish(std::move(v), 0, 0);
 }
 
-SampleData Tom() {
-  const double rate = kRateC3;
+SampleData Tom(double rate, double limit) {
   std::vector<double> v(static_cast<size_t>(Samples(0.55, rate)));
   Noise noise(0x7031);
   LowPass lp(2500, rate);
@@ -328,29 +378,35 @@ SampleData Tom() {
     const double hit = lp.Next(noise.Next()) * std::exp(-t / 0.01) * 0.5;
     v[n] = std::tanh(1.3 * (body + hit)) * std::min(1.0, t / 0.0006);
   }
+  LowPass4(v, limit * rate, rate);
   FadeTail(v, Samples(0.12, rate));
   return Finish(std::move(v), 0, 0);
 }
 
 struct KindEntry {
   KindInfo info;
-  SampleData (*make)();
+  SampleData (*make)(const Playback& p, double limit);
+  // Cymbals keep their sizzle up to the sample's Nyquist frequency: made for a high rate (B-3 in the
+  // tune), what they hold above 14 kHz is real sound that outweighs the images of what lies below it.
+  bool cymbal = false;
 };
 
 const std::vector<KindEntry>& Table() {
   static const std::vector<KindEntry> table = {
-      {{"bass", "plucked saw bass, C-2 sounds C2, sustains in its loop"}, Bass},
-      {{"padminor", "string pad of a minor chord on the note, C-2 sounds C4 minor"}, [] { return Pad(false); }},
-      {{"padmajor", "string pad of a major chord on the note, C-2 sounds C4 major"}, [] { return Pad(true); }},
-      {{"square", "chip square for arpeggios, C-2 sounds C4"}, Square},
-      {{"lead", "pulse lead with a slow width swing, C-2 sounds C4"}, Lead},
-      {{"bell", "bell, one-shot of 1.6 s, C-2 sounds C5"}, Bell},
-      {{"kick", "bass drum, for C-3"}, Kick},
-      {{"snare", "snare drum, for C-3"}, Snare},
-      {{"hat", "closed hi-hat, for C-3"}, Hat},
-      {{"openhat", "open hi-hat, for C-3"}, OpenHat},
-      {{"crash", "crash cymbal, for C-3"}, Crash},
-      {{"tom", "tom, C-3 high, lower notes lower"}, Tom},
+      {{"bass", "plucked saw bass, C-2 sounds C2, sustains in its loop"}, [](const Playback&, double l) { return Bass(l); }},
+      {{"padminor", "string pad of a minor chord on the note, C-2 sounds C4 minor"},
+       [](const Playback&, double l) { return Pad(false, l); }},
+      {{"padmajor", "string pad of a major chord on the note, C-2 sounds C4 major"},
+       [](const Playback&, double l) { return Pad(true, l); }},
+      {{"square", "chip square for arpeggios, C-2 sounds C4"}, [](const Playback&, double l) { return Square(l); }},
+      {{"lead", "pulse lead with a slow width swing, C-2 sounds C4"}, [](const Playback&, double l) { return Lead(l); }},
+      {{"bell", "bell, one-shot of 1.6 s, C-2 sounds C5"}, [](const Playback&, double l) { return Bell(l); }},
+      {{"kick", "bass drum"}, [](const Playback& p, double l) { return Kick(p.rate, l); }},
+      {{"snare", "snare drum"}, [](const Playback& p, double l) { return Snare(p.rate, l); }},
+      {{"hat", "closed hi-hat"}, [](const Playback& p, double l) { return Hat(p.rate, l); }, true},
+      {{"openhat", "open hi-hat"}, [](const Playback& p, double l) { return OpenHat(p.rate, l); }, true},
+      {{"crash", "crash cymbal"}, [](const Playback& p, double l) { return Crash(p.rate, l); }, true},
+      {{"tom", "tom, lower at lower notes"}, [](const Playback& p, double l) { return Tom(p.rate, l); }},
   };
   return table;
 }
@@ -366,9 +422,14 @@ const std::vector<KindInfo>& Kinds() {
   return kinds;
 }
 
-SampleData Synthesise(const std::string& kind) {
+double BandLimit(double top_rate) { return std::min(kWidestLimit, kTopFrequency / top_rate); }
+
+SampleData Synthesise(const std::string& kind, const Playback& playback) {
   for (const KindEntry& e : Table()) {
-    if (kind == e.info.kind) return e.make();
+    if (kind == e.info.kind) {
+      const double top_rate = std::max(playback.top_rate, playback.rate);
+      return e.make(playback, e.cymbal ? 0.5 : BandLimit(top_rate));
+    }
   }
   throw std::invalid_argument("no instrument kind '" + kind + "'");
 }
