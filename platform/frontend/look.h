@@ -83,8 +83,10 @@ struct CrtParameters {
   double mask_fade_from_px = 2.0;
   double mask_fade_to_px = 3.0;
   // Halation: the share of the light scattered in the glass and the spread of the scattered light (a
-  // Gaussian's sigma; the faceplate's 10 mm of glass spreads it over a few mm).
-  double halation = 0.04;
+  // Gaussian's sigma; the faceplate's 10 mm of glass spreads it over a few mm). A share of 4% made the
+  // black inside the viewer's large white letters a visible grey (code 50); 2.5% keeps the glow round
+  // bright text and leaves black areas dark beyond a few mm.
+  double halation = 0.025;
   double halation_sigma_mm = 3.0;
   // The tube's bulge: 0 is flat; 0.05 bends the corners in by 5% of the half-size.
   double curvature = 0.0;
