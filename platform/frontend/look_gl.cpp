@@ -95,7 +95,7 @@ struct GlLook::Functions {
   }
 };
 
-std::unique_ptr<GlLook> GlLook::Create(SDL_Window* window, std::string& why) {
+std::unique_ptr<GlLook> GlLook::Create(SDL_Window* window, std::string& why, bool software) {
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -109,17 +109,25 @@ std::unique_ptr<GlLook> GlLook::Create(SDL_Window* window, std::string& why) {
     why = std::string("OpenGL: ") + SDL_GetError();
     return nullptr;
   }
-  if (!look->Init(why)) return nullptr;
+  if (!look->Init(why, software)) return nullptr;
   return look;
 }
 
-bool GlLook::Init(std::string& why) {
+bool GlLook::Init(std::string& why, bool software) {
   gl_ = std::make_unique<Functions>();
   if (!gl_->Load()) {
     why = "OpenGL 3.3 functions are missing";
     return false;
   }
   if (const auto* name = gl_->GetString(GL_RENDERER)) renderer_ = reinterpret_cast<const char*>(name);
+  if (!software) {
+    for (const char* soft : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"}) {
+      if (renderer_.find(soft) != std::string::npos) {
+        why = "OpenGL is done by the processor (" + renderer_ + ")";
+        return false;
+      }
+    }
+  }
   const auto compile = [&](GLenum type, const char* body) -> unsigned {
     const unsigned shader = gl_->CreateShader(type);
     const char* parts[] = {"#version 330 core\n", body};

@@ -21,8 +21,9 @@ namespace pc::look {
 class GlLook {
  public:
   // Makes an OpenGL 3.3 core context on window (created with SDL_WINDOW_OPENGL) and the shader.
-  // Returns null and sets why when OpenGL is not usable.
-  static std::unique_ptr<GlLook> Create(SDL_Window* window, std::string& why);
+  // Returns null and sets why when OpenGL is not usable, or when it is done by the processor (Mesa's
+  // llvmpipe and the like) and software is false.
+  static std::unique_ptr<GlLook> Create(SDL_Window* window, std::string& why, bool software = true);
   ~GlLook();
   GlLook(const GlLook&) = delete;
   GlLook& operator=(const GlLook&) = delete;
@@ -40,7 +41,7 @@ class GlLook {
  private:
   struct Functions;
   GlLook() = default;
-  bool Init(std::string& why);
+  bool Init(std::string& why, bool software);
 
   SDL_GLContext context_ = nullptr;
   std::unique_ptr<Functions> gl_;

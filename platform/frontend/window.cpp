@@ -120,9 +120,8 @@ Window::Window(const Options& options, Machine& machine)
   // The looks' shader, where OpenGL can run it: with a graphics card always, with OpenGL on the processor
   // for crt alone (sharp costs less drawn by the processor into the window's surface).
   std::string why;
-  gl_ = look::GlLook::Create(window_, why);
+  gl_ = look::GlLook::Create(window_, why, look_ == look::Look::kCrt);
   KeepLibrariesLoaded();
-  if (gl_ && look_ == look::Look::kSharp && SoftwareGl()) gl_.reset();
   if (!gl_ && look_ == look::Look::kCrt) {
     std::fprintf(stderr, "%s: --look crt needs OpenGL 3.3 (%s); showing the sharp look\n", program_.c_str(),
                  why.c_str());

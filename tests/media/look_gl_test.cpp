@@ -44,6 +44,11 @@ std::vector<uint32_t> Card(int w, int h) {
 // 255 in a channel, at the window sizes of 1280x960 and 1920x1440, for both looks and both frame
 // widths.
 TEST(GlLook, ShaderMatchesTheReference) {
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer build unwinds a stack at each allocation from the unwind tables (see window.cpp), and
+  // llvmpipe's compiler allocates while it holds the unwinder's lock to register its code: a deadlock.
+  GTEST_SKIP() << "llvmpipe cannot compile shaders under the sanitizer's slow unwinder";
+#endif
   testsupport::XServer server(2000, 1500);
   ASSERT_TRUE(server.ok()) << server.error();
   ::setenv("DISPLAY", server.display().c_str(), 1);
