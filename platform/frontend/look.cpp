@@ -202,24 +202,29 @@ void LookRenderer::DrawSharp(std::span<const uint32_t> source, int width, int he
     sharp_y_ = MakeSharpAxis(height, out_height);
     std::copy(key, key + 4, sharp_key_);
   }
+  // Each source row along x once, then each output row from one or two of those.
+  rows_.resize(static_cast<size_t>(height) * out_width);
+  ParallelFor(height, threads_, [&](int begin, int end) {
+    for (int y = begin; y < end; ++y) {
+      const uint32_t* src = source.data() + static_cast<size_t>(y) * width;
+      uint32_t* row = rows_.data() + static_cast<size_t>(y) * out_width;
+      for (int x = 0; x < out_width; ++x) {
+        const uint32_t fx = sharp_x_.fixed[x];
+        row[x] = fx == 0 ? src[sharp_x_.first[x]] : Lerp(src[sharp_x_.first[x]], src[sharp_x_.second[x]], fx);
+      }
+    }
+  });
   ParallelFor(out_height, threads_, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       uint32_t* dst = out.data() + static_cast<size_t>(y) * out_width;
+      const uint32_t* r0 = rows_.data() + static_cast<size_t>(sharp_y_.first[y]) * out_width;
       const uint32_t fy = sharp_y_.fixed[y];
-      // A row made of the same source rows as the one above is that row again.
-      if (y > begin && sharp_y_.first[y] == sharp_y_.first[y - 1] && sharp_y_.second[y] == sharp_y_.second[y - 1] &&
-          fy == sharp_y_.fixed[y - 1]) {
-        std::copy(dst - out_width, dst, dst);
+      if (fy == 0) {
+        std::copy(r0, r0 + out_width, dst);
         continue;
       }
-      const uint32_t* r0 = source.data() + static_cast<size_t>(sharp_y_.first[y]) * width;
-      const uint32_t* r1 = source.data() + static_cast<size_t>(sharp_y_.second[y]) * width;
-      for (int x = 0; x < out_width; ++x) {
-        const int s0 = sharp_x_.first[x], s1 = sharp_x_.second[x];
-        const uint32_t fx = sharp_x_.fixed[x];
-        const uint32_t top = fx == 0 ? r0[s0] : Lerp(r0[s0], r0[s1], fx);
-        dst[x] = fy == 0 ? top : Lerp(top, fx == 0 ? r1[s0] : Lerp(r1[s0], r1[s1], fx), fy);
-      }
+      const uint32_t* r1 = rows_.data() + static_cast<size_t>(sharp_y_.second[y]) * out_width;
+      for (int x = 0; x < out_width; ++x) dst[x] = Lerp(r0[x], r1[x], fy);
     }
   });
 }

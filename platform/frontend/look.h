@@ -164,6 +164,7 @@ class LookRenderer {
   // Sharp: the axes of the last sizes.
   int sharp_key_[4] = {};
   SharpAxis sharp_x_, sharp_y_;
+  std::vector<uint32_t> rows_;          // the source's rows scaled along x
 
   // Crt: tables of the last sizes.
   int crt_key_[4] = {};
