@@ -106,8 +106,12 @@ void Machine::Service() {
     for (;;) {
       next = stop_time_.value_or(INT64_MAX);
       for (TimedDevice* d : timed_) {
-        if (d->NextEvent() <= now_) d->RunUntil(now_);
-        next = std::min(next, d->NextEvent());
+        Picos event = d->NextEvent();
+        if (event <= now_) {
+          d->RunUntil(now_);
+          event = d->NextEvent();
+        }
+        next = std::min(next, event);
       }
       if (next > now_ || (stop_time_ && next == *stop_time_)) break;
     }

@@ -32,15 +32,6 @@ void Pic::Out(uint16_t port, uint8_t value) {
   }
 }
 
-std::optional<int> Pic::Pending() const {
-  const uint8_t ready = static_cast<uint8_t>(irr_ & ~imr_);
-  for (int i = 0; i < 8; ++i) {
-    if (isr_ & (1u << i)) return std::nullopt;  // something of higher or equal priority is in service
-    if (ready & (1u << i)) return i;
-  }
-  return std::nullopt;
-}
-
 uint8_t Pic::Acknowledge(int irq) {
   irr_ = static_cast<uint8_t>(irr_ & ~(1u << irq));
   isr_ = static_cast<uint8_t>(isr_ | (1u << irq));

@@ -23,7 +23,16 @@ class Pic : public Machine::PortDevice {
 
   void Raise(int irq) { irr_ |= static_cast<uint8_t>(1u << irq); }
   // The line that would be delivered now, if any (highest priority, unmasked, above anything in service).
-  std::optional<int> Pending() const;
+  // (Asked after every step of the clock, so kept inline.)
+  std::optional<int> Pending() const {
+    const uint8_t ready = static_cast<uint8_t>(irr_ & ~imr_);
+    if (!ready) return std::nullopt;
+    for (int i = 0; i < 8; ++i) {
+      if (isr_ & (1u << i)) return std::nullopt;  // something of higher or equal priority is in service
+      if (ready & (1u << i)) return i;
+    }
+    return std::nullopt;
+  }
   // The processor acknowledges: request cleared, line in service; returns the interrupt vector number.
   uint8_t Acknowledge(int irq);
   uint8_t mask() const { return imr_; }

@@ -85,6 +85,34 @@ HscKit::~HscKit() {
   if (playing_) machine_.SetVector(kUserTick, old_tick_);
 }
 
+namespace {
+
+// Whether the player can play the song of length bytes within its own tables. As it loads, the player
+// makes every order entry that names no pattern of the song (beyond the patterns the length holds, or
+// past pattern 31h) the song's end; at the end it goes on at entry 0, and at a jump at the entry jumped to,
+// taking either as a pattern number without a further look. So entry 0 and every entry a jump leads to
+// must be a pattern; and a cell that sets an instrument must name one of the 128.
+bool PlayerCanPlay(const uint8_t* song, size_t length) {
+  const size_t patterns = (length - hsc::kPatternOffset) / hsc::kPatternBytes;
+  std::array<uint8_t, hsc::kOrderLength> order{};
+  for (size_t i = 0; i < order.size(); ++i) {
+    const uint8_t e = song[hsc::kOrderOffset + i];
+    order[i] = (e & 0x7F) > 0x31 || (e & 0x7Fu) >= patterns ? hsc::kOrderEnd : e;
+  }
+  const auto pattern = [&](size_t i) { return i < order.size() && order[i] < hsc::kOrderJump; };
+  if (!pattern(0)) return false;
+  for (const uint8_t e : order) {
+    if (e >= hsc::kOrderJump && e != hsc::kOrderEnd && !pattern(e & 0x7F)) return false;
+  }
+  for (size_t cell = 0; cell < patterns * hsc::kRows * hsc::kChannels; ++cell) {
+    const uint8_t* c = song + hsc::kPatternOffset + 2 * cell;
+    if ((c[0] & hsc::kSetInstrument) && c[1] >= hsc::kInstruments) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 size_t HscKit::SongLength(const uint8_t* song) {
   size_t highest = 0;
   for (size_t i = 0; i < hsc::kOrderPositions; ++i) {
@@ -111,6 +139,10 @@ void HscKit::Start(pc::Regs& r) {
   if (!song) return;
   const size_t length = SongLength(song);
   if (length > hsc::SongBytes(hsc::kMaxPatterns)) return;  // a pattern the player has no room for
+  if (!PlayerCanPlay(song, length)) {
+    machine_.Trace("HSC kit: a song the player cannot play");
+    return;
+  }
   // Loading initialises the chip and sets every channel's instrument, through the ports.
   SongProvider provider(song, length);
   if (!player_->load(kSongName, provider)) {

@@ -8,7 +8,8 @@
 // timer tick (interrupt 1Ch, through DOS functions 35h and 25h) and from then on plays one player update
 // per BIOS timer tick, about 18.2 a second, looping the song, with no further call. Function 2 puts the
 // previous interrupt 1Ch vector back and silences the OPL2. Function 0 returns with carry set when the
-// bytes are no HSC song (nothing is hooked then).
+// bytes are no HSC song, or one the player would play outside its tables (an order entry the end or a
+// jump leads to that is no pattern, an instrument number past 127): nothing is hooked then.
 //
 // The player is AdPlug's HSC player. It reads the song through a file provider of the kit over the
 // song's memory: the song's length is taken from its order list (the instruments, the order list and the

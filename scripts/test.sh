@@ -24,11 +24,17 @@ if [ -n "$(find fuzz -name '*.cpp' -print -quit)" ]; then
   CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DPXO_FUZZ=ON -DPXO_TESTS=OFF \
     -DPXO_BENCHMARKS=OFF >/dev/null
   cmake --build build/fuzz -j"$jobs"
+  # Each harness starts from its seed files in the repository (fuzz/<name>/seeds) and the corpus it grew
+  # in earlier runs (build/fuzz/corpus/<harness>), into which it writes what it finds new.
   for harness in build/fuzz/fuzz/fuzz_*; do
     [ -x "$harness" ] || continue
-    corpus="build/fuzz/corpus/$(basename "$harness")"
+    name=$(basename "$harness")
+    corpus="build/fuzz/corpus/$name"
     mkdir -p "$corpus"
-    "$harness" -max_total_time=20 -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+    echo "-- $name"
+    # Its coverage and executions (a crash ends the harness with an error, and the script with it).
+    "$harness" -max_total_time=20 -print_final_stats=1 "$corpus" "fuzz/${name#fuzz_}/seeds" 2>&1 |
+      { grep -E '^#[0-9]+[[:space:]]+DONE|ERROR|SUMMARY|deadly|average_exec_per_sec' || true; }
   done
 fi
 

@@ -135,4 +135,19 @@ if ! grep -q '^OUT .*is still on the same drive!' "$work/again.console"; then
   exit 1
 fi
 echo "web-test: the second visit greets \"$(sed -n 's/^OUT .*\(This copy.*drive!\).*/\1/p' "$work/again.console")\""
+echo "== web-test: a link with values the page does not know"
+browse links "program=pxo94nfo&present=sharp&colour=red&autostart=1&headless=1&args=--until%200.5" "$work/profile-links" 60
+for note in 'present=sharp is not one of blend, nearest, native: blend instead' 'unknown link parameter colour: left out'; do
+  if ! grep -qF "NOTE $note" "$work/links.console"; then
+    echo "web-test: links: no note \"$note\":" >&2
+    cat "$work/links.console" >&2
+    exit 1
+  fi
+done
+if ! grep -q '^DONE 0$' "$work/links.console"; then
+  echo "web-test: links: the run did not end well:" >&2
+  tail -n 5 "$work/links.console" >&2
+  exit 1
+fi
+echo "web-test: links: the unknown values were left out with a note each, and the run went on"
 echo "web-test: all passed"

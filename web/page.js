@@ -12,7 +12,9 @@
 //   shot=N           the canvas as a PNG on the console ("SHOT <frame> <data URL>") when it first shows
 //                    frame N or a later one
 // The program's standard output (the console text) comes on the console as "OUT <line>"; the end of a
-// run is a console line "DONE <exit code>", after "REPORT <the player's counts>".
+// run is a console line "DONE <exit code>", after "REPORT <the player's counts>". A parameter the page
+// does not know, or a value not in its menu, is left out (the menu keeps its default) with a line in the
+// status that stays above the run's, and on the console as "NOTE <line>".
 "use strict";
 
 const $ = (id) => document.getElementById(id);
@@ -21,9 +23,40 @@ const canvas = $("screen");
 const context = canvas.getContext("2d");
 let running = false;
 
+// What the page made of its link, shown above every status.
+const linkNotes = [];
+const firstStatus = $("status").textContent;
+
 function status(text) {
-  $("status").textContent = text;
+  $("status").textContent = [...linkNotes, text].join("\n");
 }
+
+function noteLink(text) {
+  linkNotes.push(text);
+  console.log(`NOTE ${text}`);
+  status(firstStatus);
+}
+
+// A text a note may show: printable, and not too long.
+function shown(value) {
+  const printable = value.replace(/[^\x20-\x7e]/g, "?");
+  return printable.length > 40 ? `${printable.slice(0, 40)}...` : printable;
+}
+
+// The link's value for a menu, when it is one of the menu's; else the default stays, with a note.
+function chooseFromLink(name) {
+  if (!params.has(name)) return;
+  const menu = $(name);
+  const value = params.get(name);
+  const values = [...menu.options].map((o) => o.value);
+  if (values.includes(value)) {
+    menu.value = value;
+  } else {
+    noteLink(`${name}=${shown(value)} is not one of ${values.join(", ")}: ${menu.value} instead`);
+  }
+}
+
+const knownParams = ["program", "autostart", "args", "fetch", "log", "present", "shot", "headless"];
 
 // The keyboard's keys by the browser's key codes; the names are the machine's.
 function keyName(code) {
@@ -278,7 +311,14 @@ $("start").addEventListener("click", () => start().catch((e) => {
   $("start").disabled = false;
 }));
 $("fullscreen").addEventListener("click", () => $("stage").requestFullscreen().catch(() => {}));
-if (params.has("program")) $("program").value = params.get("program");
-if (params.has("present")) $("present").value = params.get("present");
+for (const name of new Set(params.keys())) {
+  if (!knownParams.includes(name)) noteLink(`unknown link parameter ${shown(name)}: left out`);
+}
+if (params.has("shot") && !/^[0-9]+$/.test(params.get("shot"))) {
+  noteLink(`shot=${shown(params.get("shot"))} is no frame number: no picture taken`);
+  params.delete("shot");
+}
+chooseFromLink("program");
+chooseFromLink("present");
 showChoices();
 if (params.has("autostart")) $("start").click();

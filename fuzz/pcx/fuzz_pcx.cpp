@@ -4,8 +4,12 @@
 
 #include <vector>
 
+// Inputs up to 4 KB: enough for every path of the decoders (a header, runs that fill a whole 320x200
+// picture, the palette), and a run each stays short: a larger input only makes each run slower.
+constexpr size_t kMaxInput = 4096;
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size < 2) return 0;
+  if (size < 2 || size > kMaxInput) return 0;
   const uint8_t mode = data[0];
   const uint8_t place = data[1];
   data += 2;

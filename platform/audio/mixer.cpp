@@ -18,12 +18,15 @@ void Mixer::AddSink(Sink* sink) { sinks_.push_back(sink); }
 void Mixer::RemoveSink(Sink* sink) { std::erase(sinks_, sink); }
 
 void Mixer::RunUntil(Picos now) {
+  if (now <= done_time_) return;  // SamplesBefore(now) <= done_
   const int64_t target = SamplesBefore(now);
   while (done_ < target) {
     const int64_t count = std::min(target - done_, kBlockSamples);
     RenderBlock(done_, count);
     done_ += count;
   }
+  done_time_ = SampleTime(done_);
+  next_event_ = SampleTime(done_ + kBlockSamples);
 }
 
 void Mixer::RenderBlock(int64_t first, int64_t count) {

@@ -73,7 +73,7 @@ class Mixer : public Machine::TimedDevice {
 
   // Produces every sample before now that has not been produced yet.
   void RunUntil(Picos now) override;
-  Picos NextEvent() const override { return SampleTime(done_ + kBlockSamples); }
+  Picos NextEvent() const override { return next_event_; }
 
   // The number of samples produced so far (all samples before SampleTime(SamplesDone())).
   int64_t SamplesDone() const { return done_; }
@@ -82,6 +82,9 @@ class Mixer : public Machine::TimedDevice {
   void RenderBlock(int64_t first, int64_t count);
 
   int64_t done_ = 0;             // samples produced so far
+  // Kept with done_, as the clock asks for them far more often than samples are made:
+  Picos done_time_ = SampleTime(0);                 // SampleTime(done_): nothing before it is left to make
+  Picos next_event_ = SampleTime(kBlockSamples);   // SampleTime(done_ + kBlockSamples)
   std::vector<Source*> sources_;
   std::vector<Sink*> sinks_;
   std::vector<int16_t> scratch_;  // one source's block

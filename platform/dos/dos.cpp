@@ -2,11 +2,15 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
+#ifndef __EMSCRIPTEN__
+#include <sys/xattr.h>
+#endif
 #include <unistd.h>
 #include <xxhash.h>
 #if __has_include(<linux/openat2.h>)
@@ -14,6 +18,7 @@
 #define PC_HAVE_OPENAT2 1  // the Linux kernel's openat2 (the web build's file system has none)
 #endif
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -108,14 +113,16 @@ Dos::~Dos() {
 }
 
 void Dos::Release(OpenFile& f) {
-  ::close(f.fd);
   if (f.stand_in_dir >= 0) {
-    // The stand-in is complete: it takes the original's name in one step.
-    if (::renameat(f.stand_in_dir, f.stand_in.c_str(), f.stand_in_dir, f.replaces.c_str()) != 0) {
+    // The stand-in is complete: it takes the original's name in one step, while its lock still shows it
+    // in use.
+    if (!f.stand_in.empty() &&
+        ::renameat(f.stand_in_dir, f.stand_in.c_str(), f.stand_in_dir, f.replaces.c_str()) != 0) {
       ::unlinkat(f.stand_in_dir, f.stand_in.c_str(), 0);
     }
     ::close(f.stand_in_dir);
   }
+  ::close(f.fd);
   f = OpenFile{};
 }
 
@@ -187,63 +194,141 @@ std::string StandInName(const std::string& original) {
 
 bool CopyAll(int from, int to) {
   std::vector<char> buffer(1 << 16);
-  for (;;) {
-    const ssize_t n = ::read(from, buffer.data(), buffer.size());
+  for (off_t at = 0;;) {
+    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
     for (ssize_t done = 0; done < n;) {
       const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return false;
+      if (w < 0) return false;
+      if (w == 0) {
+        errno = ENOSPC;
+        return false;
+      }
       done += w;
     }
+    at += n;
+  }
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Whether name in dir is still the file open at fd (not replaced, removed or a link planted since).
+bool StillNamed(int dir, const std::string& name, int fd) {
+  struct stat named {}, open {};
+  return ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+         SameFile(named, open);
+}
+
+// Whether name is a stand-in of original: "." original "." 16 hex digits ".dos-copy".
+bool IsStandInOf(std::string_view name, const std::string& original) {
+  const std::string head = "." + original + ".";
+  constexpr std::string_view kTail = ".dos-copy";
+  if (name.size() != head.size() + 16 + kTail.size() || name.substr(0, head.size()) != head ||
+      name.substr(name.size() - kTail.size()) != kTail) {
+    return false;
+  }
+  for (char c : name.substr(head.size(), 16)) {
+    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+// A process holds its stand-in locked from its making to the rename over the original. One that no
+// process holds was left by a process that ended before its close (killed): it is removed.
+void RemoveStaleStandIns(int dir, const std::string& original) {
+  const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* d = ::fdopendir(listing);
+  if (!d) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> stale;
+  while (const dirent* e = ::readdir(d)) {
+    if (IsStandInOf(e->d_name, original)) stale.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  for (const std::string& name : stale) {
+    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(dir, name, fd)) ::unlinkat(dir, name.c_str(), 0);
+    ::close(fd);
   }
 }
 
 }  // namespace
 
-// A file the host keeps from writing (a running executable) is opened as a copy beside it: a new file
-// of a fresh name that no one can have planted (O_EXCL, no link followed), in the same directory, with
-// the original's contents and permissions. Release renames it over the original. Returns the
-// descriptor of the copy, or -1 with errno set.
-int Dos::OpenStandIn(const std::string& relative, OpenFile& f) {
-  const std::string name = NameOf(relative);
-  const int dir_fd = OpenBeneath(DirectoryOf(relative), O_PATH | O_DIRECTORY);
-  if (dir_fd < 0) return -1;
-  const int original = ::openat(dir_fd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  struct stat st {};
-  if (original < 0 || ::fstat(original, &st) != 0 || !S_ISREG(st.st_mode)) {
-    const int saved = original < 0 ? errno : EACCES;
-    if (original >= 0) ::close(original);
-    ::close(dir_fd);
-    errno = saved;
+// A file the host keeps from writing (a running executable) is opened for reading, as any file below
+// the current directory is (a link that stays inside leads to it). The first write makes its stand-in
+// (MakeStandIn) beside the file itself, and the close renames that over it, so that a link stays a
+// link. Returns the descriptor, or -1 with errno set.
+int Dos::OpenBusy(const std::string& relative, OpenFile& f) {
+  const int fd = OpenBeneath(relative, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return -1;
+  // Where the file itself is, below the current directory.
+  std::string path(4096, '\0');
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const ssize_t n = ::readlink(self.c_str(), path.data(), path.size());
+  const std::string root = root_.string() + "/";
+  const int dir = n > 0 && static_cast<size_t>(n) < path.size() && path.compare(0, root.size(), root) == 0
+                      ? OpenBeneath(DirectoryOf(path.substr(root.size(), static_cast<size_t>(n) - root.size())),
+                                    O_PATH | O_DIRECTORY)
+                      : -1;
+  const std::string name = n > 0 ? NameOf(path.substr(0, static_cast<size_t>(n))) : std::string();
+  if (dir < 0 || !StillNamed(dir, name, fd)) {
+    if (dir >= 0) ::close(dir);
+    ::close(fd);
+    errno = EACCES;
     return -1;
   }
-  std::string copy_name;
+  RemoveStaleStandIns(dir, name);
+  f.stand_in_dir = dir;
+  f.replaces = name;
+  return fd;
+}
+
+// The stand-in: a new file of a fresh name that no one can have planted (O_EXCL, no link followed), in
+// the file's directory, locked while this process has it, with the file's contents and position, its
+// owner and group where this process may give them (root, or a group of its own), and its permissions.
+bool Dos::MakeStandIn(OpenFile& f) {
+  if (f.stand_in_dir < 0 || !f.stand_in.empty()) return true;
+  struct stat st {};
+  const off_t position = ::lseek(f.fd, 0, SEEK_CUR);
+  if (::fstat(f.fd, &st) != 0 || position < 0) return false;
+  std::string name;
   int copy = -1;
   for (int attempt = 0; attempt < 8 && copy < 0; ++attempt) {
-    copy_name = StandInName(name);
-    copy = ::openat(dir_fd, copy_name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (copy < 0 && errno != EEXIST) break;
-  }
-  if (copy < 0 || !CopyAll(original, copy) || ::fchmod(copy, st.st_mode & 07777) != 0 ||
-      ::lseek(copy, 0, SEEK_SET) != 0) {
-    const int saved = errno;
-    if (copy >= 0) {
+    name = StandInName(f.replaces);
+    copy = ::openat(f.stand_in_dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copy < 0 && errno != EEXIST) return false;
+    if (copy < 0) continue;
+    // Between the making and the lock, another run may have found it unheld and removed it.
+    if (::flock(copy, LOCK_EX) != 0 || !StillNamed(f.stand_in_dir, name, copy)) {
       ::close(copy);
-      ::unlinkat(dir_fd, copy_name.c_str(), 0);
+      copy = -1;
     }
-    ::close(original);
-    ::close(dir_fd);
-    errno = saved;
-    return -1;
   }
-  ::close(original);
-  f.stand_in_dir = dir_fd;
-  f.stand_in = copy_name;
-  f.replaces = name;
-  return copy;
+  if (copy < 0) {
+    errno = EEXIST;
+    return false;
+  }
+  if (::fchown(copy, st.st_uid, st.st_gid) != 0 && ::fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0) {
+    // Not this process's to give: the copy stays the process's own.
+  }
+  if (!CopyAll(f.fd, copy) || ::fchmod(copy, st.st_mode & 07777) != 0 || ::lseek(copy, position, SEEK_SET) != position) {
+    const int saved = errno;
+    ::unlinkat(f.stand_in_dir, name.c_str(), 0);
+    ::close(copy);
+    errno = saved;
+    return false;
+  }
+  ::close(f.fd);
+  f.fd = copy;
+  f.stand_in = name;
+  return true;
 }
 
 void Dos::RuntimeError(int code, std::string_view location) {
@@ -525,7 +610,7 @@ void Dos::Open(Regs& r) {
   file.name = name;
   const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_NONBLOCK;
   int fd = OpenBeneath(where.path, flags);
-  if (fd < 0 && errno == ETXTBSY) fd = OpenStandIn(where.path, file);
+  if (fd < 0 && errno == ETXTBSY) fd = OpenBusy(where.path, file);
   if (fd < 0) return outcome(OpenErrorToDos(errno));
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -587,6 +672,13 @@ void Dos::Write(Regs& r) {
     return Fail(r, kInvalidHandle);
   }
   if (f->access == 0) return Fail(r, kAccessDenied);
+  if (!MakeStandIn(*f)) {
+    if (errno == ENOSPC || errno == EDQUOT) {  // a full disk: nothing written, as DOS reports it
+      r.ax = 0;
+      return;
+    }
+    return Fail(r, ErrnoToDos(errno, kAccessDenied));
+  }
   if (r.cx == 0) {  // a write of nothing cuts the file at the position
     const off_t at = ::lseek(f->fd, 0, SEEK_CUR);
     if (at < 0 || ::ftruncate(f->fd, at) != 0) return Fail(r, ErrnoToDos(errno, kAccessDenied));
@@ -631,8 +723,10 @@ void Dos::Seek(Regs& r) {
 }
 
 // Read-only is the lack of the owner's write permission. Setting it takes every write permission of
-// the file, and clearing it gives back exactly what it took (when it was set in this run; else the
-// owner's). Only plain files change: a directory keeps its host permissions.
+// the file, and clearing it gives back exactly what it took: noted for this run, and in the file's
+// extended attribute user.dos.write-bits for later runs where the file system keeps user attributes
+// (else a later run gives back the owner's alone). Only plain files change: a directory keeps its host
+// permissions.
 void Dos::Attributes(Regs& r) {
   const uint8_t sub = r.ax.lo();
   if (sub > 1) return Fail(r, kInvalidFunction);
@@ -662,10 +756,23 @@ void Dos::Attributes(Regs& r) {
   constexpr mode_t kWrite = S_IWUSR | S_IWGRP | S_IWOTH;
   mode_t wanted = mode;
   const auto taken = taken_write_bits_.find(id);
+#ifndef __EMSCRIPTEN__
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  constexpr char kWriteBits[] = "user.dos.write-bits";
+  // The bits an earlier run took, as three octal digits.
+  const auto noted = [&]() -> std::optional<mode_t> {
+    char text[4] = {};
+    if (::getxattr(self.c_str(), kWriteBits, text, 3) != 3) return std::nullopt;
+    const mode_t bits = static_cast<mode_t>(std::strtoul(text, nullptr, 8));
+    return bits & S_IWUSR ? std::optional<mode_t>(bits & kWrite) : std::nullopt;
+  };
+#else
+  const auto noted = []() -> std::optional<mode_t> { return std::nullopt; };
+#endif
   if (read_only && (mode & S_IWUSR)) {
     wanted = mode & ~kWrite;
   } else if (!read_only && !(mode & S_IWUSR)) {
-    wanted = mode | (taken != taken_write_bits_.end() ? taken->second : S_IWUSR);
+    wanted = mode | (taken != taken_write_bits_.end() ? taken->second : noted().value_or(S_IWUSR));
   }
   // The attributes live in the file's directory entry: a directory this process may not write is, for
   // them, a write-protected disk (a running program's file could not get its stand-in copy there either).
@@ -688,8 +795,14 @@ void Dos::Attributes(Regs& r) {
 #ifdef __EMSCRIPTEN__
   if (::fchmod(fd, wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
 #else
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
   if (::chmod(self.c_str(), wanted) != 0) return done(ErrnoToDos(errno, kAccessDenied));
+  if (read_only && (mode & S_IWUSR)) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%03o", static_cast<unsigned>(mode & kWrite));
+    ::setxattr(self.c_str(), kWriteBits, text, 3, 0);  // where attributes are kept
+  } else if (!read_only && !(mode & S_IWUSR)) {
+    ::removexattr(self.c_str(), kWriteBits);
+  }
 #endif
   if (read_only && (mode & S_IWUSR)) taken_write_bits_[id] = mode & kWrite;
   else if (!read_only && taken != taken_write_bits_.end()) taken_write_bits_.erase(taken);

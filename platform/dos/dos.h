@@ -75,9 +75,11 @@ class Dos {
     int fd = -1;
     uint8_t access = 0;  // 0 read, 1 write, 2 read and write
     std::string name;
-    int stand_in_dir = -1;  // a stand-in copy's directory (see OpenStandIn), else -1
-    std::string stand_in;   // the copy's name there
-    std::string replaces;   // the file it replaces when closed
+    // A file the host keeps from writing (a running executable, see OpenBusy): its directory, its name
+    // there, and the stand-in copy that the first write makes and the close renames over it.
+    int stand_in_dir = -1;  // else -1
+    std::string replaces;
+    std::string stand_in;   // empty until the first write
   };
   void Release(OpenFile& f);
   static constexpr int kFirstFileHandle = 5;
@@ -103,7 +105,9 @@ class Dos {
   };
   Resolved Resolve(const uint8_t* asciiz) const;
   int OpenBeneath(const std::string& relative, int flags) const;
-  int OpenStandIn(const std::string& relative, OpenFile& f);
+  int OpenBusy(const std::string& relative, OpenFile& f);
+  // Makes the stand-in of a busy file before its first write; false with errno set when it cannot be made.
+  bool MakeStandIn(OpenFile& f);
   OpenFile* FileOf(uint16_t handle);
   static uint32_t ComputeSerial(const std::filesystem::path& dir);
 

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/frontend/keys.h"
+#include "platform/frontend/quote.h"
 
 namespace pc {
 namespace {
@@ -27,25 +28,6 @@ std::optional<long long> ParseInteger(std::string_view text, int base) {
   auto [p, ec] = std::from_chars(text.data(), end, v, base);
   if (text.empty() || ec != std::errc{} || p != end) return std::nullopt;
   return v;
-}
-
-// A line of a file as a message may show it: at most kQuoted bytes, control and non-ASCII bytes as \xNN,
-// so that no file can drive the terminal through an error message.
-std::string Quote(std::string_view s) {
-  constexpr size_t kQuoted = 60;
-  std::string out;
-  for (size_t i = 0; i < s.size() && i < kQuoted; ++i) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c < 0x20 || c >= 0x7F || c == '\\' || c == '\'') {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02x", c);
-      out += hex;
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  if (s.size() > kQuoted) out += "... (" + std::to_string(s.size()) + " bytes)";
-  return out;
 }
 
 }  // namespace
@@ -83,7 +65,7 @@ Picos ParseSeconds(const std::string& option, const std::string& text) {
 
 UltrasoundConfig ParseGusOption(const std::string& text) {
   const auto fail = [&text](const std::string& why) -> OptionError {
-    return OptionError("--gus: " + why + " in '" + text + "' (expected PORT[:KB], e.g. 240:1024)");
+    return OptionError("--gus: " + why + " in '" + Quote(text) + "' (expected PORT[:KB], e.g. 240:1024)");
   };
   std::string_view port_text = text;
   std::string_view kb_text;
@@ -146,7 +128,7 @@ bool ParseFrameOption(const std::string& text) {
 Screenshot ParseScreenshotOption(const std::string& text) {
   const auto colon = text.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {
-    throw OptionError("--screenshot-at: expected SECONDS:FILE, got '" + text + "'");
+    throw OptionError("--screenshot-at: expected SECONDS:FILE, got '" + Quote(text) + "'");
   }
   Screenshot s;
   s.seconds = text.substr(0, colon);

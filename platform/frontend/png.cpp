@@ -94,7 +94,16 @@ bool IndexColours(const vga::Frame& frame, std::vector<png_byte>& indexes, std::
   indexes.resize(frame.rgb.size());
   uint32_t last = ~0u;
   png_byte last_index = 0;
+  const size_t width = static_cast<size_t>(frame.width);
   for (size_t i = 0; i < frame.rgb.size(); ++i) {
+    // A row equal to the one above it (the graphics modes show every row twice) has its indexes, and
+    // brings no new colour.
+    if (i % width == 0 && i >= width &&
+        std::memcmp(&frame.rgb[i], &frame.rgb[i - width], sizeof(uint32_t) * width) == 0) {
+      std::memcpy(&indexes[i], &indexes[i - width], width);
+      i += width - 1;
+      continue;
+    }
     const uint32_t c = frame.rgb[i];
     if (c != last) {
       uint32_t slot = (c * 2654435761u) >> 22;

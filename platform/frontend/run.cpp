@@ -27,6 +27,7 @@
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/output_file.h"
+#include "platform/frontend/quote.h"
 #include "platform/vga/frame.h"
 
 namespace pc {
@@ -262,7 +263,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   }
   if (!trace.empty()) o.trace = trace;
   const std::optional<CpuClass> cpu_class = ParseCpuClass(cpu);
-  if (!cpu_class) throw OptionError("--cpu: unknown processor class '" + cpu + "' (one of " + CpuClassNames() + ")");
+  if (!cpu_class) throw OptionError("--cpu: unknown processor class '" + Quote(cpu) + "' (one of " + CpuClassNames() + ")");
   o.cpu = *cpu_class;
   o.vga = !no_vga;
   if (no_gus) o.ultrasound.reset();
@@ -347,6 +348,9 @@ std::string WindowKeysHelp(const std::string& program) {
 
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   const char* name = program.name.c_str();
+  // Messages show the command line's values quoted (see quote.h).
+  const std::vector<std::string> args(argv, argv + argc);
+  const auto printable = [&args](const char* message) { return Printable(message, args); };
   Options options;
   try {
     options = ParseCommandLine(argc, argv, program);
@@ -354,7 +358,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   } catch (const HelpShown& h) {
     return h.code;
   } catch (const OptionError& e) {
-    std::fprintf(stderr, "%s: %s\n%s: run with --help for the options\n", name, e.what(), name);
+    std::fprintf(stderr, "%s: %s\n%s: run with --help for the options\n", name, printable(e.what()).c_str(), name);
     return kExitBadOptions;
   }
 
@@ -375,7 +379,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
                      std::make_unique<PngFrames>(*options.frames_png));
     }
   } catch (const OptionError& e) {
-    std::fprintf(stderr, "%s: %s\n", name, e.what());
+    std::fprintf(stderr, "%s: %s\n", name, printable(e.what()).c_str());
     return kExitBadOptions;
   }
 
@@ -417,9 +421,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
 
   int code = 0;
   bool ended_by_itself = false;  // DOS exit, a run-time error or a return from main
-  const auto report = [name](const char* what) {
+  const auto report = [name, &printable](const char* what) {
     std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", name, what);
+    std::fprintf(stderr, "%s: %s\n", name, printable(what).c_str());
   };
   try {
     apply_keys(0);

@@ -203,13 +203,13 @@ void Window::Step(bool finished) {
   if (!anchored_) {
     anchored_ = true;
     // The clock starts where the sound will: the first frame, less the silence queued before it.
-    const double now = WallSeconds();
+    const double now = host_clock_->Now();
     clock_.Start(now, ToSeconds(frames_.front().time) - HostAudio::kQueueStart);
     next_refresh_ = now;
     audio_->Start();
   }
   for (;;) {
-    const double now = WallSeconds();
+    const double now = host_clock_->Now();
     if (const std::optional<double> heard = audio_->Heard()) clock_.Observe(now, *heard);
     PresentDue(now);
     // The machine goes on while its newest frame is less than the lead ahead of the clock.
@@ -217,7 +217,7 @@ void Window::Step(bool finished) {
     if (ahead < kLead) break;
     double wake = now + (ahead - kLead);
     if (mode_ != present::Mode::kNative) wake = std::min(wake, next_refresh_);
-    SleepUntil(std::max(wake, now + 0.0005));
+    host_clock_->SleepUntil(std::max(wake, now + 0.0005));
   }
   DropOldFrames();
 }
@@ -245,12 +245,12 @@ void Window::PresentDue(double now) {
   if (!picked_ || !(pick == last_pick_)) {
     last_pick_ = pick;
     picked_ = true;
-    const double before = WallSeconds();
+    const double before = host_clock_->Now();
     PresentPick(pick, time);
-    waited = vsync_ && WallSeconds() - before > 0.001;
+    waited = vsync_ && host_clock_->Now() - before > 0.001;
   }
   if (waited) {
-    const double after = WallSeconds();
+    const double after = host_clock_->Now();
     meter_.Observe(after);
     next_refresh_ = after + meter_.Period();
   } else {
@@ -276,9 +276,9 @@ void Window::PresentNative(double now, double clock) {
   if (next_refresh_ > next_due && !present::LockedToFrames(meter_.Hz())) return;
   last_pick_ = present::Pick{due->number, due->number, 0};
   picked_ = true;
-  const double before = WallSeconds();
+  const double before = host_clock_->Now();
   PresentPick(last_pick_, clock);
-  const double after = WallSeconds();
+  const double after = host_clock_->Now();
   // A present that waited for the vertical sync tells when the display refreshes.
   if (vsync_ && after - before > 0.001) {
     meter_.Observe(after);

@@ -63,6 +63,7 @@
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/presentation.h"
+#include "platform/frontend/wall_clock.h"
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
 
@@ -115,6 +116,9 @@ class Window : public Output {
   int64_t Presented() const { return presented_; }
   SDL_Window* sdl_window() const { return window_; }
   void SetPresentationObserver(std::function<void(const Presentation&)> f) { observer_ = std::move(f); }
+  // For tests: the host clock the window paces and presents by (the system's by default), set before
+  // the first frame.
+  void SetHostClock(HostClock& clock) { host_clock_ = &clock; }
   // The refresh rate in use, in Hz.
   double RefreshHz() const { return meter_.Hz(); }
 
@@ -171,6 +175,7 @@ class Window : public Output {
   std::function<void(const Presentation&)> observer_;
 
   // Time.
+  HostClock* host_clock_ = &HostClock::System();
   bool anchored_ = false;           // the clock has started
   present::SoundClock clock_;       // virtual seconds, following the sound device
   present::RefreshMeter meter_{60};

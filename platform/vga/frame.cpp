@@ -1,10 +1,32 @@
 #include "platform/vga/frame.h"
 
-#include <xxhash.h>
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
+
+// xxHash's one-shot function compiled into this file, for each vector unit it has a loop for (on x86-64:
+// SSE2, the baseline, AVX2 and AVX-512), the widest one the host has chosen at run time: one program for
+// every x86-64, and the same hash from every unit.
+#if !defined(XXH_INLINE_ALL)
+#define XXH_INLINE_ALL
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(__EMSCRIPTEN__)
+#define PC_HASH_DISPATCH 1
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC 12 takes the deliberately undefined vectors of its own AVX-512 intrinsics for uninitialised ones.
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+#define XXH_X86DISPATCH
+#define XXH_DISPATCH_AVX2 1
+#define XXH_DISPATCH_AVX512 1
+#define XXH_TARGET_AVX2 __attribute__((__target__("avx2")))
+#define XXH_TARGET_AVX512 __attribute__((__target__("avx512f")))
+#else
+#define PC_HASH_DISPATCH 0
+#endif
+#include <xxhash.h>
 
 namespace pc::vga {
 
@@ -21,49 +43,111 @@ const char* ModeName(DisplayMode m) {
 namespace {
 
 // The bytes R, G, B of n pixels into out (which has room for one byte more). Each pixel is stored as the
-// four bytes R, G, B, 0, whose last byte the next pixel overwrites; a pixel equal to the one after it (the
-// graphics modes draw every pixel twice) stores both as one eight-byte word.
+// four bytes R, G, B, 0, whose last byte the next pixel overwrites.
 void PackRgb(const uint32_t* px, size_t n, uint8_t* out) {
-  auto bytes = [](uint32_t v) { return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16); };
+  for (size_t i = 0; i < n; ++i) {
+    const uint32_t v = px[i];
+    const uint32_t bytes = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+    std::memcpy(out + 3 * i, &bytes, 4);
+  }
+}
+
+// Room after the packed bytes for the widest store of a packing loop.
+constexpr size_t kPackSlack = 64;
+
+#if PC_HASH_DISPATCH
+
+// Eight pixels a step: within each 128-bit lane the bytes B, G, R of four pixels become R, G, B (twelve
+// bytes), and the two lanes' twelve bytes close up into 24; the 32-byte store's last eight bytes are
+// overwritten by the next step.
+__attribute__((__target__("avx2"))) void PackRgbAvx2(const uint32_t* px, size_t n, uint8_t* out) {
+  const __m256i lanes = _mm256_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1,  //
+                                         2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1);
+  const __m256i close = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   size_t i = 0;
-  while (i + 1 < n) {
-    const uint32_t a = px[i], b = px[i + 1];
-    if (a == b) {
-      const uint64_t one = bytes(a);
-      const uint64_t two = one | (one << 24);
-      std::memcpy(out + 3 * i, &two, 8);
-    } else {
-      const uint32_t first = bytes(a), second = bytes(b);
-      std::memcpy(out + 3 * i, &first, 4);
-      std::memcpy(out + 3 * i + 3, &second, 4);
-    }
-    i += 2;
+  for (; i + 8 <= n; i += 8) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(px + i));
+    const __m256i packed = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(v, lanes), close);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 3 * i), packed);
   }
-  if (i < n) {
-    const uint32_t last = bytes(px[i]);
-    std::memcpy(out + 3 * i, &last, 4);
+  PackRgb(px + i, n - i, out + 3 * i);
+}
+
+// Sixteen pixels a step, as PackRgbAvx2 does in four lanes: 48 bytes of a 64-byte store.
+__attribute__((__target__("avx512f,avx512bw"))) void PackRgbAvx512(const uint32_t* px, size_t n, uint8_t* out) {
+  const __m512i lanes = _mm512_broadcast_i32x4(_mm_setr_epi8(2, 1, 0, 6, 5, 4, 10, 9, 8, 14, 13, 12, -1, -1, -1, -1));
+  const __m512i close = _mm512_setr_epi32(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, 15, 15, 15, 15);
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m512i v = _mm512_loadu_si512(px + i);
+    _mm512_storeu_si512(out + 3 * i, _mm512_permutexvar_epi32(close, _mm512_shuffle_epi8(v, lanes)));
   }
+  PackRgb(px + i, n - i, out + 3 * i);
+}
+
+// The streaming state's update with each unit's accumulators.
+__attribute__((__target__("avx2"))) void UpdateAvx2(XXH3_state_t* state, const uint8_t* p, size_t len) {
+  XXH3_update(state, p, len, XXH3_accumulate_512_avx2, XXH3_scrambleAcc_avx2);
+}
+
+__attribute__((__target__("avx512f"))) void UpdateAvx512(XXH3_state_t* state, const uint8_t* p, size_t len) {
+  XXH3_update(state, p, len, XXH3_accumulate_512_avx512, XXH3_scrambleAcc_avx512);
+}
+
+#endif
+
+void Update(XXH3_state_t* state, const uint8_t* p, size_t len, VectorUnit unit) {
+#if PC_HASH_DISPATCH
+  if (unit == VectorUnit::kAvx512) return UpdateAvx512(state, p, len);
+  if (unit == VectorUnit::kAvx2) return UpdateAvx2(state, p, len);
+#else
+  (void)unit;
+#endif
+  XXH3_64bits_update(state, p, len);
+}
+
+void Pack(const uint32_t* px, size_t n, uint8_t* out, VectorUnit unit) {
+#if PC_HASH_DISPATCH
+  if (unit == VectorUnit::kAvx512) return PackRgbAvx512(px, n, out);
+  if (unit == VectorUnit::kAvx2) return PackRgbAvx2(px, n, out);
+#else
+  (void)unit;
+#endif
+  PackRgb(px, n, out);
+}
+
+VectorUnit FindWidestVectorUnit() {
+#if PC_HASH_DISPATCH
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return VectorUnit::kAvx512;
+  if (__builtin_cpu_supports("avx2")) return VectorUnit::kAvx2;
+#endif
+  return VectorUnit::kBaseline;
 }
 
 }  // namespace
 
-uint64_t Frame::Hash() const {
-  // The bytes R, G, B of every pixel, packed row by row (a row equal to the one above it, as the graphics
-  // modes show every row twice, is copied from that one's bytes) and hashed in one call.
-  const size_t w = width > 0 ? static_cast<size_t>(width) : rgb.size();
-  thread_local std::vector<uint8_t> packed;
-  packed.resize(3 * rgb.size() + 8);
-  for (size_t first = 0; first < rgb.size(); first += w) {
-    const size_t n = std::min(w, rgb.size() - first);
-    const uint32_t* row = rgb.data() + first;
-    uint8_t* out = packed.data() + 3 * first;
-    if (first >= w && n == w && std::memcmp(row, row - w, 4 * w) == 0) {
-      std::memcpy(out, out - 3 * w, 3 * w);
-    } else {
-      PackRgb(row, n, out);
-    }
-  }
-  return XXH3_64bits(packed.data(), 3 * rgb.size());
+VectorUnit WidestVectorUnit() {
+  static const VectorUnit unit = FindWidestVectorUnit();
+  return unit;
 }
+
+uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit) {
+  // The pixels are packed a piece at a time into a buffer that stays in the first-level cache, and each
+  // piece goes into the hash's streaming state (which gives what the one-shot function gives).
+  constexpr size_t kPiece = 4096;  // pixels
+  unit = std::min(unit, WidestVectorUnit());
+  XXH3_state_t state;
+  XXH3_64bits_reset(&state);
+  alignas(64) uint8_t packed[3 * kPiece + kPackSlack];
+  for (size_t first = 0; first < n; first += kPiece) {
+    const size_t count = std::min(kPiece, n - first);
+    Pack(rgb + first, count, packed, unit);
+    Update(&state, packed, 3 * count, unit);
+  }
+  return XXH3_64bits_digest(&state);
+}
+
+uint64_t Frame::Hash() const { return HashRgb(rgb.data(), rgb.size(), WidestVectorUnit()); }
 
 }  // namespace pc::vga

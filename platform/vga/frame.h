@@ -40,4 +40,11 @@ struct Frame {
   uint64_t Hash() const;     // 64-bit hash of the RGB picture (xxHash3 of the bytes R, G, B per pixel)
 };
 
+// The host's vector units the hash has loops for, narrowest first. Every unit gives the same hash.
+enum class VectorUnit : uint8_t { kBaseline, kAvx2, kAvx512 };
+VectorUnit WidestVectorUnit();  // of this host (kBaseline off x86-64)
+// xxHash3 of the bytes R, G, B of n pixels 0x00RRGGBB, with the given unit or the widest the host has
+// when that one is wider. Frame::Hash is this over the frame's pixels with the widest unit.
+uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit);
+
 }  // namespace pc::vga

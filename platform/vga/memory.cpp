@@ -92,6 +92,14 @@ struct UnchainedStores {
   }
 };
 
+// The same with every plane taking the bytes (map mask 0Fh): plain stores of whole slots.
+struct UnchainedStoresAllPlanes {
+  uint32_t* __restrict slots;
+  void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
+    for (uint32_t c = 0; c < n; ++c) slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))] = from[c] * 0x01010101u;
+  }
+};
+
 // Whole tiles of a span whose bytes are distinct, row by row across the tiles: row r of tile t (width
 // kWidth, or width when that is 0) comes from from + (t * rows + r) * width.
 template <uint32_t kWidth, typename Store>
@@ -264,7 +272,11 @@ void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape,
     return;
   }
   if (kind == Kind::kUnchained && !period && !shape.backward && whole_segment) {
-    if (take) StoreRows(UnchainedStores{slots_.data(), take}, shape, off, first, data + first, count);
+    if (take == 0xFFFFFFFFu) {
+      StoreRows(UnchainedStoresAllPlanes{slots_.data()}, shape, off, first, data + first, count);
+    } else if (take) {
+      StoreRows(UnchainedStores{slots_.data(), take}, shape, off, first, data + first, count);
+    }
     stores_ += count;
     return;
   }

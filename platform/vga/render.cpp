@@ -65,6 +65,7 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
   const LineKind kind = KindOf(b);
   if (!out) {
     have_last_ = false;
+    have_256_ = false;
     return kind;
   }
   const bool unpanned = below_split_ && b.attr.PanningCompatibility();
@@ -78,22 +79,36 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
       }
       DrawTextLine(b, row_, row_scan_, ((frame >> 3) & 1) == 0, out);
       have_last_ = false;
+      have_256_ = false;
       return kind;
     }
     case LineKind::kBlank:
       std::fill(out, out + LineWidth(kind), 0u);
       have_last_ = false;
+      have_256_ = false;
       return kind;
     default:
       break;
   }
   const int shift = kind == LineKind::kGraphics256 ? 2 * ((pan & 7) >> 1) : (pan & 7);
-  if (have_last_ && !changed && last_kind_ == kind && last_ma_ == row_ma_ && last_shift_ == shift) {
+  if (kind == LineKind::kGraphics256) {
+    // A 256-colour line is its words, the DAC and the pixel mask: the same as the line before (a doubled
+    // line, a line of a picture that repeats itself) it is that line's copy.
+    // (With nothing changed since that line, at the same address count, its kept inputs are still these.)
+    const bool unchanged = have_256_ && !changed && last_ma_ == row_ma_ && last_shift_ == shift;
+    const bool same = unchanged || Same256Inputs(b, row_ma_, shift, changed);  // last_256_ holds this line's inputs
+    if (same && have_last_) {
+      std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+    } else {
+      Draw256(shift, out);
+    }
+    have_256_ = true;
+  } else if (have_last_ && !changed && last_kind_ == kind && last_ma_ == row_ma_ && last_shift_ == shift) {
     std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
-  } else if (kind == LineKind::kGraphics256) {
-    RenderGraphics256Line(b, row_ma_, shift, out);
+    have_256_ = false;
   } else {
     RenderGraphics16Line(b, row_ma_, shift, out);
+    have_256_ = false;
   }
   have_last_ = true;
   last_kind_ = kind;
@@ -238,22 +253,71 @@ void GraphicsClocks(int shift, uint32_t* out, F&& clocks) {
 
 }  // namespace
 
-void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
+namespace {
+
+// The words of count character clocks of a graphics line from address count ma (one plane a byte).
+void FetchWords(const Blocks& b, uint16_t ma, int count, uint32_t* words) {
   const uint32_t* slots = b.memory.Slots();
-  const uint32_t* rgb = b.dac.rgb;
-  const uint8_t mask = b.dac.regs.pixel_mask;
-  GraphicsClocks(shift, out, [&](int count, uint32_t* __restrict p) {
-    WithAddressing(b.crtc.AddressingMode(), [&](auto mode) {
-      for (int i = 0; i < count; ++i, p += 8) {
-        const uint32_t w = FetchWord<decltype(mode)::value>(slots, static_cast<uint16_t>(ma + i));
-        const uint32_t c0 = rgb[(w & 0xFF) & mask], c1 = rgb[((w >> 8) & 0xFF) & mask];
-        const uint32_t c2 = rgb[((w >> 16) & 0xFF) & mask], c3 = rgb[(w >> 24) & mask];
-        p[0] = p[1] = c0;
-        p[2] = p[3] = c1;
-        p[4] = p[5] = c2;
-        p[6] = p[7] = c3;
-      }
-    });
+  // Doubleword addressing reads slot ma (mod 4000h) at count ma: a run of slots unless it wraps.
+  static_assert(VideoMemory::Slot(AddressIn<Addressing::kDoubleword>(0x1234)) == 0x1234);
+  if (b.crtc.AddressingMode() == Addressing::kDoubleword && (ma & 0x3FFF) + count <= 0x4000) {
+    std::memcpy(words, slots + (ma & 0x3FFF), sizeof(uint32_t) * count);
+    return;
+  }
+  WithAddressing(b.crtc.AddressingMode(), [&](auto mode) {
+    for (int i = 0; i < count; ++i) words[i] = FetchWord<decltype(mode)::value>(slots, static_cast<uint16_t>(ma + i));
+  });
+}
+
+// count character clocks of a 256-colour line from their words into p: each plane's byte through the
+// pixel mask to the DAC, each colour as two dots stored at once.
+void Draw256Clocks(const uint32_t* __restrict words, int count, const uint32_t* __restrict rgb, uint8_t pixel_mask,
+                   uint32_t* __restrict p) {
+  const uint32_t mask = pixel_mask * 0x01010101u;
+  auto dots = [](uint32_t* __restrict at, uint32_t c) {
+    const uint64_t two = c * 0x100000001ull;
+    std::memcpy(at, &two, sizeof two);
+  };
+  for (int i = 0; i < count; ++i, p += 8) {
+    const uint32_t w = words[i] & mask;
+    dots(p, rgb[w & 0xFF]);
+    dots(p + 2, rgb[(w >> 8) & 0xFF]);
+    dots(p + 4, rgb[(w >> 16) & 0xFF]);
+    dots(p + 6, rgb[w >> 24]);
+  }
+}
+
+int ClocksFor(int shift) { return shift ? 81 : 80; }
+
+}  // namespace
+
+void RenderGraphics256Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {
+  uint32_t words[81];
+  FetchWords(b, ma, ClocksFor(shift), words);
+  GraphicsClocks(shift, out, [&](int count, uint32_t* p) { Draw256Clocks(words, count, b.dac.rgb, b.dac.regs.pixel_mask, p); });
+}
+
+bool Renderer::Same256Inputs(const Blocks& b, uint16_t ma, int shift, bool changed) {
+  const int count = ClocksFor(shift);
+  uint32_t words[81];
+  FetchWords(b, ma, count, words);
+  // Nothing changed since the last 256-colour line: the DAC and the mask are those kept.
+  const bool same_colours = have_256_ && (!changed || (last_256_.pixel_mask == b.dac.regs.pixel_mask &&
+                                                       std::memcmp(b.dac.rgb, last_256_.rgb, sizeof last_256_.rgb) == 0));
+  const bool same = same_colours && last_shift_ == shift && std::memcmp(words, last_256_.words, sizeof(uint32_t) * count) == 0;
+  if (!same) {
+    std::memcpy(last_256_.words, words, sizeof(uint32_t) * count);
+    if (!same_colours) {
+      std::memcpy(last_256_.rgb, b.dac.rgb, sizeof last_256_.rgb);
+      last_256_.pixel_mask = b.dac.regs.pixel_mask;
+    }
+  }
+  return same;
+}
+
+void Renderer::Draw256(int shift, uint32_t* out) {
+  GraphicsClocks(shift, out, [&](int count, uint32_t* p) {
+    Draw256Clocks(last_256_.words, count, last_256_.rgb, last_256_.pixel_mask, p);
   });
 }
 

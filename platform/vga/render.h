@@ -103,6 +103,9 @@ class Renderer {
   // bit 5 were set (out: LineWidth of the returned kind dots). Nothing kept from line to line changes.
   LineKind Redraw(const Blocks& b, int64_t frame, uint32_t* out) const;
 
+  // The last line produced was changed after it was drawn (blanked in part): no line is copied from it.
+  void LastLineAltered() { have_last_ = false; }
+
   uint16_t RowAddress() const { return row_ma_; }
   uint8_t RowScan() const { return row_scan_; }
 
@@ -120,12 +123,26 @@ class Renderer {
   bool valid_row_ = false;
   TextRow row_;
 
+  // Whether the inputs of a 256-colour line are those of the last one kept in last_256_ (which become
+  // the kept ones when not; changed as for Line), and that line drawn from them.
+  bool Same256Inputs(const Blocks& b, uint16_t ma, int shift, bool changed);
+  void Draw256(int shift, uint32_t* out);
+
   // The last graphics line produced, for copying when nothing changed.
   bool have_last_ = false;
   LineKind last_kind_ = LineKind::kBlank;
   uint16_t last_ma_ = 0;
   int last_shift_ = 0;
   const uint32_t* last_out_ = nullptr;
+
+  // The inputs of the last 256-colour line produced (have_256_: it was the line just before).
+  struct Inputs256 {
+    uint32_t words[81];      // the planes' words of its character clocks
+    uint32_t rgb[256];       // the DAC's colours
+    uint8_t pixel_mask = 0;
+  };
+  bool have_256_ = false;
+  Inputs256 last_256_{};
 };
 
 // The line renderers themselves, from a memory address count, for a given shift in dots. A text line

@@ -192,6 +192,7 @@ int Vga::RowDotNow() const {
 // a line that began blanked the rest of the line is drawn.
 void Vga::PaletteSourceChanged() {
   if (!current_row_ || !LineRunningNow(machine_.Now())) return;
+  renderer_.LastLineAltered();
   const int x = RowDotNow();
   if (!blocks_.attr.DisplayEnabled()) {
     if (!row_blanked_ && blank_from_ < 0) blank_from_ = x;
@@ -217,7 +218,10 @@ void Vga::PaletteSourceChanged() {
 void Vga::StartLine(int64_t n) {
   const int y = static_cast<int>(n % kLinesPerFrame);
   // The line that ends now: black to its end if the palette address source has not come back.
-  if (current_row_ && blank_from_ >= 0) std::fill(current_row_ + blank_from_, current_row_ + stride_, 0u);
+  if (current_row_ && blank_from_ >= 0) {
+    std::fill(current_row_ + blank_from_, current_row_ + stride_, 0u);
+    renderer_.LastLineAltered();
+  }
   current_row_ = nullptr;
   blank_from_ = -1;
   if (y == 0) {

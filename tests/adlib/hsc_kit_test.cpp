@@ -174,20 +174,35 @@ TEST(HscKit, PassesTheTickOnOnlyWhenAsked) {
   }
 }
 
-// Bytes that are no song start nothing: carry set, the tick left alone, the levels FFh.
-TEST(HscKit, RefusesWhatIsNoSong) {
-  pc::Machine m(pc::MachineConfig{});
-  HscKit kit(m);
-  std::vector<uint8_t> song = ViewerSong();
-  song[hsc::kOrderOffset] = 0x60;  // plays pattern 96: more than the player holds
-  const pc::FarPtr before = m.GetVector(HscKit::kUserTick);
-  pc::Regs r;
-  r.ax = HscKit::kStart << 8;
-  r.buffer = song.data();
-  m.CallHandler(kit.Entry(), r);
-  EXPECT_TRUE(r.carry);
-  EXPECT_FALSE(kit.playing());
-  EXPECT_TRUE(m.GetVector(HscKit::kUserTick) == before);
+// Bytes that are no song, or a song the player would play outside its tables, start nothing: carry set,
+// the tick left alone, the levels FFh.
+TEST(HscKit, RefusesWhatIsNoSongOrCannotBePlayed) {
+  struct Case {
+    const char* what;
+    size_t at;
+    std::vector<uint8_t> bytes;  // put there
+  };
+  const size_t order = hsc::kOrderOffset, cell = hsc::kPatternOffset + 2 * 9 * 3;  // row 3, channel 0
+  for (const Case& c : {Case{"pattern 96: more than the player holds", order, {0x60}},
+                        Case{"the song ends at once (the end goes on at entry 0)", order, {hsc::kOrderEnd}},
+                        Case{"entry 0 a jump", order, {0x81}},
+                        Case{"a jump to an entry that ends the song", order, {3, 0x80 + 2, hsc::kOrderEnd}},
+                        Case{"instrument 200", cell, {hsc::kSetInstrument, 200}}}) {
+    SCOPED_TRACE(c.what);
+    pc::Machine m(pc::MachineConfig{});
+    HscKit kit(m);
+    std::vector<uint8_t> song = ViewerSong();
+    std::copy(c.bytes.begin(), c.bytes.end(), song.begin() + static_cast<std::ptrdiff_t>(c.at));
+    const pc::FarPtr before = m.GetVector(HscKit::kUserTick);
+    pc::Regs r;
+    r.ax = HscKit::kStart << 8;
+    r.buffer = song.data();
+    m.CallHandler(kit.Entry(), r);
+    EXPECT_TRUE(r.carry);
+    EXPECT_FALSE(kit.playing());
+    EXPECT_TRUE(m.GetVector(HscKit::kUserTick) == before);
+    EXPECT_EQ(kit.ChannelLevels[0], HscKit::kNoNote);
+  }
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <csignal>
 #include <unistd.h>
 
@@ -277,8 +279,10 @@ TEST_F(DosTest, NoSwapOfADirectoryLeadsOutside) {
     }
   });
   long inside = 0, outside_reads = 0, failed = 0;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (std::chrono::steady_clock::now() < end) {
+  // Until the race has been run both ways and often, however the host schedules the two threads (the
+  // time limit only keeps a broken swapper from hanging the test).
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while ((inside < 100 || failed < 100 || swaps.load() < 1000) && std::chrono::steady_clock::now() < give_up) {
     const Regs o = CallName(0x3D00, "race\\passwd");
     if (o.carry) {
       ++failed;
@@ -329,7 +333,9 @@ TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
     ::execl((dir_ / "RUNNING.EXE").c_str(), "RUNNING.EXE", "5", static_cast<char*>(nullptr));
     ::_exit(127);
   }
-  ::usleep(200'000);  // until it runs
+  // Until it runs: its /proc entry names the file (fork and exec take what time the host gives them).
+  const fs::path self = "/proc/" + std::to_string(child) + "/exe";
+  for (std::error_code ec; fs::read_symlink(self, ec) != fs::canonical(dir_ / "RUNNING.EXE");) ::usleep(1000);
   const uintmax_t size = fs::file_size(dir_ / "RUNNING.EXE");
   const uint16_t h = OpenOk("running.exe", 2);
   Call(0x4202, h, 0, 0);
@@ -352,6 +358,80 @@ TEST_F(DosTest, ARunningExecutableCanStillBeUpdated) {
   EXPECT_EQ(names, (std::vector<std::string>{".RUNNING.EXE.dos-copy", "DATA.BIN", "RUNNING.EXE", "RUNNING.EXE.dos-copy",
                                              "RUNNING.EXE.tmp", "longfilename.txt", "sub"}));
   fs::remove(target);
+}
+
+// A running program's file, opened through a link inside the directory: reads and seeks need no copy,
+// so a close without a write leaves the file itself (nothing made, nothing to fail on a full disk); the
+// first write makes the stand-in, which keeps the owner, group and mode, and the close puts it in the
+// place of the link's target, the link staying a link. Stand-ins left by a killed run of the same file
+// are removed; one a live process holds is not.
+TEST_F(DosTest, ABusyFileGetsItsStandInAtTheFirstWrite) {
+  fs::copy_file("/bin/sleep", dir_ / "RUNNING.EXE");
+  fs::permissions(dir_ / "RUNNING.EXE", static_cast<fs::perms>(0750));
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::chown((dir_ / "RUNNING.EXE").c_str(), 65534, 65534), 0);
+  }
+  fs::create_symlink("RUNNING.EXE", dir_ / "LINK.EXE");
+  const std::string stale = ".RUNNING.EXE.0123456789abcdef.dos-copy", held = ".RUNNING.EXE.fedcba9876543210.dos-copy";
+  Put(stale, "left by a killed run");
+  Put(held, "a live run's");
+  const int holder = ::open((dir_ / held).c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execl((dir_ / "RUNNING.EXE").c_str(), "RUNNING.EXE", "30", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  struct Reaper {
+    pid_t pid;
+    ~Reaper() {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+    }
+  } reaper{child};
+  const fs::path self = "/proc/" + std::to_string(child) + "/exe";
+  for (std::error_code ec; fs::read_symlink(self, ec) != fs::canonical(dir_ / "RUNNING.EXE");) ::usleep(1000);
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat((dir_ / "RUNNING.EXE").c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const ino_t before = inode();
+  const std::string contents = Get("RUNNING.EXE");
+
+  uint16_t h = OpenOk("link.exe", 2);
+  EXPECT_FALSE(fs::exists(dir_ / stale)) << "no process held it";
+  EXPECT_TRUE(fs::exists(dir_ / held));
+  uint8_t head[4] = {};
+  EXPECT_EQ(Call(0x3F00, h, 4, 0, head).ax, 4);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(head), 4), contents.substr(0, 4));
+  Call(0x3E00, h);
+  EXPECT_EQ(inode(), before) << "no write, no copy";
+
+  h = OpenOk("link.exe", 2);
+  Call(0x4200, h, 0, 8);
+  uint8_t word[2] = {0xAB, 0xCD};
+  EXPECT_EQ(Call(0x4000, h, 2, 0, word).ax, 2);  // at the position the seek left
+  Call(0x3E00, h);
+  const std::string after = Get("RUNNING.EXE");
+  ASSERT_EQ(after.size(), contents.size());
+  EXPECT_EQ(after.substr(8, 2), "\xAB\xCD");
+  EXPECT_EQ(after.substr(10), contents.substr(10));
+  EXPECT_NE(inode(), before);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "LINK.EXE"));
+  EXPECT_EQ(fs::read_symlink(dir_ / "LINK.EXE"), "RUNNING.EXE");
+  struct stat st {};
+  ASSERT_EQ(::stat((dir_ / "RUNNING.EXE").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0750u);
+  if (root) {
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+  }
+  ::close(holder);
+  for (const auto& e : fs::directory_iterator(dir_)) {
+    const std::string name = e.path().filename().string();
+    EXPECT_TRUE(name.find("dos-copy") == std::string::npos || name == held) << name;
+  }
 }
 
 TEST_F(DosTest, TooManyOpenFiles) {
@@ -422,6 +502,30 @@ TEST_F(DosTest, ReadOnlyChangesOnlyAFilesWriteBits) {
   EXPECT_EQ(fs::status(dir_).permissions(), root_mode);
   EXPECT_EQ(fs::status(dir_ / "sub").permissions(), sub_mode);
   EXPECT_EQ(fs::status(dir_ / "PIPE.DAT").permissions(), static_cast<fs::perms>(0644));
+}
+
+// Read-only set in one run and cleared in a later one gives back the bits it took, where the file
+// system keeps user attributes.
+TEST_F(DosTest, ReadOnlyClearedInALaterRunGivesBackWhatItTook) {
+  Put("PROBE.TXT", "x");
+  if (::setxattr((dir_ / "PROBE.TXT").c_str(), "user.probe", "1", 1, 0) != 0) {
+    GTEST_SKIP() << "this file system keeps no user attributes (" << std::strerror(errno) << ")";
+  }
+  for (const unsigned before : {0666u, 0640u, 0600u}) {
+    SCOPED_TRACE(before);
+    Put("MODES.TXT", "x");
+    fs::permissions(dir_ / "MODES.TXT", static_cast<fs::perms>(before));
+    const auto mode = [&] { return static_cast<unsigned>(fs::status(dir_ / "MODES.TXT").permissions()); };
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x01).carry);
+    EXPECT_EQ(mode(), before & 0555);
+    MachineConfig c;
+    c.current_directory = dir_;
+    m_ = std::make_unique<Machine>(c);  // the next run
+    EXPECT_FALSE(CallName(0x4301, "modes.txt", 0x20).carry);
+    EXPECT_EQ(mode(), before);
+    EXPECT_LT(::getxattr((dir_ / "MODES.TXT").c_str(), "user.dos.write-bits", nullptr, 0), 0) << "nothing left noted";
+    fs::remove(dir_ / "MODES.TXT");
+  }
 }
 
 TEST_F(DosTest, VectorsRoundTrip) {

@@ -474,6 +474,34 @@ TEST_F(Cli, DevicesPipesAndLinksAreWrittenWhereTheyLead) {
   EXPECT_EQ(Lines(ReadFile(dir_ / "target.txt")).size(), 7u);
 }
 
+// A message shows the values it names as text: a value that would drive the terminal or run long is
+// quoted (control and non-ASCII bytes as \xNN, cut to a length), from an option's own check, the
+// command-line parser's, or an output's failure.
+TEST_F(Cli, MessagesQuoteTheValuesTheyName) {
+  const std::string long_value(3000, '7');
+  struct Case {
+    std::vector<std::string> args;
+    std::string shown;
+  };
+  for (const Case& c : {Case{{"--gus", "\x1b]0;pwn\a"}, "'\\x1b]0;pwn\\x07'"},
+                        Case{{"--keys", "\x1b[2Jx"}, "\\x1b[2Jx"},
+                        Case{{"--until", "1", "--frame-log", "nodir/\x1b[31mred"}, "nodir/\\x1b[31mred"},
+                        Case{{"--scale", long_value}, "... (3000 bytes)"},
+                        Case{{"--cpu", "\xc3\xa9t\xe9"}, "'\\xc3\\xa9t\\xe9'"}}) {
+    std::vector<std::string> args = {"--headless"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(c.shown);
+    const Result r = Run(args);
+    EXPECT_NE(r.code, 0);
+    EXPECT_THAT(r.err, ::testing::HasSubstr(c.shown));
+    EXPECT_LT(r.err.size(), 400u);
+    for (const char ch : r.err) {
+      const auto b = static_cast<unsigned char>(ch);
+      EXPECT_TRUE(ch == '\n' || (b >= 0x20 && b < 0x7F)) << "byte " << static_cast<int>(b) << " in " << r.err;
+    }
+  }
+}
+
 // SIGINT and SIGTERM end a headless run as --until does: every output complete, a line on standard error,
 // the conventional exit code.
 TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
@@ -497,7 +525,7 @@ TEST_F(Cli, ASignalEndsAHeadlessRunWithEveryOutputComplete) {
       }
       return size;
     };
-    for (int i = 0; i < 600 && log_size() < 12000; ++i) ::usleep(50'000);
+    for (int i = 0; i < 6000 && log_size() < 12000; ++i) ::usleep(50'000);
     ::kill(pid, signal);
     int status = 0;
     ::waitpid(pid, &status, 0);

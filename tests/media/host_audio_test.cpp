@@ -22,22 +22,31 @@ TEST(HostAudio, HeardFollowsTheDeviceFromTheFirstQueuedSample) {
   HostAudio device(mixer);
   ASSERT_TRUE(device.Open());
   EXPECT_FALSE(device.Heard());
+  const double started = WallSeconds();
   device.Start();
   EXPECT_FALSE(device.Heard()) << "no samples yet";
   // Half a second of sound whose first sample is the mixer's sample 96000 (virtual time 2 s).
   const std::vector<int16_t> sound(48000, 0);
-  const double start = WallSeconds();
   device.OnSamples(96000, sound);
   const std::optional<double> first = device.Heard();
+  const double first_wall = WallSeconds();
   ASSERT_TRUE(first);
   const double buffer = 512.0 / 48000;
-  // Before the device has taken more than a block or two, the silence and its buffer are still ahead.
-  EXPECT_NEAR(*first, 2.0 - HostAudio::kQueueStart - buffer, 3 * buffer);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  const double waited = WallSeconds() - start;
-  const std::optional<double> later = device.Heard();
+  // The silence and the device's buffer are ahead of the first sample, less what the device has taken
+  // since it started: never more than the dummy's 7% over the wall time that passed (however late this
+  // thread ran meanwhile).
+  const double base = 2.0 - HostAudio::kQueueStart - buffer;
+  EXPECT_GE(*first, base - 3 * buffer);
+  EXPECT_LE(*first, base + (first_wall - started) * 1.07 + 3 * buffer);
+  // It moves on (the limit only keeps a dead device thread from hanging the test), and no faster than
+  // the dummy's 7% over real time.
+  std::optional<double> later = first;
+  for (int i = 0; i < 6000 && later && *later - *first <= 0.05; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    later = device.Heard();
+  }
+  const double waited = WallSeconds() - first_wall;
   ASSERT_TRUE(later);
-  // It moved on, and no faster than the dummy's 7% over real time (a busy host may delay its thread).
   EXPECT_GT(*later - *first, 0.05);
   EXPECT_LE(*later - *first, waited * 1.07 + 3 * buffer);
   EXPECT_LE(*later, 2.5);

@@ -264,13 +264,14 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
     }
     return true;
   };
-  // The program takes 3 s of its own; wait for its end: the prompt below its last line of text.
+  // The program takes 3 s of its own; wait for its end: the prompt below its last line of text (for as
+  // long as a loaded host may take; the limit only keeps a broken run from hanging the test).
   const auto end_screen = [&] {
     int last = -1;
     for (int row = 0; row < 25; ++row) last = grey_in_rows(row, row) > 0 ? row : last;
     return last >= 1 && grey_in_rows(last - 1, last - 1) > 0 && prompt_on_row(last) && nothing_after_prompt(last);
   };
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 480; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(250));
     screen = ScreenShot();
     if (screen.size() == kScreenW * kScreenH && end_screen()) break;
@@ -281,7 +282,7 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
   EXPECT_EQ(std::system(("DISPLAY=" + display_ + " " + key).c_str()), 0);
   int status = 0;
   bool ended = false;
-  for (int i = 0; i < 100 && !ended; ++i) {
+  for (int i = 0; i < 1200 && !ended; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ended = ::waitpid(pid, &status, WNOHANG) == pid;
   }
@@ -307,15 +308,31 @@ vga::Frame Bar(int64_t number) {
 }
 
 
-// Each mode, presenting the bar for a second and a half: the refreshes keep a steady grid at the display's
-// rate, each shows what the mode gives for its time, and the pictures are the source frames (nearest,
-// native) or the mix of the two frames around the refresh's time by its phase (blend, within 1 of 255).
+// A host clock the test drives: it stands still while the window works and moves only when the window
+// sleeps, to the moment it sleeps until. The window's pacing then sees a host that is never late.
+class DrivenClock : public HostClock {
+ public:
+  double Now() override { return now_; }
+  void SleepUntil(double wall) override { now_ = std::max(now_, wall); }
+
+ private:
+  double now_ = 1000;
+};
+
+// Each mode, presenting the bar for a second and a half on a host clock the test drives and without a
+// sound device (the window's clock is then the host's alone): the refreshes keep a steady grid at the
+// display's rate, each shows what the mode gives for its time, and the pictures are the source frames
+// (nearest, native) or the mix of the two frames around the refresh's time by its phase (blend, within 1
+// of 255). How a real host keeps up is measured by frontend_bench (BM_WindowPacing), not here.
 TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
+  ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   for (const present::Mode mode : {present::Mode::kNearest, present::Mode::kBlend, present::Mode::kNative}) {
     SCOPED_TRACE(present::ModeName(mode));
     Machine machine{MachineConfig{}};
     options_.present = mode;
     Window window(options_, machine);
+    DrivenClock clock;
+    window.SetHostClock(clock);
     struct Seen {
       double time;
       present::Pick pick;
@@ -334,19 +351,27 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
     }
     const double hz = window.RefreshHz();
     ASSERT_GT(seen.size(), 40u);
-    int on_grid = 0, two_frame_steps = 0, as_picked = 0;
+    int two_frame_steps = 0;
     for (size_t i = 0; i < seen.size(); ++i) {
       const Seen& s = seen[i];
       if (mode != present::Mode::kNative) {
         EXPECT_EQ(s.pick, present::PickAt(mode, s.time / Window::kFramePeriod)) << "refresh " << i;
       }
-      // A refresh whose frames had not come yet (a loaded host falls behind now and then) shows the nearest
-      // frame kept, and says so.
-      if (s.shown == s.pick) ++as_picked;
+      // The machine keeps ahead of a host that is never late: every refresh shows what it picked.
+      EXPECT_EQ(s.shown, s.pick) << "refresh " << i;
       if (i > 0) {
-        // Refreshes one period apart (a loaded host may miss one now and then).
-        const double periods = (s.time - seen[i - 1].time) * hz;
-        if (std::abs(periods - 1) < 0.1) ++on_grid;
+        EXPECT_GT(s.pick.frame * 256 + s.pick.weight, seen[i - 1].pick.frame * 256 + seen[i - 1].pick.weight)
+            << "refresh " << i << ": a new picture each time";
+        if (mode != present::Mode::kNative) {
+          // Refreshes on one grid, one period apart: the picture changes at each (the bar moves faster than
+          // the display). Only before the first frame's time (the sound's start) do refreshes show frame 0
+          // again and are not presented.
+          const double periods = (s.time - seen[i - 1].time) * hz;
+          EXPECT_NEAR(periods, std::round(periods), 1e-6) << "refresh " << i;
+          if (i > 1) {
+            EXPECT_NEAR(periods, 1.0, 1e-6) << "refresh " << i;
+          }
+        }
         if (s.pick.frame - seen[i - 1].pick.frame == 2) ++two_frame_steps;
       }
       if (s.pick.weight > 0) {
@@ -364,13 +389,10 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
         }
       }
     }
-    EXPECT_GE(as_picked, static_cast<int>(seen.size() * 3 / 4)) << "of " << seen.size() << " refreshes";
-    if (mode != present::Mode::kNative) {
-      EXPECT_GE(on_grid, static_cast<int>(seen.size() * 9 / 10)) << "of " << seen.size() << " at " << hz << " Hz";
-      // At 60 Hz one refresh in six passes over a frame; at the frame rate none.
-      const double want = std::max(0.0, (present::kFrameRate - hz) / hz);
-      EXPECT_NEAR(static_cast<double>(two_frame_steps) / static_cast<double>(seen.size() - 1), want, 0.06);
-    }
+    // At 60 Hz one refresh in six passes over a frame (native: the frame passed over is not shown); at
+    // the frame rate none. Within one either way of the exact share, by where the grid starts.
+    const double want = std::max(0.0, (present::kFrameRate - hz) / hz) * static_cast<double>(seen.size() - 1);
+    EXPECT_NEAR(two_frame_steps, want, 1.5) << "of " << seen.size() << " refreshes at " << hz << " Hz";
   }
 }
 

@@ -2,6 +2,9 @@
 // per-line DAC changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "platform/vga/ports.h"
 #include "tests/vga/vga_test_util.h"
 
@@ -268,6 +271,50 @@ TEST(VgaMode13h, MaxScanLineSetsPixelHeight) {
   SetCrtc(m, 0x09, 0x03);         // four scan lines a row
   const Frame f = card.NextFullFrame();
   for (int y = 0; y < 12; ++y) EXPECT_EQ(At(f, 0, y), y >= 4 && y < 8 ? Rgb(0, 63, 63) : 0u) << y;
+}
+
+// A line that repeats the one before is copied only when its words, the DAC and the pixel mask are the
+// same: each line here is checked against that line drawn afresh from the adapter as it stood at its start,
+// with a change in every line before it (none, a store of the same byte or another into the row on show,
+// a DAC entry of the row recoloured or written with its own colour, the pixel mask).
+TEST(VgaMode13h, RepeatedLinesFollowEveryChange) {
+  Card card;
+  Machine& m = card.machine;
+  SetMode13(m);
+  for (int i = 0; i < 256; ++i) SetDac(m, static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i * 7) & 63), static_cast<uint8_t>(63 - (i & 63)));
+  for (uint16_t o = 0; o < 64000; ++o) m.Poke(0xA000, o, static_cast<uint8_t>((o * 13) ^ (o >> 7)));
+  const int64_t frame = m.FrameNumber() + 2;
+  std::vector<uint32_t> expected(static_cast<size_t>(kGraphicsWidth) * kActiveLines);
+  uint32_t seed = 99;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  for (int y = 0; y < kActiveLines; ++y) {
+    m.Spend(DotTime(frame * kLinesPerFrame + y, 10) - m.Now());
+    RenderGraphics256Line(m.vga().blocks(), static_cast<uint16_t>(y / 2 * 80), 0, expected.data() + static_cast<size_t>(y) * kGraphicsWidth);
+    const uint16_t row = static_cast<uint16_t>(y / 2 * 320);
+    const uint16_t x = static_cast<uint16_t>(next() % 320);
+    const uint8_t old = static_cast<uint8_t>((row + x) * 13 ^ ((row + x) >> 7));
+    switch (next() % 7) {
+      case 0: break;
+      case 1: m.Poke(0xA000, static_cast<uint16_t>(row + x), m.Peek(0xA000, static_cast<uint16_t>(row + x))); break;
+      case 2: m.Poke(0xA000, static_cast<uint16_t>(row + x), static_cast<uint8_t>(next())); break;
+      case 3: SetDac(m, old, static_cast<uint8_t>(next() & 63), 0, 0); break;
+      case 4: {
+        m.Out(kDacReadIndex, old);
+        const uint8_t r = m.In(kDacData), g = m.In(kDacData), b = m.In(kDacData);
+        SetDac(m, old, r, g, b);
+        break;
+      }
+      case 5: m.Out(kDacPixelMask, static_cast<uint8_t>(0xF0 | next())); break;
+      default: m.Out(kDacPixelMask, 0xFF); break;
+    }
+  }
+  const Frame f = card.WaitFrame(frame);
+  ASSERT_EQ(f.rgb.size(), expected.size());
+  for (int y = 0; y < kActiveLines; ++y) {
+    ASSERT_TRUE(std::equal(expected.begin() + y * kGraphicsWidth, expected.begin() + (y + 1) * kGraphicsWidth,
+                           f.rgb.begin() + y * kGraphicsWidth))
+        << "line " << y;
+  }
 }
 
 }  // namespace

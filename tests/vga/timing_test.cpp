@@ -247,6 +247,19 @@ TEST(VgaTiming, HashIsXxh3OfTheRgbBytes) {
       }
     }
     EXPECT_EQ(f.Hash(), reference(f)) << s.width << "x" << s.height;
+    // Every vector unit the host has gives the same hash, whatever the length (the packing loops' steps
+    // and the hash's long-input loop begin at 16 pixels and 240 bytes).
+    for (VectorUnit unit : {VectorUnit::kBaseline, VectorUnit::kAvx2, VectorUnit::kAvx512}) {
+      if (unit > WidestVectorUnit()) continue;
+      for (size_t n : {f.rgb.size(), size_t{15}, size_t{16}, size_t{79}, size_t{80}, size_t{81}, size_t{333}}) {
+        Frame part;
+        part.rgb.assign(f.rgb.begin(), f.rgb.begin() + static_cast<std::ptrdiff_t>(std::min(n, f.rgb.size())));
+        part.width = static_cast<int>(part.rgb.size());
+        part.height = 1;
+        ASSERT_EQ(HashRgb(part.rgb.data(), part.rgb.size(), unit), reference(part))
+            << static_cast<int>(unit) << " " << part.rgb.size();
+      }
+    }
   }
 }
 

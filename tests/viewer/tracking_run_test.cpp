@@ -160,6 +160,50 @@ TEST_F(ViewerTracking, ACopyMovedToAnotherVolumeFindsANewDrive) {
   EXPECT_NE(after.substr(after.size() - 4), before.substr(before.size() - 4));
 }
 
+// On a disk with less room than the program: a copy already tracked there writes nothing and runs as
+// one still on the same drive; a virgin copy's trailer write fails as a write, never as a corrupt file,
+// and leaves the file and no stand-in behind. (Needs the right to mount a small tmpfs.)
+TEST_F(ViewerTracking, ADiskWithLessRoomThanTheProgramIsNoCorruptCopy) {
+  const auto shipped = fs::file_size(kViewer);
+  const fs::path mnt = dir_ / "small";
+  fs::create_directories(mnt);
+  const std::string size = "size=" + std::to_string((2 * shipped + (1 << 20)) / 1024) + "k";
+  if (::mount("tmpfs", mnt.c_str(), "tmpfs", 0, size.c_str()) != 0) {
+    GTEST_SKIP() << "cannot mount a small tmpfs here (" << std::strerror(errno) << "); run as root to test a full disk";
+  }
+  struct Unmount {
+    fs::path p;
+    ~Unmount() { ::umount2(p.c_str(), MNT_DETACH); }
+  } unmount{mnt};
+  const fs::path tracked = CopyIn(mnt / "tracked");
+  ASSERT_EQ(Run(tracked, mnt / "tracked").code, 0);
+  ASSERT_EQ(fs::file_size(tracked), shipped + 4);
+  const fs::path virgin = CopyIn(mnt / "virgin");
+  // The rest of the disk filled but 560 KB, less than the program.
+  {
+    const fs::space_info space = fs::space(mnt);
+    ASSERT_GT(space.available, 560u << 10);
+    std::ofstream fill(mnt / "fill", std::ios::binary);
+    const std::string block(4096, 'x');
+    for (uintmax_t left = space.available - (560u << 10); left >= block.size(); left -= block.size()) fill << block;
+  }
+  ASSERT_LT(fs::space(mnt).available, shipped);
+  Result r = Run(tracked, mnt / "tracked");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr(kSameDrive));
+  EXPECT_THAT(r.out, Not(HasSubstr("corrupt")));
+  const std::string before = ReadFile(virgin);
+  r = Run(virgin, mnt / "virgin");
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_THAT(r.out, Not(HasSubstr("corrupt")));
+  EXPECT_EQ(ReadFile(virgin), before);
+  for (const fs::path& disk : {mnt / "tracked", mnt / "virgin"}) {
+    for (const auto& e : fs::directory_iterator(disk)) {
+      EXPECT_EQ(e.path().filename().string().find("dos-copy"), std::string::npos) << e.path();
+    }
+  }
+}
+
 // --disk: the program's DOS current directory is the one given, while the options' file names stay the
 // host's: the viewer tracks the copy on that disk, and its trace lands in the directory it was started in.
 // The last --disk given wins.
@@ -315,7 +359,7 @@ TEST_F(ViewerTracking, KilledAtAnyMomentItLeavesAProgramThatRuns) {
     const fs::path exe = CopyIn(disk);
     const auto t0 = Clock::now();
     const pid_t pid = start(disk, exe);
-    while (fs::file_size(exe) == shipped && Clock::now() - t0 < std::chrono::seconds(20)) {
+    while (fs::file_size(exe) == shipped && Clock::now() - t0 < std::chrono::seconds(300)) {
       std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     to_write = Clock::now() - t0;
@@ -337,14 +381,14 @@ TEST_F(ViewerTracking, KilledAtAnyMomentItLeavesAProgramThatRuns) {
     ASSERT_TRUE(now.size() == shipped || now.size() == shipped + 4) << "step " << step << ": " << now.size();
     ASSERT_EQ(now.substr(0, shipped), virgin) << "step " << step;
     (now.size() == shipped ? virgin_seen : tracked_seen)++;
-    const Result again = RunProgram(exe, {"--headless", "--until", "2"});
+    const Result again = RunProgram(exe, {"--headless", "--until", "2"}, {}, disk);
     EXPECT_EQ(again.code, 0) << "step " << step << ": " << again.err;
     EXPECT_THAT(again.out, Not(HasSubstr("corrupt"))) << "step " << step;
-    // Nothing but the program is left in the directory: no stand-in copy under a name DOS would show.
+    // Nothing but the program is left in the directory: the next run removed the stand-in the killed one
+    // may have left.
     for (const auto& entry : fs::directory_iterator(disk)) {
       const std::string name = entry.path().filename().string();
-      EXPECT_TRUE(name == "pxo94nfo" || name == "stdout.txt" || name == "stderr.txt" || name[0] == '.')
-          << "step " << step << ": " << name;
+      EXPECT_TRUE(name == "pxo94nfo" || name == "stdout.txt" || name == "stderr.txt") << "step " << step << ": " << name;
     }
     fs::remove_all(disk);
   }
