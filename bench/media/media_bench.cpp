@@ -55,11 +55,13 @@ vga::Frame Plasma(int64_t n) {
   return f;
 }
 
+// The default recording's picture: one frame drawn sharp at 960x720 on one thread.
 void BM_ScaleFrameForRecording(benchmark::State& state) {
   const vga::Frame f = Plasma(0);
-  std::vector<uint32_t> out;
+  std::vector<uint32_t> out(static_cast<size_t>(kRecordWidth) * kRecordHeight);
+  look::LookRenderer renderer;
   for (auto _ : state) {
-    ScaleNearest(f, kRecordWidth, kRecordHeight, out);
+    renderer.Draw(look::Look::kSharp, f.rgb, f.width, f.height, kRecordWidth, kRecordHeight, out);
     benchmark::DoNotOptimize(out.data());
   }
 }

@@ -107,6 +107,24 @@ present::Mode ParsePresentOption(const std::string& text) {
   throw OptionError("--present: expected native, nearest or blend, got '" + Quote(text) + "'");
 }
 
+look::Look ParseLookOption(const std::string& text) {
+  if (const std::optional<look::Look> l = look::ParseLook(text)) return *l;
+  throw OptionError("--look: expected sharp or crt, got '" + Quote(text) + "'");
+}
+
+int ParseSizeOption(const std::string& text) {
+  if (text == "1080") return 1080;
+  if (text == "1440") return 1440;
+  if (text == "2160") return 2160;
+  throw OptionError("--size: expected 1080, 1440 or 2160 (the video's height), got '" + Quote(text) + "'");
+}
+
+bool ParseFrameOption(const std::string& text) {
+  if (text == "4:3") return false;
+  if (text == "16:9") return true;
+  throw OptionError("--frame: expected 4:3 or 16:9, got '" + Quote(text) + "'");
+}
+
 Screenshot ParseScreenshotOption(const std::string& text) {
   const auto colon = text.find(':');
   if (colon == std::string::npos || colon == 0 || colon + 1 == text.size()) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/frontend/look.h"
 #include "platform/frontend/presentation.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -78,6 +79,9 @@ struct Options {
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
   present::Mode present = present::Mode::kBlend;     // --present native|nearest|blend (window and --record)
   int fps = 0;                                       // --fps N of --record; 0: the VGA's own rate
+  look::Look look = look::Look::kSharp;              // --look sharp|crt (window and --record)
+  int record_height = 0;                             // --size 1080|1440|2160 of --record; 0: 720
+  bool record_wide = false;                          // --frame 16:9 of --record (4:3 without)
   bool fixed_clock = false;                          // --fixed-clock: a headless run's time of day in real time
 
   std::string prompt;                                // the DOS prompt line of the program
@@ -102,6 +106,15 @@ int ParseFpsOption(const std::string& text);
 
 // "native", "nearest" or "blend". Throws OptionError naming --present.
 present::Mode ParsePresentOption(const std::string& text);
+
+// "sharp" or "crt". Throws OptionError naming --look.
+look::Look ParseLookOption(const std::string& text);
+
+// "1080", "1440" or "2160" (the recording's height). Throws OptionError naming --size.
+int ParseSizeOption(const std::string& text);
+
+// "4:3" (false) or "16:9" (true). Throws OptionError naming --frame.
+bool ParseFrameOption(const std::string& text);
 
 // "SECONDS:FILE". Throws OptionError naming --screenshot-at.
 Screenshot ParseScreenshotOption(const std::string& text);

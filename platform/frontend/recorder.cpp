@@ -90,35 +90,54 @@ std::optional<fs::path> FindProgram(const std::string& name) {
   return std::nullopt;
 }
 
-void ScaleNearest(const vga::Frame& frame, int width, int height, std::vector<uint32_t>& out) {
-  out.resize(static_cast<size_t>(width) * height);
-  if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) {
-    std::fill(out.begin(), out.end(), 0);
-    return;
-  }
-  std::vector<int> xs(static_cast<size_t>(width));
-  for (int x = 0; x < width; ++x) xs[x] = static_cast<int>((2LL * x + 1) * frame.width / (2LL * width));
-  for (int y = 0; y < height; ++y) {
-    const int sy = static_cast<int>((2LL * y + 1) * frame.height / (2LL * height));
-    const uint32_t* src = frame.rgb.data() + static_cast<size_t>(sy) * frame.width;
-    uint32_t* dst = out.data() + static_cast<size_t>(y) * width;
-    for (int x = 0; x < width; ++x) dst[x] = src[xs[x]];
-  }
+Resampler::Resampler(present::Mode mode, int fps) : mode_(mode), fps_(fps) {}
+
+present::Pick Resampler::PickOf(int64_t n) const {
+  if (fps_ <= 0) return {n, n, 0};
+  // n / fps seconds in source frames, exactly as a fraction of n * 31469 / (449 * fps).
+  const int64_t num = n * kScanLinesPerSecond, den = static_cast<int64_t>(kLinesPerFrame) * fps_;
+  return present::PickAt(mode_ == present::Mode::kBlend ? mode_ : present::Mode::kNearest,
+                         static_cast<double>(num / den) + static_cast<double>(num % den) / static_cast<double>(den));
 }
 
-std::string ResampleFilter(present::Mode mode, int fps) {
-  if (fps <= 0) return {};
-  const std::string rate = std::to_string(fps);
-  if (mode == present::Mode::kBlend) {
-    return "format=gbrp16le,framerate=fps=" + rate + ":interp_start=0:interp_end=255:scene=100";
+std::vector<present::Pick> Resampler::Add(int64_t k) {
+  std::vector<present::Pick> picks;
+  for (;;) {
+    const present::Pick p = PickOf(next_);
+    if (std::max(p.frame, p.next) > k) break;
+    picks.push_back(p);
+    ++next_;
   }
-  // Rounding each source frame's time up to the video's frames: video frame n shows the last source
-  // frame whose time is at or before n / fps.
-  return "fps=fps=" + rate + ":round=up";
+  return picks;
 }
 
-Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, int fps)
-    : machine_(machine), path_(path) {
+std::vector<present::Pick> Resampler::Finish(int64_t count) {
+  std::vector<present::Pick> picks;
+  for (;; ++next_) {
+    present::Pick p = PickOf(next_);
+    if (p.frame >= count) break;
+    if (p.next >= count) p = {p.frame, p.frame, 0};
+    picks.push_back(p);
+  }
+  return picks;
+}
+
+std::string VideoFilter(const RecordPicture& picture) {
+  std::string filter;
+  if (picture.wide) {
+    filter = "pad=" + std::to_string(picture.FrameWidth()) + ":" + std::to_string(picture.height) + ":" +
+              std::to_string((picture.FrameWidth() - picture.PictureWidth()) / 2) + ":0:black";
+  }
+  return filter;
+}
+
+namespace {
+// The threads that draw a recorded frame's look: the encoder wants the rest of the machine.
+int LookThreads() { return static_cast<int>(std::clamp(std::thread::hardware_concurrency() / 3, 1u, 4u)); }
+}  // namespace
+
+Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, int fps, RecordPicture picture)
+    : machine_(machine), path_(path), picture_(picture), resampler_(mode, fps), renderer_(LookThreads()) {
   const std::optional<fs::path> ffmpeg = FindProgram("ffmpeg");
   if (!ffmpeg) {
     throw OptionError("--record: the ffmpeg program was not found on the PATH; install it (Debian package "
@@ -149,12 +168,13 @@ Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, i
 
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) throw OptionError(std::string("--record: pipe: ") + std::strerror(errno));
-  const std::string size = std::to_string(kRecordWidth) + "x" + std::to_string(kRecordHeight);
+  const std::string size = std::to_string(picture_.PictureWidth()) + "x" + std::to_string(picture_.height);
   std::vector<std::string> args = {
       ffmpeg_.string(), "-nostdin", "-hide_banner", "-loglevel", "error", "-y",
       // 0x00RRGGBB words in memory are the bytes B, G, R, 0.
-      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", FrameRate(), "-i", "pipe:0", "-an"};
-  if (const std::string filter = ResampleFilter(mode, fps); !filter.empty()) {
+      "-f", "rawvideo", "-pix_fmt", "bgr0", "-s", size, "-framerate", fps > 0 ? std::to_string(fps) : FrameRate(),
+      "-i", "pipe:0", "-an"};
+  if (const std::string filter = VideoFilter(picture_); !filter.empty()) {
     args.insert(args.end(), {"-vf", filter});
   }
   timescale_ = fps > 0 ? std::to_string(fps) : std::to_string(kScanLinesPerSecond);
@@ -173,6 +193,7 @@ Recorder::Recorder(const fs::path& path, Machine& machine, present::Mode mode, i
   // A larger pipe lets the encoder read a whole frame while the machine makes the next.
   ::fcntl(encoder_in_, F_SETPIPE_SZ, 1 << 20);
   writer_ = std::thread([this] { WriterLoop(); });
+  piper_ = std::thread([this] { PipeLoop(); });
   machine_.mixer().AddSink(this);
   attached_ = true;
   tty_ = ::isatty(2) != 0;
@@ -196,6 +217,41 @@ void Recorder::Cleanup() {
 }
 
 void Recorder::WriterLoop() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return closing_ || broken_ || !queue_.empty(); });
+    if (queue_.empty() || broken_) break;
+    Source source = std::move(queue_.front());
+    queue_.pop_front();
+    int slot = last_slot_;
+    if (!source.same || slot < 0) {
+      // A picture not waiting for the pipe and not being written.
+      const auto free_slot = [this] {
+        for (int s = 0; s < kSlots; ++s) {
+          if (s != writing_ && std::find(pipe_queue_.begin(), pipe_queue_.end(), s) == pipe_queue_.end()) return s;
+        }
+        return -1;
+      };
+      changed_.wait(lock, [&] { return broken_ || free_slot() >= 0; });
+      if (broken_) break;
+      slot = free_slot();
+      lock.unlock();
+      std::vector<uint32_t>& drawn = slots_[slot];
+      drawn.resize(static_cast<size_t>(picture_.PictureWidth()) * picture_.height);
+      renderer_.Draw(picture_.look, source.rgb, source.width, source.height, picture_.PictureWidth(), picture_.height,
+                     drawn);
+      lock.lock();
+    }
+    last_slot_ = slot;
+    pipe_queue_.push_back(slot);
+    if (!source.rgb.empty()) spare_.push_back(std::move(source.rgb));
+    changed_.notify_all();
+  }
+  drawing_done_ = true;
+  changed_.notify_all();
+}
+
+void Recorder::PipeLoop() {
   // A write to an encoder that has gone fails with EPIPE instead of ending the process.
   sigset_t pipe_signal;
   sigemptyset(&pipe_signal);
@@ -203,13 +259,14 @@ void Recorder::WriterLoop() {
   pthread_sigmask(SIG_BLOCK, &pipe_signal, nullptr);
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-    if (queue_.empty()) return;
-    std::vector<uint32_t> picture = std::move(queue_.front());
-    queue_.pop_front();
+    changed_.wait(lock, [this] { return drawing_done_ || !pipe_queue_.empty(); });
+    if (pipe_queue_.empty()) return;
+    writing_ = pipe_queue_.front();
+    pipe_queue_.pop_front();
     lock.unlock();
-    const auto* p = reinterpret_cast<const uint8_t*>(picture.data());
-    size_t left = picture.size() * sizeof(uint32_t);
+    const std::vector<uint32_t>& drawn = slots_[writing_];
+    const auto* p = reinterpret_cast<const uint8_t*>(drawn.data());
+    size_t left = drawn.size() * sizeof(uint32_t);
     bool ok = true;
     while (left > 0) {
       const ssize_t n = ::write(encoder_in_, p, left);
@@ -222,10 +279,11 @@ void Recorder::WriterLoop() {
       left -= static_cast<size_t>(n);
     }
     lock.lock();
-    spare_.push_back(std::move(picture));
+    writing_ = -1;
     if (!ok) {
       broken_ = true;
       queue_.clear();
+      pipe_queue_.clear();
     }
     changed_.notify_all();
   }
@@ -238,6 +296,7 @@ void Recorder::StopWriter() {
   }
   changed_.notify_all();
   if (writer_.joinable()) writer_.join();
+  if (piper_.joinable()) piper_.join();
   if (encoder_in_ >= 0) {
     ::close(encoder_in_);
     encoder_in_ = -1;
@@ -291,28 +350,29 @@ void Recorder::OnFrame(const vga::Frame& frame) {
   // A frame the machine did not deliver stays on screen as the one before it.
   const int64_t copies = std::max<int64_t>(1, frame.number - last_number_);
   last_number_ = frame.number;
+  const bool pixels = frame.rgb.size() == static_cast<size_t>(frame.width) * frame.height && !frame.rgb.empty();
   for (int64_t i = 0; i < copies; ++i) {
-    std::vector<uint32_t> picture;
-    {
-      std::unique_lock lock(mutex_);
-      changed_.wait(lock, [this] { return broken_ || queue_.size() < 3; });
-      if (broken_) throw OutputError("--record: ffmpeg stopped taking frames; see its message above");
-      if (!spare_.empty()) {
-        picture = std::move(spare_.back());
-        spare_.pop_back();
+    const int64_t k = sources_++;
+    Held& h = held_[k % 2];
+    const Held& before = held_[(k + 1) % 2];
+    h.k = k;
+    if (k > 0 && (i + 1 < copies || frame.same_as_previous)) {
+      // The picture of the frame before: its number and a copy of its pixels.
+      h.picture = before.picture;
+      h.width = before.width;
+      h.height = before.height;
+      h.rgb = before.rgb;
+    } else {
+      h.picture = k;
+      h.width = std::max(1, frame.width);
+      h.height = std::max(1, frame.height);
+      if (pixels) {
+        h.rgb.assign(frame.rgb.begin(), frame.rgb.end());
+      } else {
+        h.rgb.assign(static_cast<size_t>(h.width) * h.height, 0);
       }
     }
-    if (i + 1 < copies) {
-      picture = last_picture_;
-    } else {
-      ScaleNearest(frame, kRecordWidth, kRecordHeight, picture);
-      last_picture_ = picture;
-    }
-    {
-      std::lock_guard lock(mutex_);
-      queue_.push_back(std::move(picture));
-    }
-    changed_.notify_all();
+    Queue(resampler_.Add(k));
     ++frames_;
   }
   try {
@@ -322,6 +382,45 @@ void Recorder::OnFrame(const vga::Frame& frame) {
     throw OutputError(std::string("--record: ") + e.what());
   }
   Progress(false);
+}
+
+void Recorder::Queue(const std::vector<present::Pick>& picks) {
+  for (const present::Pick& pick : picks) {
+    const Held& a = held_[pick.frame % 2];
+    const Held& b = held_[pick.next % 2];
+    // The same picture twice is that picture; a mix of two sizes is the newer one.
+    const bool mixed = pick.weight > 0 && a.picture != b.picture && a.width == b.width && a.height == b.height;
+    const Held& shown = !mixed && pick.weight > 0 ? b : a;
+    const int64_t key[3] = {shown.picture, mixed ? b.picture : shown.picture, mixed ? pick.weight : 0};
+    Source source;
+    source.same = std::equal(key, key + 3, queued_);
+    std::copy(key, key + 3, queued_);
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [this] { return broken_ || queue_.size() < 3; });
+      if (broken_) throw OutputError("--record: ffmpeg stopped taking frames; see its message above");
+      if (!source.same && !spare_.empty()) {
+        source.rgb = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!source.same) {
+      source.width = shown.width;
+      source.height = shown.height;
+      source.rgb.resize(shown.rgb.size());
+      if (mixed) {
+        present::Mix(a.rgb, b.rgb, pick.weight, source.rgb);
+      } else {
+        std::copy(shown.rgb.begin(), shown.rgb.end(), source.rgb.begin());
+      }
+    }
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(source));
+    }
+    changed_.notify_all();
+    ++video_frames_;
+  }
 }
 
 void Recorder::Progress(bool last) {
@@ -342,6 +441,13 @@ void Recorder::Finish(int) {
   machine_.mixer().RemoveSink(this);
   attached_ = false;
   const int64_t total = audio::SamplesBefore(first_time_ + VideoLength(frames_)) - first_sample_;
+  if (started_ && !failed_) {
+    try {
+      Queue(resampler_.Finish(sources_));
+    } catch (const OutputError&) {
+      // The encoder has gone: told below.
+    }
+  }
   StopWriter();
   const bool video_ok = encoder_pid_ > 0 && WaitOk(encoder_pid_);
   encoder_pid_ = -1;

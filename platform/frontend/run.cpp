@@ -165,7 +165,7 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.footer(program.help + (program.help.empty() ? "" : "\n") + WindowKeysHelp(program.name));
   app.option_defaults()->always_capture_default(false);
   std::string until, from, part, frame_log, frames_png, keys, keys_out, trace, cpu = "80486", gus, wav, record,
-      fps, present = "blend", disk;
+      fps, present = "blend", disk, look = "sharp", size, frame;
   std::vector<std::string> screenshots;
   bool no_vga = false, no_gus = false, no_adlib = false;
 
@@ -196,6 +196,12 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   app.add_option("--present", present,
                  "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)")
       ->type_name("MODE");
+  app.add_option("--look", look,
+                 "How the picture is drawn in the window and in --record: sharp (default) or crt (a 1994 VGA monitor)")
+      ->type_name("LOOK");
+  app.add_option("--size", size, "Height of --record: 1080, 1440 or 2160 (4:3 picture; default 720)")->type_name("H");
+  app.add_option("--frame", frame, "Frame of --record: 4:3 (default) or 16:9 (the picture pillarboxed)")
+      ->type_name("SHAPE");
   if (program.reads_keys) {
     app.add_option("--keys", keys,
                    "Key script: lines <frame> <key> <down|up>; keys F1..F10, Left, Right, Up, Down, Home, End, Esc, "
@@ -246,7 +252,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
       {"--until", &until}, {"--from", &from}, {"--part", &part}, {"--keys-out", &keys_out},
       {"--frame-log", &frame_log}, {"--frames-png", &frames_png}, {"--keys", &keys},
       {"--trace", &trace}, {"--cpu", &cpu},           {"--gus", &gus},               {"--wav", &wav},
-      {"--record", &record}, {"--fps", &fps},       {"--present", &present}, {"--disk", &disk}};
+      {"--record", &record}, {"--fps", &fps},       {"--present", &present}, {"--disk", &disk},
+      {"--look", &look},     {"--size", &size},     {"--frame", &frame}};
   for (const auto& [option, value] : values) {
     const CLI::Option* given = app.get_option_no_throw(option);
     if (given && given->count() > 0 && value->empty()) throw OptionError(std::string(option) + ": the value is empty");
@@ -276,6 +283,10 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   // The web build has no PNG encoder.
   if (!frames_png.empty()) throw OptionError("--frames-png: the web build writes no PNG files");
   if (!screenshots.empty()) throw OptionError("--screenshot-at: the web build writes no PNG files");
+  // The page's canvas is scaled by the browser.
+  if (const CLI::Option* given = app.get_option_no_throw("--look"); given && given->count() > 0) {
+    throw OptionError("--look: the web page draws no looks");
+  }
 #endif
   if (!frames_png.empty()) o.frames_png = frames_png;
   for (const std::string& s : screenshots) {
@@ -318,6 +329,15 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   if (!fps.empty()) {
     o.fps = ParseFpsOption(fps);
     if (!o.record) throw OptionError("--fps: only with --record FILE (the frame rate of the video)");
+  }
+  o.look = ParseLookOption(look);
+  if (!size.empty()) {
+    o.record_height = ParseSizeOption(size);
+    if (!o.record) throw OptionError("--size: only with --record FILE (the height of the video)");
+  }
+  if (!frame.empty()) {
+    o.record_wide = ParseFrameOption(frame);
+    if (!o.record) throw OptionError("--frame: only with --record FILE (the shape of the video)");
   }
   RefuseSharedFiles(o);
   return o;

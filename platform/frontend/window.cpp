@@ -96,6 +96,7 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostC
       exit_at_end_(options.exit_at_end),
       player_(options.present, *this, nullptr, keys_, clock) {
   player_.SetMachine(machine);
+  look_ = options.look;
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     throw OptionError(std::string("cannot open a window: ") + SDL_GetError());
   }
@@ -111,7 +112,7 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostC
     w = static_cast<int>(960 * fit) / 4 * 4;
     h = w * 3 / 4;
   }
-  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL;
   if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
   window_ = SDL_CreateWindow(program_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
   if (!window_) {
@@ -119,8 +120,22 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostC
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw OptionError("cannot open a window: " + why);
   }
-  renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  // The looks' shader, where OpenGL can run it: with a graphics card always, with OpenGL on the processor
+  // for crt alone (sharp costs less drawn by the processor into the window's surface).
+  std::string why;
+  gl_ = look::GlLook::Create(window_, why, look_ == look::Look::kCrt);
+  KeepLibrariesLoaded();
+  if (!gl_ && look_ == look::Look::kCrt) {
+    std::fprintf(stderr, "%s: --look crt needs OpenGL 3.3 (%s); showing the sharp look\n", program_.c_str(),
+                 why.c_str());
+    look_ = look::Look::kSharp;
+  }
+  if (gl_) {
+    player_.vsync = SDL_GL_SetSwapInterval(1) == 0;
+  } else {
+    renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
+  }
   // SDL has loaded the X11 and OpenGL libraries; they stay (see the end of this file).
   KeepLibrariesLoaded();
   if (renderer_ && SoftwareGl()) {
@@ -133,11 +148,10 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostC
     SDL_RendererInfo info{};
     if (SDL_GetRendererInfo(renderer_, &info) == 0) player_.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     // The picture is 4:3 whatever the window's shape: bars fill the rest.
-    SDL_RenderSetLogicalSize(renderer_, 640, 480);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     SDL_RenderPresent(renderer_);
-  } else {
+  } else if (!gl_) {
     // The surface in the X server's shared memory, not one more OpenGL texture.
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Surface* surface = SDL_GetWindowSurface(window_);
@@ -149,9 +163,11 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostC
     }
   }
   LearnDisplayRate();
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderPresent(renderer_);
+  if (renderer_) {
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderPresent(renderer_);
+  }
   audio_ = std::make_unique<HostAudio>(machine_->mixer());
   player_.SetAudio(audio_.get());
 }
@@ -164,6 +180,7 @@ void Window::LearnDisplayRate() {
 
 Window::~Window() {
   audio_.reset();
+  gl_.reset();
   if (texture_) SDL_DestroyTexture(texture_);
   if (renderer_) SDL_DestroyRenderer(renderer_);
   if (window_) SDL_DestroyWindow(window_);
@@ -212,6 +229,20 @@ void Window::WhileSeeking() {
   player_.ShowAgain();
 }
 
+namespace {
+// The largest 4:3 rectangle in the middle of a w x h drawable.
+SDL_Rect PictureRect(int w, int h) {
+  const int pw = std::min(w, h * 4 / 3);
+  const int ph = pw * 3 / 4;
+  return SDL_Rect{(w - pw) / 2, (h - ph) / 2, pw, ph};
+}
+}  // namespace
+
+void Window::DrawSharp(const vga::Frame& frame, int w, int h) {
+  cpu_picture_.resize(static_cast<size_t>(w) * h);
+  cpu_look_.Draw(look::Look::kSharp, frame.rgb, frame.width, frame.height, w, h, cpu_picture_);
+}
+
 void Window::Present(const vga::Frame& frame) {
   if (frame.rgb.size() != static_cast<size_t>(frame.width) * frame.height || frame.rgb.empty()) return;
   if (!bar_) return PresentOnScreen(frame);
@@ -221,69 +252,74 @@ void Window::Present(const vga::Frame& frame) {
 }
 
 void Window::PresentOnScreen(const vga::Frame& frame) {
+  if (gl_) {
+    PresentWithGl(frame);
+    return;
+  }
   if (!renderer_) {
     PresentOnSurface(frame);
     return;
   }
-  if (!texture_ || texture_w_ != frame.width || texture_h_ != frame.height) {
+  int out_w = 0, out_h = 0;
+  if (SDL_GetRendererOutputSize(renderer_, &out_w, &out_h) != 0 || out_w <= 0 || out_h <= 0) return;
+  const SDL_Rect picture = PictureRect(out_w, out_h);
+  if (picture.w <= 0 || picture.h <= 0) return;
+  if (!texture_ || texture_w_ != picture.w || texture_h_ != picture.h) {
     if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, frame.width,
-                                 frame.height);
-    texture_w_ = frame.width;
-    texture_h_ = frame.height;
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, picture.w, picture.h);
+    texture_w_ = picture.w;
+    texture_h_ = picture.h;
     if (!texture_) return;
   }
-  SDL_UpdateTexture(texture_, nullptr, frame.rgb.data(), frame.width * 4);
+  // Drawn at the picture's size on screen, so the texture is copied pixel for pixel.
+  DrawSharp(frame, picture.w, picture.h);
+  SDL_UpdateTexture(texture_, nullptr, cpu_picture_.data(), picture.w * 4);
   SDL_RenderClear(renderer_);
-  const SDL_Rect picture{0, 0, 640, 480};
   SDL_RenderCopy(renderer_, texture_, nullptr, &picture);
   SDL_RenderPresent(renderer_);
+}
+
+void Window::PresentWithGl(const vga::Frame& frame) {
+  int w = 0, h = 0;
+  SDL_GL_GetDrawableSize(window_, &w, &h);
+  const SDL_Rect picture = PictureRect(w, h);
+  if (picture.w <= 0 || picture.h <= 0) return;
+  gl_->Draw(look_, frame.rgb, frame.width, frame.height, w, h, picture.x, picture.y, picture.w, picture.h);
+  SDL_GL_SwapWindow(window_);
 }
 
 void Window::PresentOnSurface(const vga::Frame& frame) {
   SDL_Surface* surface = SDL_GetWindowSurface(window_);
   if (!surface || surface->format->BytesPerPixel != 4) return;
   const SDL_PixelFormat* f = surface->format;
-  // The largest 4:3 rectangle in the middle of the window.
-  const int w = std::min(surface->w, surface->h * 4 / 3);
-  const int h = w * 3 / 4;
-  const int left = (surface->w - w) / 2, top = (surface->h - h) / 2;
+  const SDL_Rect picture = PictureRect(surface->w, surface->h);
+  const int w = picture.w, h = picture.h, left = picture.x, top = picture.y;
+  if (w <= 0 || h <= 0) return;
   if (surface->w != surface_w_ || surface->h != surface_h_ || frame.width != scale_src_w_ ||
       frame.height != scale_src_h_) {
     surface_w_ = surface->w;
     surface_h_ = surface->h;
     scale_src_w_ = frame.width;
     scale_src_h_ = frame.height;
-    // Nearest neighbour: each window pixel takes the picture's pixel under its centre.
-    xs_.resize(static_cast<size_t>(w));
-    ys_.resize(static_cast<size_t>(h));
-    for (int x = 0; x < w; ++x) xs_[static_cast<size_t>(x)] = static_cast<int>((2LL * x + 1) * frame.width / (2LL * w));
-    for (int y = 0; y < h; ++y) ys_[static_cast<size_t>(y)] = static_cast<int>((2LL * y + 1) * frame.height / (2LL * h));
     SDL_FillRect(surface, nullptr, SDL_MapRGB(f, 0, 0, 0));
   }
+  DrawSharp(frame, w, h);
   const bool plain = f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
   if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
   auto* pixels = static_cast<uint8_t*>(surface->pixels);
   for (int y = 0; y < h; ++y) {
-    const uint32_t* src = frame.rgb.data() + static_cast<size_t>(ys_[static_cast<size_t>(y)]) * frame.width;
+    const uint32_t* src = cpu_picture_.data() + static_cast<size_t>(y) * w;
     auto* dst = reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(top + y) * surface->pitch) + left;
-    if (y > 0 && ys_[static_cast<size_t>(y)] == ys_[static_cast<size_t>(y - 1)]) {
-      // The same picture line as the window line above: copy that.
-      std::memcpy(dst, reinterpret_cast<uint32_t*>(pixels + static_cast<size_t>(top + y - 1) * surface->pitch) + left,
-                  static_cast<size_t>(w) * 4);
-      continue;
-    }
     if (plain) {
-      for (int x = 0; x < w; ++x) dst[x] = src[xs_[static_cast<size_t>(x)]];
+      std::memcpy(dst, src, static_cast<size_t>(w) * 4);
     } else {
       for (int x = 0; x < w; ++x) {
-        const uint32_t c = src[xs_[static_cast<size_t>(x)]];
+        const uint32_t c = src[x];
         dst[x] = SDL_MapRGB(f, static_cast<Uint8>(c >> 16), static_cast<Uint8>(c >> 8), static_cast<Uint8>(c));
       }
     }
   }
   if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-  const SDL_Rect picture{left, top, w, h};
   SDL_UpdateWindowSurfaceRects(window_, &picture, 1);
 }
 

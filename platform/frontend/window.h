@@ -3,11 +3,15 @@
 // each display refresh shows.
 //
 // Picture: each displayed frame (640x400 graphics with its scan doubling, 720x400 text) is shown at
-// 4:3, scaled with nearest neighbour (sharp pixels), letterboxed in a resizable window of scale x
+// 4:3 in the look of --look (look.h: sharp or crt), letterboxed in a resizable window of scale x
 // 640x480 (--scale N; 960x720 by default, smaller when the display is smaller). Alt+Enter (and
 // --fullscreen) switches to the desktop's full screen; F12 writes the picture on screen as a PNG into
-// the current directory and names it on standard error. Closing the window ends the run. Present is the
-// one step from a picked picture to the pixels on the screen.
+// the current directory and names it on standard error (the plain frame, not the look). Closing the
+// window ends the run. Present is the one step from a picked picture to the pixels on the screen. The
+// looks are drawn by OpenGL 3.3 with their shader (look_gl.h); where OpenGL is done by the processor
+// (Mesa's llvmpipe, as under Xvfb) sharp is drawn by the processor's reference into the window's own
+// surface instead, which costs less; without usable OpenGL the window says so once and shows sharp from
+// the processor.
 //
 // Presentation (--present, see presentation.h and player.h): the display refreshes at its own rate
 // (60 Hz on most), learned from SDL's display mode and, where presentation waits for the vertical sync,
@@ -57,6 +61,8 @@
 #include "platform/clock.h"
 #include "platform/devices/keyboard.h"
 #include "platform/frontend/keys.h"
+#include "platform/frontend/look.h"
+#include "platform/frontend/look_gl.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/player.h"
 #include "platform/frontend/output.h"
@@ -134,6 +140,9 @@ class Window : public Output, private Player::Screen {
   // The picture on screen again (exposed, resized).
   void PresentAgain();
   void DrawBar(vga::Frame& picture);
+  void PresentWithGl(const vga::Frame& frame);
+  // The picture drawn sharp at w x h by the processor, in cpu_picture_.
+  void DrawSharp(const vga::Frame& frame, int w, int h);
   void ToggleFullscreen();
   void Screenshot();
   void ReleaseKeys() { player_.ReleaseKeys(); }
@@ -152,7 +161,11 @@ class Window : public Output, private Player::Screen {
   int texture_w_ = 0, texture_h_ = 0;
   // Without a renderer (OpenGL in software): the window's surface and the scaling tables for it.
   int surface_w_ = 0, surface_h_ = 0, scale_src_w_ = 0, scale_src_h_ = 0;
-  std::vector<int> xs_, ys_;
+  // The look, and what draws it: the shader (gl_), or the processor (sharp only).
+  look::Look look_;
+  std::unique_ptr<look::GlLook> gl_;
+  look::LookRenderer cpu_look_{1};
+  std::vector<uint32_t> cpu_picture_;
   bool closed_ = false;             // the window was closed: the run ends without the prompt
   std::unique_ptr<HostAudio> audio_;
   Player player_;

@@ -332,6 +332,11 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
       {{"--record", "v.mp4", "--fps", "24"}, "--fps: expected 25, 30, 50, 60 or native, got '24'"},
       {{"--record", "v.mp4", "--fps", "60.0"}, "--fps: expected 25, 30, 50, 60 or native"},
       {{"--fps", "60"}, "--fps: only with --record FILE"},
+      {{"--look", "pal"}, "--look: expected sharp or crt, got 'pal'"},
+      {{"--record", "v.mp4", "--size", "720"}, "--size: expected 1080, 1440 or 2160"},
+      {{"--size", "2160"}, "--size: only with --record FILE"},
+      {{"--record", "v.mp4", "--frame", "16:10"}, "--frame: expected 4:3 or 16:9, got '16:10'"},
+      {{"--frame", "16:9"}, "--frame: only with --record FILE"},
       {{"--until", "9000001"}, "--until: expected a number of seconds of virtual time from 0.000000000001"},
       {{"--until", "1e-13"}, "to 9000000, got '1e-13'"},
       // Two outputs on one file.

@@ -37,33 +37,13 @@ std::string Capture(const std::string& command) {
   return out;
 }
 
-TEST(ScaleNearest, BothModesFillTheSameFourToThreePicture) {
-  for (const int width : {640, 720}) {
-    vga::Frame f;
-    f.width = width;
-    f.height = 400;
-    f.rgb.resize(static_cast<size_t>(width) * 400);
-    for (int y = 0; y < 400; ++y) {
-      for (int x = 0; x < width; ++x) f.rgb[static_cast<size_t>(y) * width + x] = static_cast<uint32_t>(x << 12 | y);
-    }
-    std::vector<uint32_t> out;
-    ScaleNearest(f, kRecordWidth, kRecordHeight, out);
-    ASSERT_EQ(out.size(), static_cast<size_t>(kRecordWidth) * kRecordHeight);
-    // Corners come from the corners; each output pixel from the source pixel under its centre.
-    EXPECT_EQ(out.front(), 0u);
-    EXPECT_EQ(out.back(), static_cast<uint32_t>((width - 1) << 12 | 399));
-    const int x = 500, y = 333;
-    const int sx = (2 * x + 1) * width / (2 * kRecordWidth), sy = (2 * y + 1) * 400 / (2 * kRecordHeight);
-    EXPECT_EQ(out[static_cast<size_t>(y) * kRecordWidth + x], static_cast<uint32_t>(sx << 12 | sy)) << width;
-  }
-  // Graphics: each 320-wide pixel (two frame columns) becomes exactly three video columns.
-  vga::Frame g;
-  g.width = 640;
-  g.height = 400;
-  g.rgb.resize(640 * 400);
-  for (size_t i = 0; i < g.rgb.size(); ++i) g.rgb[i] = static_cast<uint32_t>((i % 640) / 2);
-  std::vector<uint32_t> out;
-  ScaleNearest(g, kRecordWidth, kRecordHeight, out);
+// The default recording's sharp look: each 320-wide pixel of a graphics mode (two frame columns) is
+// exactly three video columns, unmixed.
+TEST(Recorder, DefaultSizeDrawsGraphicsPixelsThreeColumnsWide) {
+  std::vector<uint32_t> frame(640 * 400), out(static_cast<size_t>(kRecordWidth) * kRecordHeight);
+  for (size_t i = 0; i < frame.size(); ++i) frame[i] = static_cast<uint32_t>((i % 640) / 2);
+  look::LookRenderer renderer;
+  renderer.Draw(RecordPicture{}.look, frame, 640, 400, kRecordWidth, kRecordHeight, out);
   for (int x = 0; x < kRecordWidth; ++x) ASSERT_EQ(out[static_cast<size_t>(x)], static_cast<uint32_t>(x / 3)) << x;
 }
 
@@ -123,35 +103,40 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   EXPECT_NEAR(crossings / (static_cast<double>(n - 9600) / 48000), 440.0, 3.0);
 }
 
-// ffmpeg's filters as the recorder sets them, on a bar of 4 white pixels moving one pixel a frame
-// across 32 (raw frames in and out, so nothing but the filter changes them): each video frame is what
-// the presentation arithmetic gives for its time, the source frame (nearest) or the phase-weighted mix
-// of two (blend, within 1 of 255 in every channel).
-TEST(Recorder, ResamplingFiltersMeetThePresentationArithmetic) {
-  if (!FindProgram("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
-  const fs::path dir = testsupport::ScratchDir();
+// The recorder's resampling, on a bar of 4 white pixels moving one pixel a frame across 32: source
+// frames go in one at a time, the video frames come out as soon as their frames are there (never asking
+// for one older than the frame before), as many as the recording lasts, and each is what the
+// presentation arithmetic gives for its time, the source frame (nearest) or the phase-weighted mix of
+// two (blend, within 1 of 255 in every channel).
+TEST(Recorder, ResamplingMeetsThePresentationArithmetic) {
   constexpr int kW = 32, kFrames = 351;  // five seconds
   const auto source = [](int64_t k, int x) -> uint32_t {
     return (x - k % kW + kW) % kW < 4 ? 0xFFFFFFu : static_cast<uint32_t>(k * 37 % 256) << 8;
   };
-  {
-    std::ofstream in(dir / "in.raw", std::ios::binary);
-    for (int64_t k = 0; k < kFrames; ++k) {
-      for (int x = 0; x < kW; ++x) {
-        const uint32_t c = source(k, x);
-        in.write(reinterpret_cast<const char*>(&c), 4);
-      }
-    }
-  }
+  const auto picture = [&](int64_t k) {
+    std::vector<uint32_t> p(kW);
+    for (int x = 0; x < kW; ++x) p[static_cast<size_t>(x)] = source(k, x);
+    return p;
+  };
   for (const present::Mode mode : {present::Mode::kNearest, present::Mode::kBlend}) {
     for (const int fps : kRecordRates) {
       SCOPED_TRACE(std::string(present::ModeName(mode)) + " at " + std::to_string(fps));
-      const std::string out = Capture("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 32x1 -framerate 31469/449 -i '" +
-                                      (dir / "in.raw").string() + "' -vf '" + ResampleFilter(mode, fps) +
-                                      "' -f rawvideo -pix_fmt bgr0 -");
-      const size_t n = out.size() / (kW * 4);
+      Resampler resampler(mode, fps);
+      std::vector<uint32_t> out;
+      const auto show = [&](const std::vector<present::Pick>& picks, int64_t k) {
+        for (const present::Pick& p : picks) {
+          ASSERT_GE(p.frame, k - 1);
+          ASSERT_LE(p.next, k);
+          std::vector<uint32_t> mixed(kW);
+          present::Mix(picture(p.frame), picture(p.next), p.weight, mixed);
+          out.insert(out.end(), mixed.begin(), mixed.end());
+        }
+      };
+      for (int64_t k = 0; k < kFrames; ++k) show(resampler.Add(k), k);
+      show(resampler.Finish(kFrames), kFrames - 1);
+      const size_t n = out.size() / kW;
       EXPECT_NEAR(static_cast<double>(n), kFrames * 449.0 / 31469 * fps, 1.0);
-      const auto* px = reinterpret_cast<const uint32_t*>(out.data());
+      const uint32_t* px = out.data();
       std::vector<int64_t> shown;  // nearest: the source frame each video frame shows
       for (size_t i = 0; i + 1 < n; ++i) {
         // The exact mix (blend) or the frame (nearest) of the video frame's time.
@@ -291,6 +276,130 @@ TEST(Recorder, MissingFfmpegIsReportedBeforeTheRun) {
   EXPECT_EQ(WEXITSTATUS(status), 2);
   EXPECT_THAT(err, HasSubstr("--record: the ffmpeg program was not found"));
   EXPECT_THAT(err, ::testing::Not(HasSubstr("testcard done")));
+}
+
+// A test card for the looks' recordings: colour bars, fine lines and single pixels, shifted with the
+// card's number so that each second's card differs from the next.
+vga::Frame LookCard(int64_t number, int card) {
+  vga::Frame f;
+  f.number = number;
+  f.time = PeriodStart(0, number + 1, kLinesPerFrame, kScanLinesPerSecond);
+  f.width = 640;
+  f.height = 400;
+  f.mode = vga::DisplayMode::kMode13h;
+  f.rgb.resize(640 * 400);
+  for (int y = 0; y < 400; ++y) {
+    for (int x = 0; x < 640; ++x) {
+      const int sx = (x + 13 * card) % 640;
+      uint32_t v = static_cast<uint32_t>((sx / 80) % 2 * 0xC0 << 16 | (sx / 160) % 2 * 0xC0 << 8 | (sx / 40) % 2 * 0xC0);
+      if (y > 200) v = (y % 8 == 0 || sx % 9 == 0) ? 0xFFFFFFu : static_cast<uint32_t>(y / 2) << 8;
+      f.rgb[static_cast<size_t>(y) * 640 + x] = v;
+    }
+  }
+  return f;
+}
+
+// One decoded video frame (0-based) of an MP4 as RGB bytes.
+std::string DecodeFrame(const fs::path& file, int index) {
+  return Capture("ffmpeg -v error -i '" + file.string() + "' -vf 'select=eq(n\\," + std::to_string(index) +
+                 ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
+}
+
+double MeanDifference(const std::string& rgb, const std::vector<uint32_t>& want) {
+  double sum = 0;
+  for (size_t i = 0; i < want.size(); ++i) {
+    for (int ch = 0; ch < 3; ++ch) {
+      sum += std::abs(static_cast<int>(static_cast<uint8_t>(rgb[3 * i + ch])) - static_cast<int>(want[i] >> (16 - 8 * ch) & 0xFF));
+    }
+  }
+  return sum / (3.0 * static_cast<double>(want.size()));
+}
+
+// Twenty seconds recorded at 2160 rows in the crt look at 60 frames a second (a new card each second):
+// ffprobe shows 2880x2160 at 60/1 and 1200 frames, and the frame at 10.5 s is the processor's crt
+// picture of that second's card, as close to it as the same encoder brings that picture alone (the
+// codec's own error, measured by encoding the lossless reference), and far from the card before.
+TEST(Recorder, CrtAt2160Rows60FramesASecondIsTheReferencePicture) {
+  if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  const fs::path dir = testsupport::ScratchDir();
+  const fs::path file = dir / "crt.mp4";
+  constexpr int kFrames = 1401;  // 19.99 s: video frames 0 to 1199 start before its end
+  RecordPicture picture;
+  picture.look = look::Look::kCrt;
+  picture.height = 2160;
+  {
+    Machine machine{MachineConfig{}};
+    Recorder rec(file, machine, present::Mode::kBlend, 60, picture);
+    vga::Frame f;
+    for (int n = 0; n < kFrames; ++n) {
+      if (n % 70 == 0) f = LookCard(n, n / 70);
+      f.number = n;
+      f.time = PeriodStart(0, n + 1, kLinesPerFrame, kScanLinesPerSecond);
+      f.same_as_previous = n % 70 != 0;
+      rec.OnFrame(f);
+    }
+    rec.Finish(0);
+  }
+  const std::string probe = Capture("ffprobe -v error -select_streams v -count_frames -show_entries "
+                                    "stream=width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 '" +
+                                    file.string() + "'");
+  EXPECT_THAT(probe, HasSubstr("width=2880\nheight=2160\nr_frame_rate=60/1\n"));
+  EXPECT_THAT(probe, HasSubstr("nb_read_frames=1200\n"));
+
+  // Video frame 630 (10.5 s) shows source frames 735 and 736: card 10 alone.
+  std::vector<uint32_t> want(static_cast<size_t>(2880) * 2160), before(want.size());
+  look::LookRenderer renderer(4);
+  renderer.Draw(look::Look::kCrt, LookCard(0, 10).rgb, 640, 400, 2880, 2160, want);
+  renderer.Draw(look::Look::kCrt, LookCard(0, 9).rgb, 640, 400, 2880, 2160, before);
+  const std::string got = DecodeFrame(file, 630);
+  ASSERT_EQ(got.size(), want.size() * 3);
+  // The reference through the same encoder on its own.
+  {
+    std::ofstream raw(dir / "ref.raw", std::ios::binary);
+    raw.write(reinterpret_cast<const char*>(want.data()), static_cast<std::streamsize>(want.size() * 4));
+  }
+  Capture("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 2880x2160 -i '" + (dir / "ref.raw").string() +
+          "' -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -y '" + (dir / "ref.mp4").string() + "'");
+  const std::string alone = DecodeFrame(dir / "ref.mp4", 0);
+  ASSERT_EQ(alone.size(), want.size() * 3);
+  const double codec = MeanDifference(alone, want), recorded = MeanDifference(got, want);
+  RecordProperty("codec_error", std::to_string(codec));
+  RecordProperty("recorded_error", std::to_string(recorded));
+  EXPECT_LE(recorded, 1.5 * codec + 0.5) << "the codec alone: " << codec;
+  EXPECT_GT(MeanDifference(got, before), 4 * recorded);
+}
+
+// --frame 16:9 pillarboxes the 4:3 picture: 1920x1080 with black columns each side of 1440.
+TEST(Recorder, WideFramePillarboxesThePicture) {
+  if (!FindProgram("ffmpeg") || !FindProgram("ffprobe")) GTEST_SKIP() << "ffmpeg and ffprobe are not installed";
+  const fs::path dir = testsupport::ScratchDir();
+  const fs::path file = dir / "wide.mp4";
+  RecordPicture picture;
+  picture.height = 1080;
+  picture.wide = true;
+  {
+    Machine machine{MachineConfig{}};
+    Recorder rec(file, machine, present::Mode::kNearest, 30, picture);
+    vga::Frame f = LookCard(0, 0);
+    std::fill(f.rgb.begin(), f.rgb.end(), 0xFFFFFFu);
+    for (int n = 0; n < 70; ++n) {
+      f.number = n;
+      f.time = PeriodStart(0, n + 1, kLinesPerFrame, kScanLinesPerSecond);
+      rec.OnFrame(f);
+    }
+    rec.Finish(0);
+  }
+  EXPECT_THAT(Capture("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
+                      "default=noprint_wrappers=1 '" + file.string() + "'"),
+              HasSubstr("width=1920\nheight=1080\n"));
+  const std::string rgb = DecodeFrame(file, 10);
+  ASSERT_EQ(rgb.size(), static_cast<size_t>(1920) * 1080 * 3);
+  const auto at = [&](int x, int y) { return static_cast<uint8_t>(rgb[3 * (static_cast<size_t>(y) * 1920 + x)]); };
+  EXPECT_LT(at(100, 540), 16);
+  EXPECT_LT(at(1820, 540), 16);
+  EXPECT_GT(at(960, 540), 240);
+  EXPECT_GT(at(250, 540), 240);
+  EXPECT_GT(at(1669, 540), 240);
 }
 
 }  // namespace

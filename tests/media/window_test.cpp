@@ -235,7 +235,7 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
     return count;
   };
   // The prompt is drawn in the font's glyphs on the last row with text: look at the centre of each
-  // dot of "C:\TEST>" there.
+  // dot of "C:\TEST>" there (drawn sharp, the pixel there is at least half the dot's).
   const auto font = vga::DefaultFont8x16();
   const std::string prompt = "C:\\TEST>";
   const auto prompt_on_row = [&](int row) {
@@ -245,7 +245,8 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
           const int sx = 160 + static_cast<int>((static_cast<double>(col) * 9 + x + 0.5) * 960 / 720);
           const int sy = 152 + static_cast<int>((row * 16 + y + 0.5) * 1.8);
           const bool dot = font[static_cast<uint8_t>(prompt[col]) * 16u + static_cast<unsigned>(y)] & (0x80 >> x);
-          if ((screen[static_cast<size_t>(sy) * kScreenW + static_cast<size_t>(sx)] == 0xAAAAAA) != dot) return false;
+          const uint32_t px = screen[static_cast<size_t>(sy) * kScreenW + static_cast<size_t>(sx)];
+          if (((px >> 16 & 0xFF) > 0x55) != dot) return false;
         }
       }
     }

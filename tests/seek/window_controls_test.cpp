@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <sstream>
@@ -22,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/frontend/look.h"
 #include "tests/support/process_run.h"
 #include "tests/support/x_server.h"
 
@@ -153,14 +155,21 @@ class WindowControls : public testsupport::ProcessTest {
   }
 
   // Whether the window's 960x720 picture shows frame (a 640x400 picture) above the bar: every 7th pixel
-  // of a grid, each the frame's pixel under its centre.
+  // of a grid, each within 2 of 255 of the frame drawn in the sharp look by the processor's reference,
+  // which the window's own surface uses where OpenGL is done by the processor.
   bool Shows(const std::vector<uint32_t>& screen, const Picture& frame) {
     if (screen.empty() || frame.rgb.empty()) return false;
+    constexpr int kW = 960, kH = 720;
+    std::vector<uint32_t> expected(static_cast<size_t>(kW) * kH);
+    pc::look::LookRenderer renderer;
+    renderer.Draw(pc::look::Look::kSharp, frame.rgb, frame.width, frame.height, kW, kH, expected);
+    // The rows above the controls' bar, which is over the picture's foot while paused.
     for (int wy = 3; wy < 600; wy += 7) {
-      for (int wx = 3; wx < 960; wx += 7) {
-        const int fx = (2 * wx + 1) * frame.width / 1920, fy = (2 * wy + 1) * frame.height / 1440;
-        if (screen[static_cast<size_t>(y_ + wy) * kScreenW + static_cast<size_t>(x_ + wx)] != frame.At(fx, fy)) {
-          return false;
+      for (int wx = 3; wx < kW; wx += 7) {
+        const uint32_t a = screen[static_cast<size_t>(y_ + wy) * kScreenW + static_cast<size_t>(x_ + wx)];
+        const uint32_t b = expected[static_cast<size_t>(wy) * kW + static_cast<size_t>(wx)];
+        for (int shift : {0, 8, 16}) {
+          if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 2) return false;
         }
       }
     }
