@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "dawnsight/control/replay.h"
+#include "dawnsight/music/replay.h"
 #include "dawnsight/gfx/gfx.h"
-#include "dawnsight/parts/kernels.h"
+#include "dawnsight/gfx/kernels.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
 #include "runtime/random.h"

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "pxo94nfo/console.h"
-#include "pxo94nfo/main_program.h"
 #include "pxo94nfo/viewer.h"
 #include "platform/bytes.h"
 

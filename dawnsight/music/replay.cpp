@@ -1,4 +1,4 @@
-#include "dawnsight/control/replay.h"
+#include "dawnsight/music/replay.h"
 
 #include <xmp.h>
 
