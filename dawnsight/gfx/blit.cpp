@@ -250,15 +250,17 @@ void Blits::RotoZoom(uint16_t x, uint16_t y, uint16_t width, uint16_t height, ui
   machine.Cycles(cost::kCallOverhead);
   uint16_t r = 0;
   do {
-    uint32_t acc = (static_cast<uint32_t>(static_cast<uint16_t>(v_start)) << 16) | static_cast<uint16_t>(u_start);
+    const uint32_t acc = (static_cast<uint32_t>(static_cast<uint16_t>(v_start)) << 16) | static_cast<uint16_t>(u_start);
     uint16_t off = Off(((y + r) & 0xFFu) * 320u + x + width - 1u);
     machine.Cycles(cost::kRowSetup + width * cost::kRotoZoomPerPixel);
     machine.ChargeRamBytes(src.ram() ? width : 0);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    PutRow(dst, off, width, true, src.CanBatchInto(dst), [&](uint32_t) {
-      acc += step;
-      return src.Get(Off((acc >> 24) * 320u + ((acc >> 8) & 0xFFu)));
+    // Pixel i takes the accumulator after i + 1 steps (the closure keeps copies, so the loop holds them
+    // in registers).
+    PutRow(dst, off, width, true, src.CanBatchInto(dst), [src, acc, step](uint32_t i) {
+      const uint32_t at = acc + (i + 1) * step;
+      return src.Get(Off((at >> 24) * 320u + ((at >> 8) & 0xFFu)));
     });
     u_start = static_cast<int16_t>(u_start + cos_step);
     v_start = static_cast<int16_t>(v_start - sin_step);

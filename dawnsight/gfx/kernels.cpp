@@ -1,4 +1,4 @@
-#include "dawnsight/parts/kernels.h"
+#include "dawnsight/gfx/kernels.h"
 
 #include <algorithm>
 #include <cstring>
@@ -26,16 +26,18 @@ void Kernels::RotoZoomClipped(uint16_t x, uint16_t y, uint16_t width, uint16_t h
   const uint32_t step = (static_cast<uint32_t>(static_cast<uint16_t>(cz)) << 16) | static_cast<uint16_t>(sz);
   machine.Cycles(cost::kCallOverhead);
   for (uint16_t r = 0; r < height; ++r) {
-    uint32_t acc = (static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16) | static_cast<uint16_t>(u);
+    const uint32_t acc = (static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16) | static_cast<uint16_t>(u);
     uint16_t off = Off((y + r) * 320u + x + width - 1u);
     machine.Cycles(cost::kRowSetup + width * (cost::kRotoZoomPerPixel + 1));
     if (src.ram()) machine.ChargeRamBytes(width);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    PutRow(dst, off, width, true, src.CanBatchInto(dst), [&](uint32_t) {
-      acc += step;
-      const uint16_t row = static_cast<uint16_t>(acc >> 24);
-      const uint16_t col = static_cast<uint16_t>((acc >> 8) & 0xFF);
+    // Pixel i takes the accumulator after i + 1 steps (the closure keeps copies, so the loop holds them
+    // in registers).
+    PutRow(dst, off, width, true, src.CanBatchInto(dst), [src, acc, step](uint32_t i) {
+      const uint32_t at = acc + (i + 1) * step;
+      const uint16_t row = static_cast<uint16_t>(at >> 24);
+      const uint16_t col = static_cast<uint16_t>((at >> 8) & 0xFF);
       return row > 200 ? uint8_t{0} : src.Get(Off(row * 320u + col));
     });
     u = static_cast<int16_t>(u + cz);
@@ -60,11 +62,13 @@ void Kernels::PlasmaUnchained(uint16_t x, uint16_t y, uint16_t words, uint8_t ro
     machine.Cycles(cost::kRowSetup + words * cost::kPlasmaPerWord);
     // Each word stored twice, on this row and four rows down: a span of 2x2 tiles, in chunks.
     uint8_t tiles[4 * 256];
+    const uint8_t* sine = machine.Ram(kWorkA) + kSineCopy;
+    const uint8_t row_sum = static_cast<uint8_t>(sine[a] + sine[b]);  // the row phases' part, mod 256
     for (uint16_t w = 0; w < words;) {
       const uint16_t n = static_cast<uint16_t>(std::min<uint32_t>(words - w, 256));
       const uint16_t at = offset;
       for (uint16_t k = 0; k < n; ++k) {
-        const uint8_t value = static_cast<uint8_t>(Sine(machine, a) + Sine(machine, b) + Sine(machine, c) + Sine(machine, d));
+        const uint8_t value = static_cast<uint8_t>(row_sum + sine[c] + sine[d]);
         std::memset(tiles + 4 * k, value, 4);
         offset = Off(offset + 2u);
         c = static_cast<uint8_t>(c + colStep0);
