@@ -22,6 +22,8 @@
 
 #include <cstdint>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct Demo;
@@ -34,10 +36,9 @@ void QuadMorph(Demo& demo);
 void PicturePlasma(Demo& demo);
 // One frame of PicturePlasma's window: the four-sine plasma of PlasmaPhase added to four times the
 // picture in WorkA, sums of 32 or less drawn as 0, at screen offset picture offset + 9690.
-void PlasmaOverPicture(Demo& demo, uint16_t x, uint16_t y, uint16_t width, uint8_t rows, uint16_t colStep0,
-                       uint16_t colStep1, uint16_t rowStep0, uint16_t rowStep1, uint16_t frameStep2,
-                       uint16_t frameStep3, uint16_t frameStep0, uint16_t frameStep1, uint16_t unused1,
-                       uint16_t unused2);
+void PlasmaOverPicture(Demo& demo, u16 x, u16 y, u16 width, u8 rows, u16 colStep0, u16 colStep1, u16 rowStep0,
+                       u16 rowStep1, u16 frameStep2, u16 frameStep3, u16 frameStep0, u16 frameStep1, u16 unused1,
+                       u16 unused2);
 void JellyAndWaves(Demo& demo);
 void FullRotozoom(Demo& demo);
 void UfoStarfield(Demo& demo);
