@@ -27,42 +27,27 @@ GifLoader::GifLoader(pc::Machine& machine, VgaLayer& vga, Palette& palette)
 void GifLoader::Fail(int code) { runtime::RunError(machine, code, location_); }
 
 void GifLoader::GifOpen() {
-  pc::Regs r;
-  r.ax = 0x3D00;
-  r.buffer = reinterpret_cast<u8*>(GifFileName.data());
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
-  GifHandle = r.ax;
+  runtime::DosFile file(machine);
+  const runtime::DosResult r = file.Open(GifFileName.data(), runtime::kOpenRead);
+  if (r.failed) Fail(r.error());
+  GifHandle = file.handle();
 }
 
 void GifLoader::GifRead(u16 count) {
-  pc::Regs r;
-  r.ax = 0x3F00;
-  r.bx = GifHandle;
-  r.cx = count;
-  r.buffer = GifBuffer.data();
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
-  if (r.ax != count) Fail(pc::Dos::kReadFault);
+  const runtime::DosResult r = runtime::DosFile(machine, GifHandle).Read(GifBuffer.data(), count);
+  if (r.failed) Fail(r.error());
+  if (r.value != count) Fail(pc::Dos::kReadFault);
   machine.ChargeRamBytes(count);
 }
 
 void GifLoader::GifSeek(u16 high, u16 low) {
-  pc::Regs r;
-  r.ax = 0x4200;
-  r.bx = GifHandle;
-  r.cx = high;
-  r.dx = low;
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
+  const runtime::DosResult r = runtime::DosFile(machine, GifHandle).Seek((u32{high} << 16) | low);
+  if (r.failed) Fail(r.error());
 }
 
 void GifLoader::GifClose() {
-  pc::Regs r;
-  r.ax = 0x3E00;
-  r.bx = GifHandle;
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
+  const runtime::DosResult r = runtime::DosFile(machine, GifHandle).Close();
+  if (r.failed) Fail(r.error());
 }
 
 void GifLoader::GifPaletteToScratch() {

@@ -3,16 +3,18 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/wrap.h"
 #include "platform/vga/ports.h"
+#include "platform/vga/register_calls.h"
 
 namespace dawnsight {
 
 namespace {
 
+using pc::vga::CrtcRead;
+using pc::vga::CrtcWrite;
 using pc::vga::kAttrIndex;
 using pc::vga::kAttrModeControl;
 using pc::vga::kAttrPaletteSource;
 using pc::vga::kAttrRead;
-using pc::vga::kCrtcData;
 using pc::vga::kCrtcIndex;
 using pc::vga::kCrtcLineCompare;
 using pc::vga::kCrtcMaxScanLine;
@@ -22,7 +24,6 @@ using pc::vga::kCrtcOverflow;
 using pc::vga::kCrtcStartAddressHigh;
 using pc::vga::kCrtcStartAddressLow;
 using pc::vga::kCrtcUnderlineLocation;
-using pc::vga::kDisplayDisabled;
 using pc::vga::kGcIndex;
 using pc::vga::kGcMode;
 using pc::vga::kInputStatus1;
@@ -30,18 +31,6 @@ using pc::vga::kSeqData;
 using pc::vga::kSeqIndex;
 using pc::vga::kSeqMapMask;
 using pc::vga::kSeqMemoryMode;
-using pc::vga::kVerticalRetrace;
-
-// Reads a CRTC register.
-u8 CrtcRead(pc::Machine& m, u8 index) {
-  m.Out(kCrtcIndex, index);
-  return m.In(kCrtcData);
-}
-
-void CrtcWrite(pc::Machine& m, u8 index, u8 value) {
-  m.Out(kCrtcIndex, index);
-  m.Out(kCrtcData, value);
-}
 
 void MapMask(pc::Machine& m, u8 mask) { m.Out16(kSeqIndex, Wrap16(kSeqMapMask | (mask << 8))); }
 
@@ -72,19 +61,9 @@ const std::array<s8, 320> SineTable{{
 }};
 // clang-format on
 
-void VgaLayer::WaitVRetrace() {
-  while (machine.In(kInputStatus1) & kVerticalRetrace) {
-  }
-  while (!(machine.In(kInputStatus1) & kVerticalRetrace)) {
-  }
-}
+void VgaLayer::WaitVRetrace() { pc::vga::WaitVerticalRetrace(machine); }
 
-void VgaLayer::WaitHRetrace() {
-  while (machine.In(kInputStatus1) & kDisplayDisabled) {
-  }
-  while (!(machine.In(kInputStatus1) & kDisplayDisabled)) {
-  }
-}
+void VgaLayer::WaitHRetrace() { pc::vga::WaitDisplayDisabled(machine); }
 
 void VgaLayer::WaitFrames(u16 n) {
   u16 count = n;

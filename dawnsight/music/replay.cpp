@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dawnsight/wrap.h"
+#include "runtime/file.h"
 
 namespace dawnsight {
 namespace {
@@ -281,14 +282,8 @@ void Replay::ResetCard() {
 }
 
 bool Replay::ReadFile(std::string_view name, std::vector<u8>& bytes) {
-  std::string asciiz(name);
-  asciiz.push_back('\0');
-  pc::Regs r;
-  r.ax = 0x3D00;  // open for reading
-  r.buffer = reinterpret_cast<u8*>(asciiz.data());
-  machine_.Int(0x21, r);
-  if (r.carry) return false;
-  const u16 handle = r.ax;
+  runtime::DosFile file(machine_);
+  if (file.Open(name, runtime::kOpenRead).failed) return false;
   constexpr u16 kChunk = 0x8000;
   bool ok = true;
   for (;;) {
@@ -298,24 +293,16 @@ bool Replay::ReadFile(std::string_view name, std::vector<u8>& bytes) {
       break;
     }
     bytes.resize(at + kChunk);
-    pc::Regs q;
-    q.ax = 0x3F00;
-    q.bx = handle;
-    q.cx = kChunk;
-    q.buffer = bytes.data() + at;
-    machine_.Int(0x21, q);
-    if (q.carry || q.ax > kChunk) {
+    const runtime::DosResult read = file.Read(bytes.data() + at, kChunk);
+    if (read.failed || read.value > kChunk) {
       ok = false;
       bytes.resize(at);
       break;
     }
-    bytes.resize(at + q.ax);
-    if (q.ax < kChunk) break;
+    bytes.resize(at + read.value);
+    if (read.value < kChunk) break;
   }
-  pc::Regs c;
-  c.ax = 0x3E00;
-  c.bx = handle;
-  machine_.Int(0x21, c);
+  file.Close();
   return ok && !bytes.empty();
 }
 
