@@ -15,7 +15,7 @@
 //   a global, so that a second run starts fresh. What parts share (the kernels' phases, the palette
 //   buffers, what one part leaves in a work buffer for the next) lives in Demo and its units, and the
 //   part's opening comment says what it reads from there.
-// - Its test: tests/parts/<name>_test.cpp, on the fixture of tests/parts/part_fixture.h: the part runs on
+// - Its test: tests/parts/<name>_test.cpp, on its run (tests/parts/part_run.h): the part runs on
 //   a fresh machine over the show's data files from a stated starting state, and the test checks named
 //   frames (by number or time from the part's start) by their pixels, and the part's length.
 #pragma once
