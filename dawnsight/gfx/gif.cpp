@@ -24,7 +24,7 @@ constexpr u32 kWorkBlockBytes = 64000;
 GifLoader::GifLoader(pc::Machine& machine, VgaLayer& vga, Palette& palette)
     : machine(machine), vga(vga), palette(palette), Prefix(kTableSize, 0), Suffix(kTableSize, 0) {}
 
-void GifLoader::Fail(int code) { runtime::RunError(machine, code, location_); }
+void GifLoader::Fail(int code) { runtime::RunError(machine, code, ErrorLocation); }
 
 void GifLoader::GifOpen() {
   runtime::DosFile file(machine);
@@ -69,7 +69,7 @@ u8 GifLoader::GifNextByte() {
     GifBufPos = 0;
     if (GifBlockLeft == 0) {
       // The data's terminator came before the end code: the picture ends here.
-      data_ended_ = true;
+      DataEnded = true;
       GifBlockLeft = 1;  // the caller's decrement leaves 0, so the terminator is read once only
       return 0;
     }
@@ -80,7 +80,7 @@ u8 GifLoader::GifNextByte() {
 u16 GifLoader::GifReadCode() {
   u16 code = Wrap16(CodeByte >> (8 - CodeBits));
   u16 have = CodeBits;
-  while (have < CodeSize && !data_ended_) {
+  while (have < CodeSize && !DataEnded) {
     CodeByte = GifNextByte();
     --GifBlockLeft;
     const u16 take = Wrap16(std::min<int>(CodeSize - have, 8));
@@ -88,7 +88,7 @@ u16 GifLoader::GifReadCode() {
     have = Wrap16(have + take);
     CodeBits = Wrap16(8 - take);
   }
-  if (data_ended_) return kEndCode;
+  if (DataEnded) return kEndCode;
   return code;
 }
 
@@ -119,7 +119,7 @@ void GifLoader::Decode(std::vector<u8>& block, u32 q) {
   CodeBits = 0;
   CodeByte = 0;
   GifBlockLeft = 0;
-  data_ended_ = false;
+  DataEnded = false;
   for (;;) {
     if (cycles > 20000) {
       machine.Cycles(cycles);
@@ -133,7 +133,7 @@ void GifLoader::Decode(std::vector<u8>& block, u32 q) {
       MaxCode = 511;
       NextCode = kFirstFree;
       code = GifReadCode();
-      if (data_ended_) break;
+      if (DataEnded) break;
       output(code);
       OldCode = code;
       FirstChar = code;
@@ -172,7 +172,7 @@ void GifLoader::LoadGifFile(std::string_view name, u16 x, u16 y, u16 target, u8 
   const u16 start = target <= 3 ? Wrap16(target * kPageBytes + x / 4 + y * 80) : Wrap16(y * kRowPitch + x);
   GifFileName.fill('\0');
   std::copy_n(name.begin(), std::min<size_t>(name.size(), GifFileName.size() - 1), GifFileName.begin());
-  location_ = "LoadGifFile(" + std::string(GifFileName.data()) + ")";
+  ErrorLocation = "LoadGifFile(" + std::string(GifFileName.data()) + ")";
   std::vector<u8> block(kWorkBlockBytes, 0);
 
   GifOpen();

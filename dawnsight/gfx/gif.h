@@ -34,6 +34,8 @@ class GifLoader {
   // value 0. Installs the file's colour tables.
   void LoadGifFile(std::string_view name, u16 x, u16 y, u16 target, u8 transparent);
 
+  // The loader's steps and state below carry its own names, as the rest of the program calls them; the
+  // three references it is given are lower case, as in every unit.
   void GifOpen();
   void GifRead(u16 count);
   void GifSeek(u16 high, u16 low);
@@ -73,8 +75,8 @@ class GifLoader {
   void Decode(std::vector<u8>& block, u32 q);
   void Push(u16 c);
 
-  std::string location_;
-  bool data_ended_ = false;  // a zero-length sub-block came before the end code
+  std::string ErrorLocation;  // where a run-time error report says the failure was
+  bool DataEnded = false;     // a zero-length sub-block came before the end code
 };
 
 }  // namespace dawnsight
