@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/audio/mixer.h"
-#include "platform/frontend/host_audio.h"
 #include "platform/frontend/wall_clock.h"
 
 namespace pc {
@@ -14,7 +13,7 @@ constexpr size_t kMaxFrames = 16;
 
 }  // namespace
 
-Player::Player(present::Mode mode, Screen& screen, HostAudio* audio, KeyHistory& keys, HostClock& clock)
+Player::Player(present::Mode mode, Screen& screen, SoundDevice* audio, KeyHistory& keys, HostClock& clock)
     : mode_(mode), screen_(screen), audio_(audio), keys_(keys), wall_(clock) {}
 
 void Player::OnFrame(const vga::Frame& frame) {
@@ -38,7 +37,7 @@ bool Player::Pace() {
     // The clock starts where the sound will: the first frame, less the silence queued before it.
     const double now = wall_.Now();
     const double first = ToSeconds(frames_.front().time);
-    clock_.Start(now, first - HostAudio::kQueueStart);
+    clock_.Start(now, first - SoundDevice::kQueueStart);
     next_refresh_ = now;
     if (audio_) audio_->Start();
     if (paused_) {
