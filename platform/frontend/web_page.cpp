@@ -224,6 +224,11 @@ WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
       headless_(options.headless),
       player_(options.present, *this, nullptr, keys_, clock_) {
   player_.SetMachine(machine);
+  // A pick whose frame had not come yet (the host did not keep the machine ahead) is shown late.
+  player_.SetPresentationObserver([this](const Player::Presentation& p) {
+    if (!(p.shown == p.pick)) ++late_;
+    if (first_wall_ < 0) first_wall_ = clock_.Now();
+  });
   if (!headless_) {
     audio_ = std::make_unique<WebAudio>(machine.mixer());
     if (audio_->Open()) player_.SetAudio(audio_.get());
@@ -367,9 +372,10 @@ void WebPage::Finish(int) {
     if (player_.Newest().number > player_.FrameShown() && !player_.Newest().rgb.empty()) Show(player_.Newest());
     if (audio_) audio_->Flush();
   }
-  char line[128];
-  std::snprintf(line, sizeof line, "frames %lld presented %lld", static_cast<long long>(frame_count_),
-                static_cast<long long>(player_.Presented()));
+  char line[160];
+  std::snprintf(line, sizeof line, "frames %lld presented %lld late %lld in %.1f s", static_cast<long long>(frame_count_),
+                static_cast<long long>(player_.Presented()), static_cast<long long>(late_),
+                first_wall_ < 0 ? 0.0 : clock_.Now() - first_wall_);
   web_report(line);
 }
 

@@ -97,6 +97,8 @@ class WebPage : public Output, public SeekingFrontend, private Player::Screen {
   std::vector<uint8_t> rgba_;       // the picture handed to the page
   double last_yield_ = 0;
   int64_t frame_count_ = 0;         // frames seen
+  int64_t late_ = 0;                // presentations that showed an older frame than the pick's
+  double first_wall_ = -1;          // the page's time at the first presentation
   // What the page was told last: the state, the parts.
   int told_state_ = -1;
   std::string told_parts_;
