@@ -281,7 +281,7 @@ function showTime() {
 }
 
 function showState() {
-  const paused = pagePlayer.state === "paused";
+  const paused = pagePlayer.state === "paused" || (pagePlayer.state === "seeking" && pagePlayer.paused);
   $("play").innerHTML = paused ? '<span class="icon-play"></span>' : '<span class="icon-pause"></span>';
   $("play").title = paused ? "Play" : "Pause";
   $("play").setAttribute("aria-label", $("play").title);
@@ -468,6 +468,7 @@ async function start() {
     soundOpen: () => soundOn,
     pushSound: (stereo) => sound.push(stereo),
     soundNow: () => sound.now(),
+    soundLatency: () => (sound.context ? sound.context.outputLatency || 0 : 0),
     soundFade: () => sound.fade(),
     takeKey: () => keys.shift() || null,
     takeControl: () => controls.shift() || null,
@@ -490,7 +491,7 @@ async function start() {
     // While the run is replayed to a seek's target or a link's start: how far it has come, in seconds.
     replaying(at, to) {
       if (pagePlayer.state !== "seeking") state(2, pagePlayer.time, pagePlayer.frame);
-      $("seeking-label").textContent = to > 0 ? `Going to ${clock(to, true)}: ${clock(at, true)}` : `Going to the next part: ${clock(at, true)}`;
+      $("seeking-label").textContent = `${to > 0 ? `Going to ${clock(to, true)}` : "Going to the next part"}: the run replayed to ${clock(at, true)}`;
       $("seeking-done").style.width = to > 0 ? `${Math.min(100, (100 * at) / to)}%` : "0";
       status(to > 0 ? `going to ${to.toFixed(1)} s: ${at.toFixed(1)} s` : `going to the part: ${at.toFixed(1)} s`);
     },

@@ -5,7 +5,7 @@
 // The pacing rule: the player's clock reads virtual seconds. It runs with the wall clock and leans toward
 // the time of the sound the device is playing (present::SoundClock), so that over any length picture and
 // sound keep together; without a sound device the wall clock alone. The machine runs ahead of that clock
-// by kLead (the sound queued before the speaker, and a frame more for the later frame of a blend) and
+// by Lead (the sound queued before the speaker, and a frame more for the later frame of a blend) and
 // waits there; the frames it makes meanwhile wait in the player until the clock reaches them, so each
 // picture is seen when its sound is heard.
 //
@@ -63,6 +63,9 @@ class SoundDevice {
   static constexpr double kEdge = 0.004;        // seconds of a fade at a pause and a resume
 
   virtual ~SoundDevice() = default;
+  // Seconds of sound the device holds before it is heard: the silence queued at Start and the device's
+  // own latency after it. The machine is kept that far ahead of the clock (and a frame more).
+  virtual double Ahead() const { return kQueueStart; }
   virtual void Start() = 0;
   // The virtual time (seconds) of the sound playing now; nothing before the first samples.
   virtual std::optional<double> Heard() const = 0;
@@ -137,8 +140,9 @@ class Player {
   // The VGA's frame period, in seconds.
   static constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
   // How far the machine runs ahead of the clock: the sound queued before the speaker, and a frame more
-  // for the later frame of a blend.
-  static constexpr double kLead = 0.040 + kFramePeriod;
+  // for the later frame of a blend (kLead for the window's device; Lead for the device in use).
+  static constexpr double kLead = SoundDevice::kQueueStart + kFramePeriod;
+  double Lead() const { return (audio_ ? audio_->Ahead() : SoundDevice::kQueueStart) + kFramePeriod; }
 
   // What the player shows on: presents a picture and says whether the presentation waited for the
   // display's vertical refresh.

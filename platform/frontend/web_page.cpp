@@ -25,6 +25,7 @@ EM_JS(double, web_push_sound, (const int16_t* stereo, int samples), {
 EM_JS(double, web_sound_now, (), { return Module.webPage.soundNow(); });
 EM_JS(void, web_sound_fade, (), { Module.webPage.soundFade(); });
 EM_JS(int, web_sound_open, (), { return Module.webPage.soundOpen() ? 1 : 0; });
+EM_JS(double, web_sound_latency, (), { return Module.webPage.soundLatency(); });
 EM_JS(double, web_refresh_hz, (), { return Module.webPage.refreshHz || 60; });
 EM_JS(int, web_take_key, (char* name, int size), {
   const k = Module.webPage.takeKey();
@@ -76,7 +77,7 @@ void WebClock::SleepUntil(double wall) {
 
 void ShowReplayProgress(double at, double to) {
   const double now = emscripten_get_now() / 1000.0;
-  if (now - last_progress_yield < WebPage::kYieldEvery) return;
+  if (now - last_progress_yield < WebPage::kSeekYieldEvery) return;
   web_replaying(at, to);
   emscripten_sleep(0);
   last_progress_yield = emscripten_get_now() / 1000.0;
@@ -85,8 +86,13 @@ void ShowReplayProgress(double at, double to) {
 // The mixer's samples to Web Audio, one block a frame.
 class WebAudio : public audio::Sink, public SoundDevice {
  public:
+  // The silence scheduled before the first samples: Web Audio's own output latency comes after it.
+  static constexpr double kSilence = 0.050;
+
   explicit WebAudio(audio::Mixer& mixer) : mixer_(&mixer), open_(web_sound_open() != 0) {
-    if (open_) mixer_->AddSink(this);
+    if (!open_) return;
+    mixer_->AddSink(this);
+    latency_ = std::clamp(web_sound_latency(), 0.0, 0.25);
   }
   ~WebAudio() override {
     if (open_) mixer_->RemoveSink(this);
@@ -95,12 +101,14 @@ class WebAudio : public audio::Sink, public SoundDevice {
   WebAudio& operator=(const WebAudio&) = delete;
 
   bool Open() const { return open_; }
+  int64_t Gaps() const { return gaps_; }
+  double Ahead() const override { return kSilence + latency_; }
 
   void Start() override {
     if (!open_ || started_) return;
     started_ = true;
     ramp_done_ = 0;
-    std::vector<int16_t> silence(static_cast<size_t>(kQueueStart * audio::kSampleRate) * audio::kChannels);
+    std::vector<int16_t> silence(static_cast<size_t>(kSilence * audio::kSampleRate) * audio::kChannels);
     web_push_sound(silence.data(), static_cast<int>(silence.size() / audio::kChannels));
   }
 
@@ -193,6 +201,11 @@ class WebAudio : public audio::Sink, public SoundDevice {
   void Push(const std::vector<int16_t>& stereo, int64_t first) {
     const int count = static_cast<int>(stereo.size() / audio::kChannels);
     const double start = web_push_sound(stereo.data(), count);
+    // A block that could not follow the one before at once: the queue had run dry (an underrun).
+    if (!blocks_.empty()) {
+      const Block& last = blocks_.back();
+      if (start > last.start + static_cast<double>(last.count) / audio::kSampleRate + 0.001) ++gaps_;
+    }
     blocks_.push_back(Block{first, count, start});
     while (blocks_.size() > 64) blocks_.pop_front();
   }
@@ -208,6 +221,7 @@ class WebAudio : public audio::Sink, public SoundDevice {
 
   audio::Mixer* mixer_;
   bool open_;                     // the page has an AudioContext
+  double latency_ = 0;            // the context's output latency, seconds
   bool started_ = false;
   bool paused_ = false;
   int64_t ramp_done_ = 0;
@@ -216,6 +230,7 @@ class WebAudio : public audio::Sink, public SoundDevice {
   std::vector<int16_t> kept_;     // the latest samples, from kept_first_ on
   int64_t kept_first_ = 0;
   std::deque<Block> blocks_;
+  int64_t gaps_ = 0;              // underruns
 };
 
 WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
@@ -267,7 +282,7 @@ void WebPage::Poll() {
 
 void WebPage::WhileSeeking() {
   const double now = clock_.Now();
-  if (now - last_yield_ < kYieldEvery) return;
+  if (now - last_yield_ < kSeekYieldEvery) return;
   if (map_) {
     const double at = ToSeconds(vga::FrameTime(map_->seek_at));
     const double to = map_->seek_to >= 0 ? ToSeconds(vga::FrameTime(map_->seek_to)) : 0.0;
@@ -372,9 +387,10 @@ void WebPage::Finish(int) {
     if (player_.Newest().number > player_.FrameShown() && !player_.Newest().rgb.empty()) Show(player_.Newest());
     if (audio_) audio_->Flush();
   }
-  char line[160];
-  std::snprintf(line, sizeof line, "frames %lld presented %lld late %lld in %.1f s", static_cast<long long>(frame_count_),
-                static_cast<long long>(player_.Presented()), static_cast<long long>(late_),
+  char line[192];
+  std::snprintf(line, sizeof line, "frames %lld presented %lld late %lld sound gaps %lld in %.1f s",
+                static_cast<long long>(frame_count_), static_cast<long long>(player_.Presented()),
+                static_cast<long long>(late_), static_cast<long long>(audio_ ? audio_->Gaps() : 0),
                 first_wall_ < 0 ? 0.0 : clock_.Now() - first_wall_);
   web_report(line);
 }

@@ -12,7 +12,7 @@
 // (emscripten_sleep, under Asyncify): the machine runs on the page's main thread.
 //
 // Sound: the mixer's samples go to Web Audio in blocks of one frame, each scheduled right after the one
-// before, after kQueueStart of silence (the page's AudioContext; silent when the page has none). What is
+// before, after 50 ms of silence (the page's AudioContext; silent when the page has none). What is
 // heard is the context's clock mapped back onto the blocks scheduled. A pause fades the sound out in
 // kEdge (a gain ramp of the page's), a resume plays the kept samples from the moment given, faded in.
 //
@@ -24,7 +24,7 @@
 //
 // Seeks (when the page is the run's one output besides --keys-out): the runner replays the run from
 // power-on (run.cpp); meanwhile the page is told how far the replay has come, and the browser gets its
-// turn every kYieldEvery of wall time. The parts met so far go to the page for its timeline.
+// turn every kSeekYieldEvery of wall time. The parts met so far go to the page for its timeline.
 //
 // Headless (--headless): no picture, no sound, no pacing; the machine runs as fast as it can and yields
 // to the browser every kYieldEvery of wall time so that the page stays alive.
@@ -57,12 +57,15 @@ class WebClock : public HostClock {
 };
 
 // Tells the page how far a replay to the run's start has come (virtual seconds; `to` 0 when the start
-// is a part not met yet), and yields to the browser at most every WebPage::kYieldEvery.
+// is a part not met yet), and yields to the browser at most every WebPage::kSeekYieldEvery.
 void ShowReplayProgress(double at, double to);
 
 class WebPage : public Output, public SeekingFrontend, private Player::Screen {
  public:
-  static constexpr double kYieldEvery = 0.050;  // wall seconds between two yields while running unseen
+  static constexpr double kYieldEvery = 0.050;  // headless: wall seconds between two yields
+  // While a seek replays the run: wall seconds between two yields (each costs the browser's turn, a few
+  // milliseconds), the page's progress and controls taken at each.
+  static constexpr double kSeekYieldEvery = 0.100;
 
   WebPage(const Options& options, Machine& machine, KeyHistory* keys = nullptr);
   ~WebPage() override;
