@@ -208,6 +208,15 @@ if ! grep -q '^OUT .*is still on the same drive!' "$work/again.console"; then
   exit 1
 fi
 echo "web-test: the second visit greets \"$(sed -n 's/^OUT .*\(This copy.*drive!\).*/\1/p' "$work/again.console")\""
+echo "== web-test: the viewer opened at a screen (a replay of the viewer, which writes its own file)"
+browse viewer-part "program=pxo94nfo&autostart=1&headless=1&fetch=tour.keys&part=EnterViewer&args=--fixed-clock%20--quiet%20--keys%20tour.keys%20--until%2040" \
+  "$work/profile-viewer-part" 60
+if ! grep -q '^DONE 0$' "$work/viewer-part.console"; then
+  echo "web-test: viewer-part: the run opened at EnterViewer did not end well:" >&2
+  tail -n 5 "$work/viewer-part.console" >&2
+  exit 1
+fi
+echo "web-test: viewer-part: part=EnterViewer found and run"
 echo "== web-test: a link with values the page does not know"
 browse links "program=pxo94nfo&present=sharp&colour=red&autostart=1&headless=1&args=--until%200.5" "$work/profile-links" 60
 for note in 'present=sharp is not one of blend, nearest, native: blend instead' 'unknown link parameter colour: left out'; do
