@@ -7,7 +7,10 @@
 #   3. the viewer again in the same browser profile, which must greet "still on the same drive" (its
 #      trailer kept in the page's IndexedDB),
 #   4. links that open the show at a part (part=PlasmaGreetings) and at a moment (t=120): the canvas a
-#      few frames after the start equals the native picture of that frame.
+#      few frames after the start equals the native picture of that frame;
+#   5. the control bar, clicked through the DevTools protocol (scripts/web-driver.py): pause holds the
+#      frame, a step shows exactly the next one, a seek to a part shows its first frame, each canvas
+#      equal to the native picture of its frame.
 # For 1 and 2 the frame log the page writes must equal the native headless frame log line for line, and
 # the canvas at a frame in the middle of the run (taken as a PNG by the page) must equal the native
 # --screenshot-at picture of that frame. The player's counts of late frames and catch-ups are printed
@@ -51,6 +54,7 @@ if [ -n "${WEB_TEST_CPU:-}" ]; then pin=(taskset -c "$WEB_TEST_CPU"); fi
 browse() {
   local name=$1 query=$2 profile=$3 limit=$4
   local log=$work/$name.chromium
+  : >"$log"
   "${pin[@]}" chromium --headless=new --no-sandbox --disable-gpu --no-first-run --mute-audio \
     --autoplay-policy=no-user-gesture-required --enable-logging=stderr --v=0 --user-data-dir="$profile" \
     "http://127.0.0.1:$port/index.html?$query" >/dev/null 2>"$log" &
@@ -115,6 +119,22 @@ check_shot() {
   echo "web-test: $name: the canvas at frame $shot_frame equals the native picture ($(identify -format '%wx%h' "$work/$name.canvas.png"))"
 }
 
+# Whether a picture of the page ($4, a PNG) equals the native --screenshot-at picture of frame $3; $1 the
+# run's name, $2 the program, $5 what it shows; $work/$1.native-frames gives the frames' times.
+same_as_native() {
+  local name=$1 program=$2 frame=$3 png=$4 what=$5 ms at differ
+  ms=$(awk -v f="$frame" '$1 == f { print $2 }' "$work/$name.native-frames")
+  [ -n "$ms" ] || { echo "web-test: $name: $what: no frame $frame in the native run" >&2; exit 1; }
+  at=$(awk -v ms="$ms" 'BEGIN { printf "%.3f", (ms + 1) / 1000 }')
+  (cd "$work/$name.disk" && "$native/$program" --headless --quiet --until "$at" --screenshot-at "$at:$work/$name.$what.native.png" 2>/dev/null)
+  differ=$(compare -metric AE "$work/$name.$what.native.png" "$png" null: 2>&1 || true)
+  if [ "$differ" != "0" ]; then
+    echo "web-test: $name: $what: the canvas at frame $frame differs from the native picture ($differ pixels)" >&2
+    exit 1
+  fi
+  echo "web-test: $name: $what: the canvas at frame $frame equals the native picture"
+}
+
 fresh_disk() {
   rm -rf "$work/$1.disk"
   mkdir -p "$work/$1.disk"
@@ -146,6 +166,32 @@ for link in "part=PlasmaGreetings $greetings" "t=120 $at120"; do
   check_shot "$name" dawnsight
 done
 
+echo "== web-test: the control bar, used by clicks"
+# Opened at 30 s: pause (the frame and the canvas stay), a step (exactly the next frame), the next part's
+# button (a seek while paused: its first frame), the timeline's first mark (a seek back to BurningLogo's
+# first frame), play. Each canvas equals the native picture of its frame.
+fresh_disk controls
+mkdir -p "$work/controls"
+"${pin[@]}" python3 scripts/web-driver.py controls \
+  "http://127.0.0.1:$port/index.html?program=dawnsight&present=native&autostart=1&t=30&args=--fixed-clock%20--quiet" \
+  "$work/controls"
+cp "$work/show.native-frames" "$work/controls.native-frames"
+while read -r what frame png; do
+  same_as_native controls dawnsight "$frame" "$png" "$what"
+done <"$work/controls/controls.txt"
+stepped=$(awk '$1 == "step" { print $2 }' "$work/controls/controls.txt")
+next_part=$(awk -v f="$stepped" '$3 == "begin" && $1 > f { print $1; exit }' "$work/show.trace")
+first_part=$(awk '$3 == "begin" { print $1; exit }' "$work/show.trace")
+for expect in "next-part $next_part" "mark $first_part"; do
+  read -r what frame <<<"$expect"
+  got=$(awk -v w="$what" '$1 == w { print $2 }' "$work/controls/controls.txt")
+  if [ "$got" != "$frame" ]; then
+    echo "web-test: controls: $what showed frame $got, not the part's first frame $frame" >&2
+    exit 1
+  fi
+done
+echo "web-test: controls: the seeks' times (ms from the click to the first frame): $(tr '\n' ' ' <"$work/controls/seeks.txt")"
+
 echo "== web-test: the viewer with the key tour, then again on the same drive"
 fresh_disk viewer
 (cd "$work/viewer.disk" && ./pxo94nfo --headless --quiet --keys "$root/scripts/pxo94nfo-tour.keys" \
@@ -162,6 +208,15 @@ if ! grep -q '^OUT .*is still on the same drive!' "$work/again.console"; then
   exit 1
 fi
 echo "web-test: the second visit greets \"$(sed -n 's/^OUT .*\(This copy.*drive!\).*/\1/p' "$work/again.console")\""
+echo "== web-test: the viewer opened at a screen (a replay of the viewer, which writes its own file)"
+browse viewer-part "program=pxo94nfo&autostart=1&headless=1&fetch=tour.keys&part=EnterViewer&args=--fixed-clock%20--quiet%20--keys%20tour.keys%20--until%2040" \
+  "$work/profile-viewer-part" 60
+if ! grep -q '^DONE 0$' "$work/viewer-part.console"; then
+  echo "web-test: viewer-part: the run opened at EnterViewer did not end well:" >&2
+  tail -n 5 "$work/viewer-part.console" >&2
+  exit 1
+fi
+echo "web-test: viewer-part: part=EnterViewer found and run"
 echo "== web-test: a link with values the page does not know"
 browse links "program=pxo94nfo&present=sharp&colour=red&autostart=1&headless=1&args=--until%200.5" "$work/profile-links" 60
 for note in 'present=sharp is not one of blend, nearest, native: blend instead' 'unknown link parameter colour: left out'; do

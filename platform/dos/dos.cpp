@@ -52,14 +52,20 @@ bool ReadAll(int fd, std::vector<uint8_t>& out) {
   }
 }
 
-// A file in memory holding bytes, positioned at its start; -1 with errno set on failure.
-int MemoryFile(const std::vector<uint8_t>& bytes) {
+// A file in memory holding bytes, positioned at its start; -1 with errno set on failure. Where the
+// file needs a name while it is open, the name is left in `kept_name`, to be removed after the close.
+int MemoryFile(const std::vector<uint8_t>& bytes, std::string& kept_name) {
 #ifdef __linux__
   const int fd = ::memfd_create("dos-replay", MFD_CLOEXEC);
 #else
   char name[] = "/tmp/dos-replay-XXXXXX";
   const int fd = ::mkstemp(name);
+#ifdef __EMSCRIPTEN__
+  // Emscripten's in-memory files answer fstat through their name only: the name stays until the close.
+  if (fd >= 0) kept_name = name;
+#else
   if (fd >= 0) ::unlink(name);
+#endif
 #endif
   if (fd < 0) return -1;
   for (size_t done = 0; done < bytes.size();) {
@@ -68,6 +74,8 @@ int MemoryFile(const std::vector<uint8_t>& bytes) {
     if (w <= 0) {
       const int saved = w < 0 ? errno : ENOSPC;
       ::close(fd);
+      if (!kept_name.empty()) ::unlink(kept_name.c_str());
+      kept_name.clear();
       errno = saved;
       return -1;
     }
@@ -76,6 +84,8 @@ int MemoryFile(const std::vector<uint8_t>& bytes) {
   if (::lseek(fd, 0, SEEK_SET) != 0) {
     const int saved = errno;
     ::close(fd);
+    if (!kept_name.empty()) ::unlink(kept_name.c_str());
+    kept_name.clear();
     errno = saved;
     return -1;
   }
@@ -173,6 +183,7 @@ void Dos::Release(OpenFile& f) {
     ::close(f.stand_in_dir);
   }
   ::close(f.fd);
+  if (!f.copy_name.empty()) ::unlink(f.copy_name.c_str());
   f = OpenFile{};
 }
 
@@ -424,7 +435,7 @@ int Dos::OpenReplayCopy(const std::string& relative, OpenFile& f) {
     errno = EIO;
     return -1;
   }
-  const int fd = MemoryFile(bytes);
+  const int fd = MemoryFile(bytes, f.copy_name);
   if (fd < 0) return -1;
   f.replayed = relative;
   return fd;

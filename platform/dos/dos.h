@@ -89,6 +89,7 @@ class Dos {
     std::string replaces;
     std::string stand_in;   // empty until the first write
     std::string replayed;   // a replay's private copy: the path it stands for (see Replay files)
+    std::string copy_name;  // the copy's temporary name, where it is kept until the close (else empty)
   };
   void Release(OpenFile& f);
   static constexpr int kFirstFileHandle = 5;

@@ -596,20 +596,14 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   // power-on on a new machine (the same configuration and time of day, the files as at power-on, the
   // keys of the history at their frames), unseen, to the target, where the window goes on.
   RunMap map;
-#ifdef __EMSCRIPTEN__
-  struct NoWindow {
-    void WhileSeeking() {}
-    void Attach(Machine&) {}
-  }* window = nullptr;
-#else
-  Window* window = nullptr;
+  SeekingFrontend* window = nullptr;
   bool seekable = true;
   for (const auto& o : outputs) {
-    if (auto* w = dynamic_cast<Window*>(o.get())) window = w;
+    if (auto* w = dynamic_cast<SeekingFrontend*>(o.get())) window = w;
     else if (!dynamic_cast<KeysOut*>(o.get())) seekable = false;
   }
   if (window && seekable) window->OfferSeeks(&map);
-#endif
+  if (!seekable) window = nullptr;
 
   std::optional<StopSignals> stop_signals;
   if (!options.window) stop_signals.emplace();  // the window ends its run on a close, SIGINT included
@@ -633,6 +627,12 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   ReplayProgress progress(name);
   constexpr int kRenderAhead = 4;   // frames rendered before the first one shown
   constexpr int kSeekPollEvery = 32;  // frames between two looks at the window while a seek replays
+#ifdef __EMSCRIPTEN__
+  // The page shows the replay to a link's start as it shows a seek's, and takes its controls meanwhile.
+  constexpr bool kWatchFirstReplay = true;
+#else
+  constexpr bool kWatchFirstReplay = false;
+#endif
   for (int pass = 0;; ++pass) {
     Machine& m = *machine;
     // Until the first frame shown the run goes on unseen and unheard, as fast as the host allows; frames
@@ -676,13 +676,15 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
         }
         if (begun) map.seeking = false;
         map.seek_at = frame.number;
-        if (!begun && window && pass > 0 && frame.number % kSeekPollEvery == 0) window->WhileSeeking();
+        if (!begun && window && (pass > 0 || kWatchFirstReplay) && frame.number % kSeekPollEvery == 0) {
+          window->WhileSeeking();
+        }
         if (!begun && frame.number % kSeekPollEvery == 0) {
           progress.Show(frame.time, first_frame);
 #ifdef __EMSCRIPTEN__
-          // The page stays alive while the run is replayed, and shows how far it has come.
-          ShowReplayProgress(ToSeconds(frame.time), part_after ? 0.0 : ToSeconds(vga::FrameTime(first_frame)));
-          emscripten_sleep(0);
+          // The page stays alive while the run is replayed, and shows how far it has come (at most every
+          // kYieldEvery of wall time: each yield to the browser costs a few milliseconds).
+          if (!window) ShowReplayProgress(ToSeconds(frame.time), part_after ? 0.0 : ToSeconds(vga::FrameTime(first_frame)));
 #endif
         }
         if (begun) progress.Done();
@@ -774,6 +776,12 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
           target = t > 0 ? vga::FrameOnScreenAt(static_cast<Picos>(t * static_cast<double>(kPicosPerSecond))) : 0;
           break;
         }
+        case SeekRequest::Kind::kTo:
+          target = seek.seconds > 0
+                       ? vga::FrameOnScreenAt(static_cast<Picos>(seek.seconds * static_cast<double>(kPicosPerSecond)))
+                       : 0;
+          break;
+        case SeekRequest::Kind::kToFrame: target = std::max<int64_t>(seek.frame, 0); break;
         case SeekRequest::Kind::kCurrentPart: target = current ? current->frame : 0; break;
         case SeekRequest::Kind::kPreviousPart: {
           target = 0;
