@@ -153,17 +153,13 @@ void CloseFontPlane(Viewer& v) {
 }
 
 void AwaitRetrace(Viewer& v) {
-  while (v.machine.In(kInputStatus1) & kVerticalRetrace) {
-  }
-  while (!(v.machine.In(kInputStatus1) & kVerticalRetrace)) {
-  }
+  v.machine.InUntil(kInputStatus1, kVerticalRetrace, 0);
+  v.machine.InUntil(kInputStatus1, kVerticalRetrace, kVerticalRetrace);
 }
 
 void AwaitBlank(Viewer& v) {
-  while (v.machine.In(kInputStatus1) & kDisplayDisabled) {
-  }
-  while (!(v.machine.In(kInputStatus1) & kDisplayDisabled)) {
-  }
+  v.machine.InUntil(kInputStatus1, kDisplayDisabled, 0);
+  v.machine.InUntil(kInputStatus1, kDisplayDisabled, kDisplayDisabled);
 }
 
 void SetLineCompare(Viewer& v) {

@@ -72,17 +72,13 @@ const std::array<int8_t, 320> SineTable{{
 // clang-format on
 
 void VgaLayer::WaitVRetrace() {
-  while (machine.In(kInputStatus1) & kVerticalRetrace) {
-  }
-  while (!(machine.In(kInputStatus1) & kVerticalRetrace)) {
-  }
+  machine.InUntil(kInputStatus1, kVerticalRetrace, 0);
+  machine.InUntil(kInputStatus1, kVerticalRetrace, kVerticalRetrace);
 }
 
 void VgaLayer::WaitHRetrace() {
-  while (machine.In(kInputStatus1) & kDisplayDisabled) {
-  }
-  while (!(machine.In(kInputStatus1) & kDisplayDisabled)) {
-  }
+  machine.InUntil(kInputStatus1, kDisplayDisabled, 0);
+  machine.InUntil(kInputStatus1, kDisplayDisabled, kDisplayDisabled);
 }
 
 void VgaLayer::WaitFrames(uint16_t n) {
