@@ -65,7 +65,11 @@ uint8_t Vga::In(uint16_t port) {
 void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
   // The lines started so far, from the registers as they were.
-  if (!rendering_) CatchUp(machine_.Now());
+  if (!rendering_) {
+    CatchUp(machine_.Now());
+    if (port == kCrtcData) StartDeferredLines();
+    else if (port == kAttrIndex || port == kSeqData) StartDeferredLineZero();
+  }
   changed_ = true;
   switch (port) {
     case kAttrIndex: {
@@ -262,9 +266,11 @@ Picos Vga::NextStatusChange(Picos t, uint8_t mask) const {
 Picos Vga::NextEvent() const { return next_event_; }
 
 // With rendering every line start is on the clock. Without it nothing but the start of the vertical retrace
-// (the start address latched, the frame handed over) is: the lines before it are started when the clock
-// reaches it, or earlier when a register they read is about to change (Out) or rendering is switched on,
-// each from the registers as they were at its start, as they have not changed since.
+// (the start address latched, the frame handed over) is, and the other lines' starts are deferred: what they
+// do (the counters of the renderer from line 0 of the frame on, the frame's width at line 0) is done from
+// the registers when it is needed, before a register it reads is written (Out) and when rendering is switched
+// on, as those registers have not changed since those lines began. What the lines of a frame did is needed
+// by nothing once its retrace has begun, but the frame's width.
 void Vga::RunUntil(Picos now) {
   clock_started_ = true;
   CatchUp(now);
@@ -275,12 +281,23 @@ void Vga::CatchUp(Picos now) {
   if (!clock_started_) return;
   while (next_line_start_ <= now) {
     if (!rendering_) {
-      // Of the lines started by now, those before the last one that do not begin a retrace need no times.
       const int64_t last = LineAt(now);
-      if (next_line_ < last) {
-        while (next_line_ < last && next_line_ % kLinesPerFrame != kRetraceFirst) StartLine(next_line_++);
+      const int64_t retrace = LineAt(RetraceStartFrom(next_line_));
+      if (deferred_from_ < 0) deferred_from_ = next_line_;
+      // The line running now keeps no display end of its own: the registers give it.
+      current_row_ = nullptr;
+      blank_from_ = -1;
+      if (last < retrace) {
+        next_line_ = last + 1;
         next_line_start_ = LineStart(next_line_);
+        current_line_start_ = next_line_start_;
+        break;
       }
+      next_line_ = retrace;
+      StartDeferredLineZero();
+      deferred_from_ = -1;
+      renderer_.LastLineAltered();
+      next_line_start_ = LineStart(retrace);
     }
     const int64_t n = next_line_++;
     current_line_start_ = next_line_start_;
@@ -289,6 +306,27 @@ void Vga::CatchUp(Picos now) {
     StartLine(n);
   }
   next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+}
+
+// Line 0 of the frame of the last line started, if its start was deferred (before the registers it reads
+// change: the sequencer's and the attribute controller's).
+void Vga::StartDeferredLineZero() {
+  if (deferred_from_ < 0) return;
+  const int64_t last = next_line_ - 1, zero = last - last % kLinesPerFrame;
+  if (deferred_from_ > zero) return;
+  StartLine(zero);
+  deferred_from_ = zero + 1 < next_line_ ? zero + 1 : -1;
+}
+
+// The deferred lines of the frame running now, in order (with the display end of the last one).
+void Vga::StartDeferredLines() {
+  if (deferred_from_ < 0) return;
+  const int64_t last = next_line_ - 1, zero = last - last % kLinesPerFrame;
+  if (deferred_from_ < zero) renderer_.LastLineAltered();
+  for (int64_t n = std::max(deferred_from_, zero); n <= last; ++n) StartLine(n);
+  deferred_from_ = -1;
+  current_line_start_ = LineStart(last);
+  current_display_end_ = DisplayEndOf(last);
 }
 
 Picos Vga::RetraceStartFrom(int64_t n) {
@@ -422,6 +460,7 @@ void Vga::SetRendering(bool wanted) {
   if (wanted == rendering_) return;
   if (wanted) {
     CatchUp(machine_.Now());
+    StartDeferredLines();
     // Lines of this frame already scanned out show black.
     pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
     changed_ = true;

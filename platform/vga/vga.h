@@ -123,6 +123,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   void StartLine(int64_t n);
   // The lines whose start has come by now, started (RunUntil without marking the clock as started).
   void CatchUp(Picos now);
+  void StartDeferredLineZero();
+  void StartDeferredLines();
   int RowDotNow() const;
   void PaletteSourceChanged();
   void DeliverFrame(Picos time);
@@ -134,7 +136,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   bool rendering_ = false;
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
   Picos next_line_start_ = 0;   // LineStart(next_line_)
-  bool clock_started_ = false;  // the machine has run the adapter on its clock
+  bool clock_started_ = false;
+  int64_t deferred_from_ = -1;  // without rendering: the first line whose start is deferred (to next_line_ - 1)  // the machine has run the adapter on its clock
   Picos next_event_ = 0;        // next_line_start_ with rendering, else the next start of the vertical retrace
   Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
   Picos current_display_end_ = 0;  // DisplayEndOf(next_line_ - 1), taken at that line's start
