@@ -64,11 +64,19 @@ uint8_t Vga::In(uint16_t port) {
 
 void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
-  // The lines started so far, from the registers as they were.
-  if (!rendering_) {
-    CatchUp(machine_.Now());
-    if (port == kCrtcData) StartDeferredLines();
-    else if (port == kAttrIndex || port == kSeqData) StartDeferredLineZero();
+  // The lines started so far that read the register, from the registers as they were: every line reads
+  // the CRTC's, line 0 those of the sequencer and the attribute controller.
+  if (!rendering_ && clock_started_) {
+    if (port == kCrtcData) {
+      CatchUp(machine_.Now());
+      StartDeferredLines();
+    } else if (port == kAttrIndex || port == kSeqData) {
+      const int64_t line = LineAt(machine_.Now()), zero = line - line % kLinesPerFrame;
+      if (zero >= (deferred_from_ >= 0 ? deferred_from_ : next_line_)) {
+        CatchUp(machine_.Now());
+        StartDeferredLineZero();
+      }
+    }
   }
   changed_ = true;
   switch (port) {
