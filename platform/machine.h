@@ -69,6 +69,9 @@ struct MachineConfig {
   std::shared_ptr<PowerOnFiles> power_on_files;
   // A replay of the run: files read as power_on_files keeps them, and no write reaches the disk.
   bool replay = false;
+  // A machine whose sound nobody hears, ever (a replay that only looks for a moment of the run): the
+  // AdLib's samples are not computed, as nothing the program can read depends on them.
+  bool unheard = false;
 };
 
 // Thrown to end the program: DOS function 4Ch, or a run-time error report.
