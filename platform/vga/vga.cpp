@@ -191,7 +191,9 @@ Machine::PortDevice::Reads Vga::ReadsAhead(uint16_t port, uint8_t mask, uint8_t 
     same = now_same;
     ++r.count;
     if ((v & mask) == want) break;
-    if (at_change && regular) {
+    // (With the next change at or after limit there is nothing to go on to; so it is with every line on
+    // the clock.)
+    if (at_change && regular && NextStatusChange(t, kAll) < limit) {
       // To the change that brings a new value of mask, or else to the last change before limit.
       Picos next = NextStatusChange(t, mask);
       if (next >= limit || ((StatusSeenAt(next) ^ v) & mask) == 0) next = LastStatusChangeBefore(t, std::min(next, limit));
