@@ -151,9 +151,35 @@ uint8_t Machine::In(uint16_t port) {
   return v;
 }
 
+uint8_t Machine::InUntil(uint16_t port, uint8_t mask, uint8_t want) {
+  for (;;) {
+    const uint8_t v = In(port);
+    if ((v & mask) == want) return v;
+    PortDevice* device = ports_[port];
+    if (!fast_waits_ || !powered_on_ || !device) continue;
+    const PortDevice::Reads r = device->ReadsAhead(port, mask, want, cpu_->port_access, next_deadline_);
+    if (r.count == 0) continue;
+    now_ = r.time;
+    op_serial_ += r.count;
+    last_in_port_ = port;
+    last_in_serial_ = op_serial_;
+    if ((r.value & mask) == want) return r.value;
+  }
+}
+
 void Machine::Out(uint16_t port, uint8_t value) {
   Spend(cpu_->port_access);
   if (PortDevice* device = ports_[port]) device->Out(port, value);
+  DeliverAtNextLine();  // an end of interrupt or a mask written may let a request through
+}
+
+// The machine takes interrupts when its clock serves a timed event, and the display's scan lines are
+// such events for it whether or not the adapter draws them: a request that can be taken after a step
+// that is not on the clock (an OUT to the interrupt controller, a request raised by a port access) is
+// taken at the next line start.
+void Machine::DeliverAtNextLine() {
+  if (!interrupt_flag_ || delivering_ || servicing_ || !pic_->Pending()) return;
+  RescheduleBy(LineStart(LineAt(now_) + 1));
 }
 
 void Machine::Out16(uint16_t port, uint16_t value) {
@@ -429,7 +455,10 @@ void Machine::Sti() {
   DeliverInterrupts();
 }
 
-void Machine::RaiseIrq(int irq) { pic_->Raise(irq); }
+void Machine::RaiseIrq(int irq) {
+  pic_->Raise(irq);
+  DeliverAtNextLine();
+}
 
 void Machine::DeliverInterrupts() {
   if (delivering_) return;
@@ -465,6 +494,7 @@ void Machine::ExecuteTestInstruction(TestInstruction i) {
   interrupt_flag_ = false;
   Dispatch(6, r);
   interrupt_flag_ = saved;
+  DeliverAtNextLine();
   if (r.ip != kAt + 3) {
     throw MachineFault{"the invalid-opcode handler did not step over the 3-byte instruction"};
   }

@@ -10,6 +10,7 @@
 // There are no globals: every test can build a fresh Machine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -68,6 +69,9 @@ struct MachineConfig {
   std::shared_ptr<PowerOnFiles> power_on_files;
   // A replay of the run: files read as power_on_files keeps them, and no write reaches the disk.
   bool replay = false;
+  // A machine whose sound nobody hears, ever (a replay that only looks for a moment of the run): the
+  // AdLib's samples are not computed, as nothing the program can read depends on them.
+  bool unheard = false;
 };
 
 // Thrown to end the program: DOS function 4Ch, or a run-time error report.
@@ -109,6 +113,15 @@ class Machine {
   // --- Ports --------------------------------------------------------------------------------------
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
+  // A busy wait on a port: IN, then back to the IN while (value & mask) != want (IN AL,DX; AND/TEST; JZ
+  // or JNZ). Returns the value that ended it. It does exactly what the same In calls would do one after
+  // the other: each read is charged and its time and value are the same, interrupts and timed events
+  // come between them the same way. A device that knows how its value goes on (the VGA's Input Status 1)
+  // answers for the reads up to the next timed event in one call; only the host time differs.
+  uint8_t InUntil(uint16_t port, uint8_t mask, uint8_t want);
+  // Whether InUntil asks the device (the default) or makes the single reads itself (the reference it is
+  // tested against).
+  void SetFastWaits(bool fast) { fast_waits_ = fast; }
   // A 16-bit OUT: the low byte to port, the high byte to port + 1 (index and value of a VGA register).
   void Out16(uint16_t port, uint16_t value);
 
@@ -200,6 +213,20 @@ class Machine {
     // the program waiting for the change answers when it comes: the machine lets time run to it and
     // reads again (so a polling loop costs one read per change, not thousands). 0: no answer.
     virtual Picos NextChange(uint16_t /*port*/, uint8_t /*value*/, bool /*back_to_back*/) { return 0; }
+    // The reads of a busy wait (InUntil): after a read of port at Now(), further reads, each back to back
+    // with the one before and `each` after it, with the waits for NextChange that In makes, up to the
+    // first whose value v has (v & mask) == want, or up to the last of them whose every step ends before
+    // limit. A device that can tell what those reads would find answers for them: it leaves itself as
+    // they would have, and returns how many reads it answered for (0: none, the machine reads itself),
+    // the time of the last one and the value it found.
+    struct Reads {
+      uint64_t count = 0;
+      Picos time = 0;
+      uint8_t value = 0;
+    };
+    virtual Reads ReadsAhead(uint16_t /*port*/, uint8_t /*mask*/, uint8_t /*want*/, Picos /*each*/, Picos /*limit*/) {
+      return {};
+    }
   };
   void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
 
@@ -212,6 +239,8 @@ class Machine {
   void AddTimedDevice(TimedDevice* device);
   // A device whose next event moved earlier tells the machine.
   void Reschedule() { next_deadline_ = 0; }
+  // The same, with the time it moved to (no earlier than now).
+  void RescheduleBy(Picos t) { next_deadline_ = std::min(next_deadline_, t); }
 
   // --- Outputs ------------------------------------------------------------------------------------
   // Every displayed frame, at the start of the vertical retrace that ends it.
@@ -243,6 +272,9 @@ class Machine {
   friend class Pic;
   void Service();
   void DeliverInterrupts();
+  // An interrupt that can be taken now and was not is taken at the next scan-line start, or at an
+  // earlier timed event: the next deadline comes no later than that line.
+  void DeliverAtNextLine();
   void Dispatch(uint8_t n, Regs& r);
   void DispatchTo(FarPtr v, uint8_t n, Regs& r);
   template <typename Fast, typename Single>
@@ -262,6 +294,7 @@ class Machine {
   bool servicing_ = false;
   bool delivering_ = false;
   bool fast_spans_ = true;
+  bool fast_waits_ = true;
   bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
 
   uint64_t op_serial_ = 0;                    // steps taken (every Spend)

@@ -154,7 +154,7 @@ void Opl2::EmulatorWrite(uint8_t reg, uint8_t value) {
 }
 
 void Opl2::Render(Picos, Picos, std::span<int16_t> out) {
-  if (!sounding_) {
+  if (!sounding_ || machine_.config().unheard) {
     std::fill(out.begin(), out.end(), int16_t{0});
     return;
   }

@@ -19,7 +19,8 @@
 // data write), which a program waits for by reading the status port and which cost it time here as on
 // the card; the interrupt line (an AdLib card does not connect it); a read of 389h, which returns
 // FFh, the value of an undriven bus; the rest of the card's analogue stage (its filtering and amplifier).
-// A chip that has not been written since power-on is silent, and its samples are not computed.
+// A chip that has not been written since power-on is silent, and its samples are not computed; nor are they
+// on a machine that nobody hears (MachineConfig::unheard).
 #pragma once
 
 #include <array>

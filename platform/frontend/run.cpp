@@ -403,6 +403,7 @@ void ApplyScript(Machine& machine, const std::vector<KeyScriptLine>& script, siz
 Picos FindPartStart(const ProgramInfo& program, const MachineConfig& config, const Options& o) {
   MachineConfig replay = config;
   replay.replay = true;
+  replay.unheard = true;
   Machine machine(replay);
   machine.SetFramesWanted(false);
   bool begun = false;

@@ -36,19 +36,17 @@ inline void GcWrite(Machine& m, uint8_t index, uint8_t value) {
 }
 
 // Waits until a vertical retrace begins: first for the end of one in progress, then for the next start.
+// Each wait is the loop "IN AL,DX / TEST AL,mask / JZ (or JNZ) back", made as one call: the same reads at
+// the same moments, which the adapter answers from its timing in one go.
 inline void WaitVerticalRetrace(Machine& m) {
-  while (m.In(kInputStatus1) & kVerticalRetrace) {
-  }
-  while (!(m.In(kInputStatus1) & kVerticalRetrace)) {
-  }
+  m.InUntil(kInputStatus1, kVerticalRetrace, 0);
+  m.InUntil(kInputStatus1, kVerticalRetrace, kVerticalRetrace);
 }
 
 // Waits until the display is next disabled (a horizontal or vertical blank begins), the same way.
 inline void WaitDisplayDisabled(Machine& m) {
-  while (m.In(kInputStatus1) & kDisplayDisabled) {
-  }
-  while (!(m.In(kInputStatus1) & kDisplayDisabled)) {
-  }
+  m.InUntil(kInputStatus1, kDisplayDisabled, 0);
+  m.InUntil(kInputStatus1, kDisplayDisabled, kDisplayDisabled);
 }
 
 }  // namespace pc::vga

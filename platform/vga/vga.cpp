@@ -64,6 +64,20 @@ uint8_t Vga::In(uint16_t port) {
 
 void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
+  // The lines started so far that read the register, from the registers as they were: every line reads
+  // the CRTC's, line 0 those of the sequencer and the attribute controller.
+  if (!rendering_ && clock_started_) {
+    if (port == kCrtcData) {
+      CatchUp(machine_.Now());
+      StartDeferredLines();
+    } else if (port == kAttrIndex || port == kSeqData) {
+      const int64_t line = LineAt(machine_.Now()), zero = line - line % kLinesPerFrame;
+      if (zero >= (deferred_from_ >= 0 ? deferred_from_ : next_line_)) {
+        CatchUp(machine_.Now());
+        StartDeferredLineZero();
+      }
+    }
+  }
   changed_ = true;
   switch (port) {
     case kAttrIndex: {
@@ -129,11 +143,12 @@ bool Vga::LineRunningNow(Picos now) const {
   return next_line_ > 0 && current_line_start_ <= now && now < next_line_start_;
 }
 
-uint8_t Vga::StatusNow() const {
-  const Picos now = machine_.Now();
-  if (!LineRunningNow(now)) return StatusAt(now);
+uint8_t Vga::StatusNow() const { return StatusSeenAt(machine_.Now()); }
+
+uint8_t Vga::StatusSeenAt(Picos t) const {
+  if (!LineRunningNow(t)) return StatusAt(t);
   uint8_t v = static_cast<uint8_t>(StatusAtLineStart(next_line_ - 1) & kVerticalRetrace);
-  if (now >= current_display_end_) v |= kDisplayDisabled;
+  if (t >= current_display_end_) v |= kDisplayDisabled;
   return v;
 }
 
@@ -144,37 +159,189 @@ Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
   return same_reads_ >= 3 ? NextStatusChange() : 0;
 }
 
+// A busy wait on Input Status 1 goes as In makes it go: each read is NextChange's third of a value, or it
+// waits for the next change and reads there. From a read at a change, when no two changes come within two
+// reads of each other, it reads twice more and waits for the next change, at every change: a wait for a
+// bit of mask that does not change there goes on to the first change that brings a new value of mask.
+Machine::PortDevice::Reads Vga::ReadsAhead(uint16_t port, uint8_t mask, uint8_t want, Picos each, Picos limit) {
+  Reads r;
+  if (port != kInputStatus1) return r;
+  constexpr uint8_t kAll = kDisplayDisabled | kVerticalRetrace;
+  const bool regular = ShortestStatusGap() > 2 * each;
+  Picos t = machine_.Now();
+  uint8_t v = poll_value_;
+  int same = same_reads_;
+  for (;;) {
+    const Picos read = t + each;
+    if (read >= limit) break;
+    uint8_t seen = StatusSeenAt(read);
+    int now_same = seen == v ? same + 1 : 1;
+    Picos at = read;
+    bool at_change = false;
+    if (now_same >= 3) {
+      const Picos change = NextStatusChange(read, kAll);
+      if (change >= limit) break;
+      at = change;
+      seen = StatusSeenAt(change);
+      now_same = 1;
+      at_change = true;
+    }
+    t = at;
+    v = seen;
+    same = now_same;
+    ++r.count;
+    if ((v & mask) == want) break;
+    // (With the next change at or after limit there is nothing to go on to; so it is with every line on
+    // the clock.)
+    if (at_change && regular && NextStatusChange(t, kAll) < limit) {
+      // To the change that brings a new value of mask, or else to the last change before limit.
+      Picos next = NextStatusChange(t, mask);
+      if (next >= limit || ((StatusSeenAt(next) ^ v) & mask) == 0) next = LastStatusChangeBefore(t, std::min(next, limit));
+      if (next > t) {
+        t = next;
+        v = StatusSeenAt(next);
+        same = 1;
+        ++r.count;
+        if ((v & mask) == want) break;
+      }
+    }
+  }
+  if (r.count == 0) return r;
+  blocks_.attr.ResetFlipFlop();
+  poll_value_ = v;
+  same_reads_ = same;
+  r.time = t;
+  r.value = v;
+  return r;
+}
+
+// The last time in (after, before) at which Input Status 1 changes, as reads find it; after when there is none.
+// The changes are at line starts and at the display ends of displayed lines.
+Picos Vga::LastStatusChangeBefore(Picos after, Picos before) const {
+  const int64_t first = LineAt(after);
+  for (int64_t n = LineAt(before - 1); n >= first; --n) {
+    const Picos start = LineStart(n);
+    const Picos end = LineRunningNow(start) ? current_display_end_ : DisplayEndOf(n);
+    for (const Picos e : {end, start}) {
+      if (e > after && e < before && StatusSeenAt(e) != StatusSeenAt(e - 1)) return e;
+    }
+  }
+  return after;
+}
+
+// The least time between two changes of Input Status 1 by the registers as they are (a picosecond less, for
+// the rounding of dot times): the display period or the blanking of a displayed line, else a whole line.
+Picos Vga::ShortestStatusGap() const {
+  const int dots = blocks_.crtc.DisplayDots(), lines = blocks_.crtc.DisplayLines();
+  const int gap = dots > 0 && dots < kDotsPerLine && lines > 0 ? std::min(dots, kDotsPerLine - dots) : kDotsPerLine;
+  return gap * (kPicosPerSecond / (kScanLinesPerSecond * kDotsPerLine)) - 1;
+}
+
 // Within a line the status changes only at its display end; after that, at the start of the first line
 // whose status differs (the vertical retrace's edges come within every frame).
-Picos Vga::NextStatusChange() const {
-  const Picos now = machine_.Now();
+Picos Vga::NextStatusChange() const { return NextStatusChange(machine_.Now(), kDisplayDisabled | kVerticalRetrace); }
+
+// The same for the bits of mask. The status at the start of a line depends only on the line's place in the
+// frame, and changes only at the lines that start the frame, its blanking and its retrace and end the retrace:
+// those are the lines to look at.
+Picos Vga::NextStatusChange(Picos t, uint8_t mask) const {
   int64_t line;
   Picos display_end;
-  if (LineRunningNow(now)) {
+  if (LineRunningNow(t)) {
     line = next_line_ - 1;
     display_end = current_display_end_;
   } else {
-    line = LineAt(now);
+    line = LineAt(t);
     display_end = DisplayEndOf(line);
   }
-  if (now < display_end) return display_end;
-  const uint8_t value = static_cast<uint8_t>(StatusAtLineStart(line) | kDisplayDisabled);
-  for (int64_t n = line + 1; n <= line + kLinesPerFrame; ++n) {
-    if (StatusAtLineStart(n) != value) return LineStart(n);
+  if ((mask & kDisplayDisabled) && t < display_end) return display_end;
+  const uint8_t value = static_cast<uint8_t>((StatusAtLineStart(line) | kDisplayDisabled) & mask);
+  const int display_lines = blocks_.crtc.DisplayLines();
+  const int bounds[] = {0, kRetraceFirst, kRetraceLast + 1, display_lines};
+  const int nbounds = display_lines > 0 && display_lines < kLinesPerFrame ? 4 : 3;
+  for (int64_t n = line + 1; n <= line + kLinesPerFrame;) {
+    if ((StatusAtLineStart(n) & mask) != value) return LineStart(n);
+    // The next line that starts a stretch of lines of one status.
+    const int in_frame = static_cast<int>(n % kLinesPerFrame);
+    int step = kLinesPerFrame;
+    for (int k = 0; k < nbounds; ++k) {
+      const int d = (bounds[k] - in_frame + kLinesPerFrame) % kLinesPerFrame;
+      if (d > 0 && d < step) step = d;
+    }
+    n += step;
   }
   return LineStart(line + kLinesPerFrame);
 }
 
-Picos Vga::NextEvent() const { return next_line_start_; }
+Picos Vga::NextEvent() const { return next_event_; }
 
+// With rendering every line start is on the clock. Without it nothing but the start of the vertical retrace
+// (the start address latched, the frame handed over) is, and the other lines' starts are deferred: what they
+// do (the counters of the renderer from line 0 of the frame on, the frame's width at line 0) is done from
+// the registers when it is needed, before a register it reads is written (Out) and when rendering is switched
+// on, as those registers have not changed since those lines began. What the lines of a frame did is needed
+// by nothing once its retrace has begun, but the frame's width.
 void Vga::RunUntil(Picos now) {
+  clock_started_ = true;
+  CatchUp(now);
+}
+
+// (Until the machine's clock first runs, after power-on, no line has started.)
+void Vga::CatchUp(Picos now) {
+  if (!clock_started_) return;
   while (next_line_start_ <= now) {
+    if (!rendering_) {
+      const int64_t last = LineAt(now);
+      const int64_t retrace = LineAt(RetraceStartFrom(next_line_));
+      if (deferred_from_ < 0) deferred_from_ = next_line_;
+      // The line running now keeps no display end of its own: the registers give it.
+      current_row_ = nullptr;
+      blank_from_ = -1;
+      if (last < retrace) {
+        next_line_ = last + 1;
+        next_line_start_ = LineStart(next_line_);
+        current_line_start_ = next_line_start_;
+        break;
+      }
+      next_line_ = retrace;
+      StartDeferredLineZero();
+      deferred_from_ = -1;
+      renderer_.LastLineAltered();
+      next_line_start_ = LineStart(retrace);
+    }
     const int64_t n = next_line_++;
     current_line_start_ = next_line_start_;
     current_display_end_ = DisplayEndOf(n);
     next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
+  next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+}
+
+// Line 0 of the frame of the last line started, if its start was deferred (before the registers it reads
+// change: the sequencer's and the attribute controller's).
+void Vga::StartDeferredLineZero() {
+  if (deferred_from_ < 0) return;
+  const int64_t last = next_line_ - 1, zero = last - last % kLinesPerFrame;
+  if (deferred_from_ > zero) return;
+  StartLine(zero);
+  deferred_from_ = zero + 1 < next_line_ ? zero + 1 : -1;
+}
+
+// The deferred lines of the frame running now, in order (with the display end of the last one).
+void Vga::StartDeferredLines() {
+  if (deferred_from_ < 0) return;
+  const int64_t last = next_line_ - 1, zero = last - last % kLinesPerFrame;
+  if (deferred_from_ < zero) renderer_.LastLineAltered();
+  for (int64_t n = std::max(deferred_from_, zero); n <= last; ++n) StartLine(n);
+  deferred_from_ = -1;
+  current_line_start_ = LineStart(last);
+  current_display_end_ = DisplayEndOf(last);
+}
+
+Picos Vga::RetraceStartFrom(int64_t n) {
+  const int in_frame = static_cast<int>(n % kLinesPerFrame);
+  return LineStart(n + (kRetraceFirst - in_frame + kLinesPerFrame) % kLinesPerFrame);
 }
 
 // The dot of the current line's picture (0..stride_) the beam is at now: the line's display dots
@@ -300,12 +467,17 @@ DisplayMode Vga::CurrentMode() const {
 void Vga::SetFrameHandler(std::function<void(const Frame&)> handler) { handler_ = std::move(handler); }
 
 void Vga::SetRendering(bool wanted) {
-  if (wanted && !rendering_) {
+  if (wanted == rendering_) return;
+  if (wanted) {
+    CatchUp(machine_.Now());
+    StartDeferredLines();
     // Lines of this frame already scanned out show black.
     pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
     changed_ = true;
   }
   rendering_ = wanted;
+  next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+  machine_.RescheduleBy(next_event_);
 }
 
 int64_t Vga::FrameNumber() const { return frame_number_; }

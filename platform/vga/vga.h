@@ -85,6 +85,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // for retrace followed by a wait for blanking reads the same value twice across the boundary of the two
   // loops, and the second loop's first read must see the present, not the future.
   Picos NextChange(uint16_t port, uint8_t value, bool back_to_back) override;
+  // The reads of a busy wait on Input Status 1, from the timing (see the source).
+  Reads ReadsAhead(uint16_t port, uint8_t mask, uint8_t want, Picos each, Picos limit) override;
   // Input Status 1 at time t by the registers as they are now: bit 0 outside the display enable (the
   // horizontal blanking of a displayed line, and every dot of the lines from the display end to the end
   // of the frame), bit 3 in vertical retrace.
@@ -110,7 +112,19 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   Picos DisplayEndOf(int64_t n) const;
   bool LineRunningNow(Picos now) const;
   uint8_t StatusNow() const;
+  // Input Status 1 as a read at time t finds it (t at or after the last line start the adapter has made).
+  uint8_t StatusSeenAt(Picos t) const;
+  // The next time after t that a bit of mask in Input Status 1 changes.
+  Picos NextStatusChange(Picos t, uint8_t mask) const;
+  // The start of the first vertical retrace at or after absolute line n.
+  static Picos RetraceStartFrom(int64_t n);
+  Picos ShortestStatusGap() const;
+  Picos LastStatusChangeBefore(Picos after, Picos before) const;
   void StartLine(int64_t n);
+  // The lines whose start has come by now, started (RunUntil without marking the clock as started).
+  void CatchUp(Picos now);
+  void StartDeferredLineZero();
+  void StartDeferredLines();
   int RowDotNow() const;
   void PaletteSourceChanged();
   void DeliverFrame(Picos time);
@@ -122,6 +136,9 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   bool rendering_ = false;
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
   Picos next_line_start_ = 0;   // LineStart(next_line_)
+  bool clock_started_ = false;
+  int64_t deferred_from_ = -1;  // without rendering: the first line whose start is deferred (to next_line_ - 1)  // the machine has run the adapter on its clock
+  Picos next_event_ = 0;        // next_line_start_ with rendering, else the next start of the vertical retrace
   Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
   Picos current_display_end_ = 0;  // DisplayEndOf(next_line_ - 1), taken at that line's start
   int64_t frame_number_ = 0;
