@@ -42,6 +42,7 @@ class FrameLog : public Output {
  public:
   explicit FrameLog(const std::filesystem::path& path) : file_("--frame-log", path) {}
   bool WantsPixels() const override { return true; }
+  bool WantsHash() const override { return true; }
   void OnFrame(const vga::Frame& frame) override;
   void Finish(int) override { file_.Close(); }
 

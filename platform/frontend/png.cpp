@@ -94,31 +94,46 @@ bool IndexColours(const vga::Frame& frame, std::vector<png_byte>& indexes, std::
   indexes.resize(frame.rgb.size());
   uint32_t last = ~0u;
   png_byte last_index = 0;
+  // The index of colour c, which differs from the last one looked up; false when c is a 257th colour.
+  const auto look_up = [&](uint32_t c) {
+    uint32_t slot = (c * 2654435761u) >> 22;
+    while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) & (kSlots - 1);
+    if (values[slot] < 0) {
+      if (palette.size() == 256) return false;
+      keys[slot] = c;
+      values[slot] = static_cast<int16_t>(palette.size());
+      palette.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
+                                  static_cast<png_byte>(c)});
+    }
+    last = c;
+    last_index = static_cast<png_byte>(values[slot]);
+    return true;
+  };
   const size_t width = static_cast<size_t>(frame.width);
-  for (size_t i = 0; i < frame.rgb.size(); ++i) {
+  for (size_t y = 0; y < static_cast<size_t>(frame.height); ++y) {
+    const uint32_t* row = frame.rgb.data() + y * width;
+    png_byte* out = indexes.data() + y * width;
     // A row equal to the one above it (the graphics modes show every row twice) has its indexes, and
     // brings no new colour.
-    if (i % width == 0 && i >= width &&
-        std::memcmp(&frame.rgb[i], &frame.rgb[i - width], sizeof(uint32_t) * width) == 0) {
-      std::memcpy(&indexes[i], &indexes[i - width], width);
-      i += width - 1;
+    if (y > 0 && std::memcmp(row, row - width, sizeof(uint32_t) * width) == 0) {
+      std::memcpy(out, out - width, width);
       continue;
     }
-    const uint32_t c = frame.rgb[i];
-    if (c != last) {
-      uint32_t slot = (c * 2654435761u) >> 22;
-      while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) & (kSlots - 1);
-      if (values[slot] < 0) {
-        if (palette.size() == 256) return false;
-        keys[slot] = c;
-        values[slot] = static_cast<int16_t>(palette.size());
-        palette.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
-                                    static_cast<png_byte>(c)});
-      }
-      last = c;
-      last_index = static_cast<png_byte>(values[slot]);
+    // Two dots at a time: in the graphics modes a pixel is two dots of one colour.
+    size_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+      uint64_t two;
+      std::memcpy(&two, row + x, sizeof two);
+      const auto a = static_cast<uint32_t>(two), b = static_cast<uint32_t>(two >> 32);
+      if (a != last && !look_up(a)) return false;
+      out[x] = last_index;
+      if (b != last && !look_up(b)) return false;
+      out[x + 1] = last_index;
     }
-    indexes[i] = last_index;
+    for (; x < width; ++x) {
+      if (row[x] != last && !look_up(row[x])) return false;
+      out[x] = last_index;
+    }
   }
   return true;
 }
