@@ -175,8 +175,10 @@ void PngFrames::OnFrame(const vga::Frame& frame) {
   job->sequence = next_sequence_++;
   job->number = frame.number;
   // The previous picture stays as it was while its job is kept from reuse; the threads only read it.
+  // (The adapter marks a frame that shows what the frame before it showed: no need to compare then.)
   job->repeat = previous_ && frame.width == previous_->frame.width && frame.height == previous_->frame.height &&
-                frame.rgb == previous_->frame.rgb;
+                ((frame.same_as_previous && frame.number == last_number_ + 1) || frame.rgb == previous_->frame.rgb);
+  last_number_ = frame.number;
   if (!job->repeat) {
     job->frame = frame;  // copy assignment reuses the pixel buffer's storage
     previous_ = job.get();

@@ -79,6 +79,7 @@ class PngFrames : public Output {
 
   std::filesystem::path dir_;
   const Job* previous_ = nullptr;                          // the last job with a picture, to find repeats
+  int64_t last_number_ = -2;                               // the number of the frame before
   std::vector<uint8_t> last_png_;                         // the writer's last file, for repeats
   std::mutex mutex_;
   std::condition_variable work_;      // for the encoders: a frame to encode, or the end

@@ -171,6 +171,11 @@ void EncodePng(const vga::Frame& frame, std::vector<uint8_t>& out) {
   // than it saves bytes.
   png_set_compression_strategy(png, frame.mode == vga::DisplayMode::kText ? Z_RLE : Z_DEFAULT_STRATEGY);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+#ifdef PNG_CHECK_FOR_INVALID_INDEX_SUPPORTED
+  // The palette indexes are made below from the palette itself: libpng's check of every index of every
+  // row (to warn of one beyond the palette) would find nothing, and costs a loop over each row.
+  png_set_check_for_invalid_index(png, 0);
+#endif
   const auto width = static_cast<size_t>(frame.width);
   // Kept from frame to frame by each thread: encoders on several threads then take no new memory from
   // the system per frame, which would have them wait for each other.
