@@ -20,6 +20,7 @@
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/output_file.h"
+#include "platform/frontend/png.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -69,7 +70,7 @@ class PngFrames : public Output {
     int64_t sequence = 0;
     int64_t number = 0;          // the frame's number, for its file name
     bool repeat = false;         // the same picture as the frame before: no encoding
-    vga::Frame frame;            // the picture (not filled in for a repeat)
+    PngPicture picture;          // the frame made ready for its file (not kept for a repeat)
     std::vector<uint8_t> png;
   };
   void Encoder();
