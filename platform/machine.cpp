@@ -74,6 +74,8 @@ void Machine::AddFrameListener(std::function<void(const vga::Frame&)> listener) 
 
 void Machine::SetFramesWanted(bool wanted) { vga_->SetRendering(wanted); }
 
+void Machine::SetFrameHashesWanted(bool wanted) { vga_->SetHashing(wanted); }
+
 int64_t Machine::FrameNumber() const { return vga_->FrameNumber(); }
 
 void Machine::SetStopTime(std::optional<Picos> t) {

@@ -247,6 +247,8 @@ class Machine {
   void AddFrameListener(std::function<void(const vga::Frame&)> listener);
   // Whether anything wants the pixels of frames (the renderer skips the work otherwise).
   void SetFramesWanted(bool wanted);
+  // Whether the frames' hashes are wanted: the adapter then hashes the pixels as it scans them out.
+  void SetFrameHashesWanted(bool wanted);
   int64_t FrameNumber() const;
   // Program events for --trace: "<frame> <milliseconds> <event>".
   void SetTraceSink(std::function<void(std::string_view line)> sink) { trace_sink_ = std::move(sink); }

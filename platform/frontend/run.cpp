@@ -592,6 +592,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
 
   bool pixels = false;
   for (const auto& o : outputs) pixels = pixels || o->WantsPixels();
+  bool hashes = false;
+  for (const auto& o : outputs) hashes = hashes || o->WantsHash();
 
   // A window that is the run's one output (besides --keys-out) offers seeks: a seek replays the run from
   // power-on on a new machine (the same configuration and time of day, the files as at power-on, the
@@ -641,6 +643,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     begun = first_frame == 0 && !part_after;
     bool rendering = pixels && (begun || part_after);
     m.SetFramesWanted(rendering);
+    m.SetFrameHashesWanted(hashes);
     bool last_frame = false;  // the run's last frame is being delivered (the program has ended)
     ended_before = false;
     map.seeking = pass > 0 && !begun;

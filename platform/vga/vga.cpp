@@ -359,7 +359,9 @@ int Vga::RowDotNow() const {
 // a line that began blanked the rest of the line is drawn.
 void Vga::PaletteSourceChanged() {
   if (!current_row_ || !LineRunningNow(machine_.Now())) return;
+  CopyPendingRows();
   renderer_.LastLineAltered();
+  row_copied_ = false;
   const int x = RowDotNow();
   if (!blocks_.attr.DisplayEnabled()) {
     if (!row_blanked_ && blank_from_ < 0) blank_from_ = x;
@@ -386,9 +388,12 @@ void Vga::StartLine(int64_t n) {
   const int y = static_cast<int>(n % kLinesPerFrame);
   // The line that ends now: black to its end if the palette address source has not come back.
   if (current_row_ && blank_from_ >= 0) {
+    CopyPendingRows();
     std::fill(current_row_ + blank_from_, current_row_ + stride_, 0u);
     renderer_.LastLineAltered();
+    row_copied_ = false;
   }
+  if (current_row_) FinishRow();
   current_row_ = nullptr;
   blank_from_ = -1;
   if (y == 0) {
@@ -404,28 +409,78 @@ void Vga::StartLine(int64_t n) {
     if (!rendering_) {
       renderer_.Line(blocks_, y, frame_number_, nullptr, changed_);
     } else {
-      uint32_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
-      const LineKind kind = KindOf(blocks_);
-      if (frame_clean_ && previous_clean_ && kind != LineKind::kText && LineWidth(kind) == stride_ &&
-          frame_.width == stride_) {
-        // Nothing changed since the last frame began: this line is that frame's line.
-        renderer_.Line(blocks_, y, frame_number_, nullptr, false);
-        std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
-      } else if (LineWidth(kind) == stride_) {
-        renderer_.Line(blocks_, y, frame_number_, row, changed_);
-      } else {
-        line_.resize(kTextWidth);
-        renderer_.Line(blocks_, y, frame_number_, line_.data(), true);
-        Resample(line_.data(), LineWidth(kind), row, stride_);
-      }
-      current_row_ = row;
-      row_blanked_ = !blocks_.attr.DisplayEnabled();
+      RenderRow(y);
     }
     changed_ = false;
   } else if (y == kRetraceFirst) {
     renderer_.Latch(blocks_);
     DeliverFrame(LineStart(n));
   }
+}
+
+void Vga::RenderRow(int y) {
+  if (y == 0) {
+    lazy_ = true;
+    pending_rows_ = 0;
+    finished_rows_ = 0;
+    hash_rows_ = hashing_;
+    hasher_.Reset();
+  }
+  uint32_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
+  const LineKind kind = KindOf(blocks_);
+  const bool drawn_above = y > 0 && row_drawn_;
+  row_copied_ = false;
+  row_drawn_ = false;
+  if (frame_clean_ && previous_clean_ && kind != LineKind::kText && LineWidth(kind) == stride_ &&
+      frame_.width == stride_) {
+    // Nothing changed since the last frame began: this line is that frame's line (left there while every
+    // line before it was too).
+    renderer_.Line(blocks_, y, frame_number_, nullptr, false);
+    if (lazy_ && pending_rows_ == y) {
+      ++pending_rows_;
+    } else {
+      CopyPendingRows();
+      std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
+    }
+  } else if (LineWidth(kind) == stride_) {
+    CopyPendingRows();
+    renderer_.Line(blocks_, y, frame_number_, row, changed_);
+    // A copy of the line before, which was drawn into the row above.
+    row_copied_ = drawn_above && renderer_.LastLineCopied();
+    row_drawn_ = true;
+  } else {
+    CopyPendingRows();
+    line_.resize(kTextWidth);
+    renderer_.Line(blocks_, y, frame_number_, line_.data(), true);
+    Resample(line_.data(), LineWidth(kind), row, stride_);
+  }
+  current_row_ = row;
+  current_y_ = y;
+  row_blanked_ = !blocks_.attr.DisplayEnabled();
+}
+
+void Vga::CopyPendingRows() {
+  if (!lazy_) return;
+  lazy_ = false;
+  const size_t n = static_cast<size_t>(pending_rows_) * stride_;
+  if (n) std::memcpy(pixels_.data(), frame_.rgb.data(), sizeof(uint32_t) * n);
+  // The rows among them whose lines have ended go into the hash now, in their order.
+  if (hash_rows_) {
+    for (int y = 0; y < std::min(finished_rows_, pending_rows_); ++y) {
+      hasher_.Row(pixels_.data() + static_cast<size_t>(y) * stride_, static_cast<size_t>(stride_), false);
+    }
+  }
+  pending_rows_ = 0;
+}
+
+void Vga::FinishRow() {
+  ++finished_rows_;
+  if (!hash_rows_ || (lazy_ && current_y_ < pending_rows_)) return;  // a row left in the frame before
+  if (static_cast<int>(hasher_.rows()) != current_y_) {
+    hash_rows_ = false;  // rows out of order (rendering began within the frame): no hash from the scan-out
+    return;
+  }
+  hasher_.Row(current_row_, static_cast<size_t>(stride_), row_copied_);
 }
 
 void Vga::DeliverFrame(Picos time) {
@@ -442,18 +497,32 @@ void Vga::DeliverFrame(Picos time) {
       frame_.same_as_previous = had_previous;
       previous_clean_ = true;
     }
-    if (frame_.width == stride_) {
+    if (lazy_ && pending_rows_ == kActiveLines) {
+      // Every row is the frame before's, left in its buffer: that frame's pixels and hash are this one's.
+    } else if (frame_.width == stride_) {
+      CopyPendingRows();
       frame_.rgb.swap(pixels_);
+      if (hash_rows_ && hasher_.rows() == static_cast<size_t>(kActiveLines)) {
+        frame_.scanned_hash.Set(hasher_.Digest());
+      } else {
+        frame_.scanned_hash.Clear();
+      }
     } else {
+      CopyPendingRows();
       frame_.rgb.resize(static_cast<size_t>(frame_.width) * kActiveLines);
       for (int y = 0; y < kActiveLines; ++y) {
         Resample(pixels_.data() + static_cast<size_t>(y) * stride_, stride_,
                  frame_.rgb.data() + static_cast<size_t>(y) * frame_.width, frame_.width);
       }
+      frame_.scanned_hash.Clear();
     }
   } else {
     frame_.rgb.clear();
+    frame_.scanned_hash.Clear();
   }
+  lazy_ = false;
+  pending_rows_ = 0;
+  hash_rows_ = false;
   if (handler_) handler_(frame_);
 }
 
@@ -474,6 +543,10 @@ void Vga::SetRendering(bool wanted) {
     // Lines of this frame already scanned out show black.
     pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
     changed_ = true;
+    lazy_ = false;
+    pending_rows_ = 0;
+    hash_rows_ = false;
+    row_drawn_ = false;
   }
   rendering_ = wanted;
   next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);

@@ -30,7 +30,15 @@
 // with chain-4, x otherwise), 720 or 640 dots by 400 lines and, when rendering is wanted, the pixels.
 // Lines drawn in a mode of another width (a mode change within the frame) are resampled to the
 // frame's width. A graphics frame in which no line saw a change, after a frame in which none did either,
-// shows what that one showed: its lines are copied from it and it is marked same_as_previous.
+// shows what that one showed: its lines are copied from it and it is marked same_as_previous. (They are
+// copied only once a line of the frame is drawn anew or changed; a frame whose every line is the frame
+// before's is handed over in that one's buffer.)
+//
+// Hashing (SetHashing, while rendering): each row of the frame is hashed as its line ends, a row the
+// renderer copied from the row above without packing its pixels again, and the frame is handed over with
+// its scanned_hash set (Frame::Hash). A frame whose lines are all the frame before's has that one's
+// hash. Frames resampled to another width, and the frame under way when rendering began, are not
+// hashed this way.
 #pragma once
 
 #include <cstdint>
@@ -94,6 +102,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
 
   void SetFrameHandler(std::function<void(const Frame&)> handler);
   void SetRendering(bool wanted);
+  // Hash every rendered frame while it is scanned out (from the next frame on).
+  void SetHashing(bool wanted) { hashing_ = wanted; }
   // The number of the frame being scanned out now; it moves on at each start of vertical retrace,
   // before the frame that ended is handed over.
   int64_t FrameNumber() const;
@@ -128,6 +138,11 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   int RowDotNow() const;
   void PaletteSourceChanged();
   void DeliverFrame(Picos time);
+  // Scan-out of the displayed line y into the frame (rendering), and the end of the row drawn last.
+  void RenderRow(int y);
+  void FinishRow();
+  // The rows so far taken from the frame before without copying them: copied into this frame's buffer.
+  void CopyPendingRows();
 
   Machine& machine_;
   Blocks blocks_;
@@ -153,6 +168,17 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   uint32_t* current_row_ = nullptr;  // the pixels of the line running now, while it is a displayed line
   bool row_blanked_ = false;      // that line began with the attribute index bit 5 clear (drawn black)
   int blank_from_ = -1;           // the dot of that row from which it is black, while bit 5 is clear
+  int current_y_ = 0;             // the row of current_row_
+  bool row_copied_ = false;       // that row is the renderer's copy of the row above it, unaltered
+  bool row_drawn_ = false;        // that row was drawn by the renderer in the frame's width
+  // Rows 0..pending_rows_-1 are the frame before's (in frame_.rgb) and not yet copied into pixels_;
+  // lazy_: no row of this frame has been drawn or changed yet, so rows may still be left there.
+  bool lazy_ = false;
+  int pending_rows_ = 0;
+  bool hashing_ = false;          // SetHashing
+  bool hash_rows_ = false;        // this frame's rows go into hasher_ as they end
+  int finished_rows_ = 0;         // rows of this frame whose line has ended
+  RowHasher hasher_;
   Frame frame_;
 };
 
