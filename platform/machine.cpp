@@ -44,7 +44,7 @@ Machine::Machine(const MachineConfig& config)
   AddTimedDevice(pit_.get());
   vga_ = std::make_unique<vga::Vga>(*this);
   vga_->SetFrameHandler([this](const vga::Frame& f) {
-    for (auto& listener : frame_listeners_) listener(f);
+    for (size_t i = 0; i < frame_listeners_.size(); ++i) frame_listeners_[i].second(f);
   });
   keyboard_ = std::make_unique<KeyboardController>(*this);
   if (config_.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(*this, *config_.ultrasound);
@@ -68,8 +68,13 @@ void Machine::AddTimedDevice(TimedDevice* device) {
   Reschedule();
 }
 
-void Machine::AddFrameListener(std::function<void(const vga::Frame&)> listener) {
-  frame_listeners_.push_back(std::move(listener));
+int Machine::AddFrameListener(std::function<void(const vga::Frame&)> listener) {
+  frame_listeners_.emplace_back(next_frame_listener_, std::move(listener));
+  return next_frame_listener_++;
+}
+
+void Machine::RemoveFrameListener(int listener) {
+  std::erase_if(frame_listeners_, [listener](const auto& l) { return l.first == listener; });
 }
 
 void Machine::SetFramesWanted(bool wanted) { vga_->SetRendering(wanted); }

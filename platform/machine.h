@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/clock.h"
@@ -214,8 +215,10 @@ class Machine {
   void Reschedule() { next_deadline_ = 0; }
 
   // --- Outputs ------------------------------------------------------------------------------------
-  // Every displayed frame, at the start of the vertical retrace that ends it.
-  void AddFrameListener(std::function<void(const vga::Frame&)> listener);
+  // Every displayed frame, at the start of the vertical retrace that ends it, to each listener in the
+  // order they were added. Returns the listener's number, for RemoveFrameListener.
+  int AddFrameListener(std::function<void(const vga::Frame&)> listener);
+  void RemoveFrameListener(int listener);
   // Whether anything wants the pixels of frames (the renderer skips the work otherwise).
   void SetFramesWanted(bool wanted);
   int64_t FrameNumber() const;
@@ -272,7 +275,8 @@ class Machine {
   std::vector<PortDevice*> ports_;
   std::vector<TimedDevice*> timed_;
   std::vector<std::function<void(Regs&)>> handlers_;
-  std::vector<std::function<void(const vga::Frame&)>> frame_listeners_;
+  std::vector<std::pair<int, std::function<void(const vga::Frame&)>>> frame_listeners_;
+  int next_frame_listener_ = 0;
   std::function<void(std::string_view)> trace_sink_;
   std::function<void(std::string_view)> event_watcher_;
   std::function<void(std::string_view)> host_out_;

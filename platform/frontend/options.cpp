@@ -435,6 +435,24 @@ std::vector<OptionSpec> OptionTable(const ProgramInfo& program) {
   return t;
 }
 
+std::string WindowKeysHelp(const std::string& program) {
+  return "In the window:\n"
+         "  Alt+Enter             fullscreen on and off\n"
+         "  F12                   the picture on screen as " + program + "-shot-<frame>.png in the current directory\n"
+         "  Ctrl+Space            pause and play (the programs never see a key with Ctrl)\n"
+         "  Ctrl+.                one frame on (pausing first); its sound is not played\n"
+         "  Ctrl+Left, Ctrl+Right 5 seconds back, forward\n"
+         "  Ctrl+PageUp           the start of the previous part\n"
+         "  Ctrl+Home             the start of the part on screen\n"
+         "  Ctrl+PageDown         the start of the next part\n"
+         "                        (a seek replays the run from power-on; offered when the window is the run's\n"
+         "                        one output)\n"
+         "  any other key         goes to the program, as the PC's keyboard gives it\n"
+         "  closing the window    ends the run at once\n"
+         "  after the end         the DOS prompt stays under the last screen until a key or the close button\n"
+         "                        (--exit-at-end closes the window at once)\n";
+}
+
 Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
   const std::vector<OptionSpec> table = OptionTable(program);
   CLI::App app(program.description, program.name);

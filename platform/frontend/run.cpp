@@ -173,24 +173,6 @@ std::string PartBegun(const ProgramInfo& program, std::string_view event) {
   return {};
 }
 
-std::string WindowKeysHelp(const std::string& program) {
-  return "In the window:\n"
-         "  Alt+Enter             fullscreen on and off\n"
-         "  F12                   the picture on screen as " + program + "-shot-<frame>.png in the current directory\n"
-         "  Ctrl+Space            pause and play (the programs never see a key with Ctrl)\n"
-         "  Ctrl+.                one frame on (pausing first); its sound is not played\n"
-         "  Ctrl+Left, Ctrl+Right 5 seconds back, forward\n"
-         "  Ctrl+PageUp           the start of the previous part\n"
-         "  Ctrl+Home             the start of the part on screen\n"
-         "  Ctrl+PageDown         the start of the next part\n"
-         "                        (a seek replays the run from power-on; offered when the window is the run's\n"
-         "                        one output)\n"
-         "  any other key         goes to the program, as the PC's keyboard gives it\n"
-         "  closing the window    ends the run at once\n"
-         "  after the end         the DOS prompt stays under the last screen until a key or the close button\n"
-         "                        (--exit-at-end closes the window at once)\n";
-}
-
 int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   const char* name = program.name.c_str();
   // Messages show the command line's values quoted (see quote.h).
@@ -283,6 +265,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   int64_t cut = 0;
   std::optional<int64_t> part_after;
   ReplayProgress progress(name);
+  int run_listener = -1;  // the pass's frame listener on its machine
   constexpr int kRenderAhead = 4;   // frames rendered before the first one shown
   constexpr int kSeekPollEvery = 32;  // frames between two looks at the window while a seek replays
   for (int pass = 0;; ++pass) {
@@ -315,7 +298,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       }
     });
     int64_t frames_seen = 0;
-    m.AddFrameListener([&](const vga::Frame& frame) {
+    run_listener = m.AddFrameListener([&](const vga::Frame& frame) {
       ++frames_seen;
       map.newest_frame = std::max(map.newest_frame, frame.number);
       if (!begun) {
@@ -465,6 +448,9 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     }
     break;
   }
+  // The run is over: its frames stop coming here (the listener refers to the pass's state), and the
+  // outputs finish; the window may go on showing the machine's display.
+  machine->RemoveFrameListener(run_listener);
   if (!begun || ended_before) {
     char line[160];
     std::snprintf(line, sizeof line, "the run ended at %.3f s of virtual time, before its outputs were to begin",
