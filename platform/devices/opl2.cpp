@@ -22,8 +22,8 @@ constexpr int64_t kHighPassR = 65493;
 
 }  // namespace
 
-Opl2::Opl2(Machine& machine)
-    : machine_(machine), emulator_(std::make_unique<CNemuopl>(static_cast<int>(audio::kSampleRate))) {
+Opl2::Opl2(Bus& bus)
+    : machine_(bus), emulator_(std::make_unique<CNemuopl>(static_cast<int>(audio::kSampleRate))) {
   machine_.MapPorts(kAddressPort, kDataPort, this);
   machine_.mixer().AddSource(this);
 }

@@ -398,19 +398,22 @@ std::vector<OptionSpec> OptionTable(const ProgramInfo& program) {
                .parse = [](Options& o, const std::string& v) {
                  const std::optional<CpuClass> cpu = ParseCpuClass(v);
                  if (!cpu) throw OptionError("--cpu: unknown processor class '" + Quote(v) + "' (one of " + CpuClassNames() + ")");
-                 o.cpu = *cpu;
+                 o.machine.cpu = *cpu;
                }});
-  t.push_back({.name = "--no-vga", .help = "A machine without a VGA", .parse = flag(&Options::vga, false)});
-  t.push_back({.name = "--mouse", .help = "A machine with a mouse driver", .parse = flag(&Options::mouse, true)});
+  t.push_back({.name = "--no-vga", .help = "A machine without a VGA",
+               .parse = [](Options& o, const std::string&) { o.machine.vga = false; }});
+  t.push_back({.name = "--mouse", .help = "A machine with a mouse driver",
+               .parse = [](Options& o, const std::string&) { o.machine.mouse = true; }});
   if (program.ultrasound_options) {
     t.push_back({.name = "--gus", .value = "PORT[:KB]",
                  .help = "The UltraSound's port (hex) and memory in KB (default 240:1024)",
-                 .parse = [](Options& o, const std::string& v) { o.ultrasound = ParseGusOption(v); }});
+                 .parse = [](Options& o, const std::string& v) { o.machine.ultrasound = ParseGusOption(v); }});
     t.push_back({.name = "--no-gus", .help = "A machine without an UltraSound", .excludes = {"--gus"},
-                 .parse = [](Options& o, const std::string&) { o.ultrasound.reset(); }});
+                 .parse = [](Options& o, const std::string&) { o.machine.ultrasound.reset(); }});
   }
   if (program.adlib_options) {
-    t.push_back({.name = "--no-adlib", .help = "A machine without an AdLib card", .parse = flag(&Options::adlib, false)});
+    t.push_back({.name = "--no-adlib", .help = "A machine without an AdLib card",
+                 .parse = [](Options& o, const std::string&) { o.machine.adlib = false; }});
   }
   if (!kWebBuild) {
     // The last one given counts: a launcher puts its own first and the user's own still wins.

@@ -70,12 +70,9 @@ struct Options {
   std::optional<std::filesystem::path> keys_out;     // --keys-out FILE: the run's key events as a key script
   bool quiet = false;                                // --quiet: no console mirror on standard output
 
-  // The machine.
-  CpuClass cpu = CpuClass::k80486;                   // --cpu CLASS
-  bool vga = true;                                   // --no-vga clears it
-  bool mouse = false;                                // --mouse
-  std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};  // --gus PORT[:KB]; nullopt: --no-gus
-  bool adlib = true;                                 // --no-adlib clears it
+  // The machine: its processor and devices (--cpu, --no-vga, --mouse, --gus, --no-gus, --no-adlib set
+  // their fields); the runner fills in the rest (time of day, environment, directory, prompt).
+  MachineConfig machine;
   std::optional<std::filesystem::path> disk;         // --disk DIR: the DOS current directory (default: the host's)
 
   // Window, sound and video (made by MakeMediaOutputs).

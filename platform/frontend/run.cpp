@@ -59,12 +59,7 @@ TimeOfDay HostTimeOfDay() {
 }
 
 MachineConfig MakeMachineConfig(const Options& o) {
-  MachineConfig c;
-  c.cpu = o.cpu;
-  c.vga = o.vga;
-  c.mouse = o.mouse;
-  c.ultrasound = o.ultrasound;
-  c.adlib = o.adlib;
+  MachineConfig c = o.machine;
   // A headless run sees the same time of day every time, so that runs repeat exactly.
   c.time_of_day = o.window && !o.fixed_clock ? HostTimeOfDay() : TimeOfDay{};
   for (const char* name : {"ULTRASND", "BLASTER"}) {

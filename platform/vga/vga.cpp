@@ -16,7 +16,7 @@ void Resample(const uint32_t* from, int from_width, uint32_t* to, int to_width) 
 
 }  // namespace
 
-Vga::Vga(Machine& machine) : machine_(machine) {
+Vga::Vga(Bus& bus) : machine_(bus) {
   Reset();
   machine_.MapPorts(kFirstPort, kLastPort, this);
   machine_.AddTimedDevice(this);

@@ -37,16 +37,16 @@
 #include <functional>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/vga/frame.h"
 #include "platform/vga/render.h"
 #include "platform/vga/timing.h"
 
 namespace pc::vga {
 
-class Vga : public Machine::PortDevice, public Machine::TimedDevice {
+class Vga : public Bus::PortDevice, public Bus::TimedDevice {
  public:
-  explicit Vga(Machine& machine);
+  explicit Vga(Bus& bus);
   ~Vga() override;
 
   // Power-on state: every register 0, the DAC black with pixel mask FFh, video memory cleared. (The
@@ -115,7 +115,7 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   void PaletteSourceChanged();
   void DeliverFrame(Picos time);
 
-  Machine& machine_;
+  Bus& machine_;  // the machine, as a device reaches it
   Blocks blocks_;
   Renderer renderer_;
   std::function<void(const Frame&)> handler_;
