@@ -1,3 +1,6 @@
+// The window over SDL (window.h): the display's rate, the picture presented by OpenGL or into the
+// window's surface, the sound queue, the keys turned into the machine's key events and the player's
+// controls, the control bar, full screen and the screenshot; and the libraries SDL loads kept mapped.
 #include "platform/frontend/window.h"
 
 #include <SDL.h>

@@ -1,18 +1,10 @@
-// The VGA adapter: its hardware blocks wired together, on the machine's bus and clock.
+// A frame as the adapter hands it to the outputs: its number, the moment its vertical retrace began, the
+// display mode it was scanned in, its size and its pixels as 0x00RRGGBB (when pixels are wanted), and
+// whether nothing it depends on changed since the frame before.
 //
-// The blocks live in their own files (seq, gc, crtc, attr, dac, memory, render, font); this class owns
-// one of each, routes the ports 3C0h..3CFh and 3D4h/3D5h/3DAh to them, maps the processor's window
-// A0000h..BFFFFh through the memory block, and scans the display out line by line on the clock.
-//
-// Timing (the same in every mode): 449 scan lines a frame, 31469 lines a second. Lines 0..399 are the
-// active picture. Vertical retrace (Input Status 1 bit 3) covers lines kRetraceFirst..kRetraceLast.
-// Input Status 1 bit 0 is set in the horizontal blanking part of every scan line, on the lines of the
-// vertical blanking interval too, so a program that counts blanking intervals counts every scan line
-// (31469 a second). A frame is what was scanned out between two starts of vertical retrace.
-//
-// Latching: line n is produced from the registers, the DAC and video memory as they are at the start of
-// line n. A change made during line n therefore shows from line n+1 on. The start address and the preset
-// row scan are latched once a frame, at the start of vertical retrace, as on the real card.
+// A frame is what was scanned out between two starts of vertical retrace (timing.h). Its hash, which the
+// frame log records, is xxHash3 of the bytes R, G, B of each pixel in turn, the same with every vector
+// unit the host offers (HashRgb). Leaves out: how the lines are drawn (render.h) and when (vga.h).
 #pragma once
 
 #include <cstdint>
