@@ -1,11 +1,26 @@
 #include "runtime/file.h"
 
+#include <string>
+
 #include "platform/dos/dos.h"
+#include "platform/regs.h"
 
 namespace runtime {
 
 void RunError(pc::Machine& machine, int code, std::string_view location) {
-  machine.dos().RuntimeError(code, location);
+  // The report goes to standard error (AH = 40h, BX = 2), which DOS shows on the console; then the
+  // process ends (AH = 4Ch) with the error number as its exit code.
+  std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(location) + "\r\n";
+  pc::Regs r;
+  r.ax = 0x4000;
+  r.bx = 2;
+  r.cx = static_cast<uint16_t>(line.size());
+  r.buffer = reinterpret_cast<uint8_t*>(line.data());
+  machine.Int(0x21, r);
+  r = pc::Regs{};
+  r.ax = static_cast<uint16_t>(0x4C00 | (code & 0xFF));
+  machine.Int(0x21, r);
+  machine.Exit(code);  // function 4Ch does not return
 }
 
 

@@ -17,8 +17,8 @@
 
 namespace runtime {
 
-// The run-time error report: "Runtime error <code> at <location>" on the screen and on the host's
-// standard error, then the end of the process with exit code <code>.
+// The run-time error report: "Runtime error <code> at <location>" written to standard error through DOS
+// (the screen, and the host's standard error), then the end of the process with exit code <code>.
 [[noreturn]] void RunError(pc::Machine& machine, int code, std::string_view location);
 
 // What one DOS call gave: failed (carry set) with error, or its value.

@@ -16,7 +16,7 @@ void Resample(const uint32_t* from, int from_width, uint32_t* to, int to_width) 
 
 }  // namespace
 
-Vga::Vga(Machine& machine) : machine_(machine) {
+Vga::Vga(Bus& bus) : machine_(bus) {
   Reset();
   machine_.MapPorts(kFirstPort, kLastPort, this);
   machine_.AddTimedDevice(this);
@@ -163,7 +163,7 @@ Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
 // waits for the next change and reads there. From a read at a change, when no two changes come within two
 // reads of each other, it reads twice more and waits for the next change, at every change: a wait for a
 // bit of mask that does not change there goes on to the first change that brings a new value of mask.
-Machine::PortDevice::Reads Vga::ReadsAhead(uint16_t port, uint8_t mask, uint8_t want, Picos each, Picos limit) {
+Bus::PortDevice::Reads Vga::ReadsAhead(uint16_t port, uint8_t mask, uint8_t want, Picos each, Picos limit) {
   Reads r;
   if (port != kInputStatus1) return r;
   constexpr uint8_t kAll = kDisplayDisabled | kVerticalRetrace;

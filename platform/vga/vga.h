@@ -45,16 +45,16 @@
 #include <functional>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/vga/frame.h"
 #include "platform/vga/render.h"
 #include "platform/vga/timing.h"
 
 namespace pc::vga {
 
-class Vga : public Machine::PortDevice, public Machine::TimedDevice {
+class Vga : public Bus::PortDevice, public Bus::TimedDevice {
  public:
-  explicit Vga(Machine& machine);
+  explicit Vga(Bus& bus);
   ~Vga() override;
 
   // Power-on state: every register 0, the DAC black with pixel mask FFh, video memory cleared. (The
@@ -144,7 +144,7 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // The rows so far taken from the frame before without copying them: copied into this frame's buffer.
   void CopyPendingRows();
 
-  Machine& machine_;
+  Bus& machine_;  // the machine, as a device reaches it
   Blocks blocks_;
   Renderer renderer_;
   std::function<void(const Frame&)> handler_;

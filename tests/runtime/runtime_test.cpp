@@ -63,6 +63,23 @@ TEST(HaltTest, EndsTheProcessThroughDosWithTheCode) {
   EXPECT_NE(trace.back().find("end of process 7"), std::string::npos) << trace.back();
 }
 
+// The report: its line through DOS onto the console (and the host's standard error), then the end of the
+// process with the error number.
+TEST(RunErrorTest, ReportsThroughDosAndEndsWithTheCode) {
+  pc::Machine m{pc::MachineConfig{}};
+  std::string host;
+  m.SetHostOutput([&](std::string_view s) { host += s; });
+  testing::internal::CaptureStderr();
+  try {
+    RunError(m, 2, "0000:01A3");
+    FAIL();
+  } catch (const pc::ProcessExit& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 2 at 0000:01A3\n");
+  EXPECT_EQ(host, "Runtime error 2 at 0000:01A3\n");
+}
+
 // Every failing operation ends the program with the run-time error report, its DOS error number and the
 // location given at open.
 TEST(FileTest, FailuresEndWithTheRunTimeErrorReport) {
