@@ -60,7 +60,8 @@ function chooseFromLink(name) {
   }
 }
 
-const knownParams = ["program", "autostart", "args", "fetch", "log", "present", "shot", "headless"];
+const knownParams = ["program", "autostart", "args", "fetch", "log", "present", "shot", "headless",
+  ...(typeof pxoLook !== "undefined" ? pxoLook.params : [])];
 
 // The keyboard's keys by the browser's key codes; the names are the machine's.
 function keyName(code) {
@@ -142,6 +143,17 @@ function loadScript(src) {
   });
 }
 
+// Every frame the page shows comes here (RGBA bytes): into the plain canvas, and in the chosen look over
+// it (look_webgl.js).
+function presentFrame(pixels, width, height) {
+  if (canvas.width !== width || canvas.height !== height) {
+    canvas.width = width;
+    canvas.height = height;
+  }
+  context.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
+  if (typeof pxoLook !== "undefined") pxoLook.present(pixels, width, height);
+}
+
 // The options the page offers, as command-line options.
 function chosenOptions(program) {
   const args = ["--cpu", $("cpu").value, "--present", $("present").value];
@@ -190,13 +202,7 @@ async function start() {
   let shotTaken = false;
 
   const webPage = {
-    draw(rgba, width, height) {
-      if (canvas.width !== width || canvas.height !== height) {
-        canvas.width = width;
-        canvas.height = height;
-      }
-      context.putImageData(new ImageData(new Uint8ClampedArray(rgba), width, height), 0, 0);
-    },
+    draw: presentFrame,
     drawn(frame) {
       if (shotAt !== null && !shotTaken && frame >= shotAt) {
         shotTaken = true;

@@ -197,7 +197,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
                  "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)")
       ->type_name("MODE");
   app.add_option("--look", look,
-                 "How the picture is drawn in the window and in --record: sharp (default) or crt (a 1994 VGA monitor)")
+                 "How the picture is drawn in the window, on the page and in --record: sharp (default) or crt (a 1994 VGA "
+                 "monitor)")
       ->type_name("LOOK");
   app.add_option("--size", size, "Height of --record: 1080, 1440 or 2160 (4:3 picture; default 720)")->type_name("H");
   app.add_option("--frame", frame, "Frame of --record: 4:3 (default) or 16:9 (the picture pillarboxed)")
@@ -283,11 +284,8 @@ Options ParseCommandLine(int argc, char** argv, const ProgramInfo& program) {
   // The web build has no PNG encoder.
   if (!frames_png.empty()) throw OptionError("--frames-png: the web build writes no PNG files");
   if (!screenshots.empty()) throw OptionError("--screenshot-at: the web build writes no PNG files");
-  // The page's canvas is scaled by the browser.
-  if (const CLI::Option* given = app.get_option_no_throw("--look"); given && given->count() > 0) {
-    throw OptionError("--look: the web page draws no looks");
-  }
 #endif
+  if (const CLI::Option* given = app.get_option_no_throw("--look"); given && given->count() > 0) o.look_given = true;
   if (!frames_png.empty()) o.frames_png = frames_png;
   for (const std::string& s : screenshots) {
     Screenshot shot = ParseScreenshotOption(s);

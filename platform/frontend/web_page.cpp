@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/audio/mixer.h"
+#include "platform/frontend/web_look.h"
 
 // The page's side (web/page.js hands these to the module as Module.webPage).
 // clang-format off
@@ -90,6 +91,7 @@ WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
   if (!headless_) {
     audio_ = std::make_unique<WebAudio>(machine_.mixer());
     mode_ = options.present;
+    if (options.look_given) ChooseLookOnPage(options.look);
   }
   current = this;
   last_yield_ = Wall();
@@ -215,6 +217,7 @@ void WebPage::Draw(const vga::Frame& frame) {
     *out++ = static_cast<uint8_t>(c);
     *out++ = 255;
   }
+  SendLookValues(frame);
   web_draw(rgba_.data(), frame.width, frame.height, static_cast<double>(frame.number));
   drawn_ = frame.number;
 }
