@@ -49,6 +49,8 @@ done
 
 pin=()
 if [ -n "${WEB_TEST_CPU:-}" ]; then pin=(taskset -c "$WEB_TEST_CPU"); fi
+# More of Chromium's switches for one browse (a browser without WebGL).
+browser_flags=()
 
 # Opens the page with the URL parameters $2 in a browser profile $3, waits for the run's DONE line (at
 # most $4 seconds), and leaves the page's console lines in $work/$1.console.
@@ -57,7 +59,7 @@ browse() {
   local log=$work/$name.chromium
   : >"$log"
   "${pin[@]}" chromium --headless=new --no-sandbox --disable-gpu --no-first-run --mute-audio \
-    --autoplay-policy=no-user-gesture-required --enable-logging=stderr --v=0 --user-data-dir="$profile" \
+    --autoplay-policy=no-user-gesture-required --enable-logging=stderr --v=0 --user-data-dir="$profile" "${browser_flags[@]}" \
     "http://127.0.0.1:$port/index.html?$query" >/dev/null 2>"$log" &
   browser_pid=$!
   local waited=0
@@ -197,6 +199,21 @@ for moment in 1 12; do
     done
   done
 done
+
+# A browser without WebGL: the page says so once and shows the plain picture, which is the frame.
+browser_flags=(--disable-3d-apis)
+cp "$work/show.native-frames" "$work/look-none.native-frames"
+fresh_disk look-none
+browse look-none "program=dawnsight&present=native&autostart=1&t=12&look=crt&shot=$(( first + 2 ))&args=--fixed-clock%20--quiet%20--until%20$until" \
+  "$work/profile-look-none" 120
+browser_flags=()
+if [ "$(grep -c '^LOOK WebGL 2 is not usable' "$work/look-none.console")" != 1 ]; then
+  echo "web-test: look-none: the page did not say once that it has no WebGL 2:" >&2
+  head -n 5 "$work/look-none.console" >&2
+  exit 1
+fi
+check_shot look-none dawnsight
+echo "web-test: look-none: \"$(sed -n 's/^LOOK //p' "$work/look-none.console")\""
 
 echo "== web-test: the viewer with the key tour, then again on the same drive"
 fresh_disk viewer

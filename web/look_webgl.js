@@ -240,12 +240,25 @@ const pxoLook = (() => {
     where.appendChild(note);
   }
 
-  if (params.has("look")) {
-    if (looks.includes(params.get("look"))) look = params.get("look");
-    else console.log(`NOTE look=${params.get("look").slice(0, 40)} is not one of ${looks.join(", ")}: ${look} instead`);
+  // The link's look=, once the page's script is there to note a value not in the menu with its own.
+  function chooseFromLink() {
+    if (!params.has("look")) return;
+    const value = params.get("look");
+    if (looks.includes(value)) {
+      look = value;
+      if (menu) menu.value = look;
+      return;
+    }
+    const text = `look=${value.replace(/[^\x20-\x7e]/g, "?").slice(0, 40)} is not one of ${looks.join(", ")}: ${look} instead`;
+    if (typeof noteLink === "function") noteLink(text);
+    else console.log(`NOTE ${text}`);
   }
-  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", buildMenu);
-  else buildMenu();
+  const ready = () => {
+    buildMenu();
+    chooseFromLink();
+  };
+  if (document.readyState === "loading") document.addEventListener("DOMContentLoaded", ready);
+  else ready();
   new ResizeObserver(() => {
     if (gl && drawnValues && glCanvas.style.display !== "none") place();
   }).observe(document.documentElement);
