@@ -164,7 +164,9 @@ differing() {
 }
 # The start screen's text (720x400, at 1 s) and the burning logo (640x400, at 12 s). The page takes its
 # picture at the first frame it draws from the third of the run on (a processor's WebGL may leave frames
-# out); the reference is of the frame it names.
+# out); the reference is of the frame it names. Without a GPU Chromium's WebGL runs on SwiftShader, which
+# it offers without asking only while that fallback lasts: the switch asks for it.
+browser_flags=(--enable-unsafe-swiftshader)
 for moment in 1 12; do
   first=$(awk -v ms=$(( moment * 1000 - 1 )) '$2 <= ms { f = $1 } END { print f }' "$work/show.native-frames")
   shot=$(( first + 2 ))
@@ -200,6 +202,7 @@ for moment in 1 12; do
   done
 done
 
+browser_flags=()
 # A browser without WebGL: the page says so once and shows the plain picture, which is the frame.
 browser_flags=(--disable-3d-apis)
 cp "$work/show.native-frames" "$work/look-none.native-frames"
