@@ -176,7 +176,7 @@ for moment in 1 12; do
   for look in sharp crt; do
     for size in 1280x960 1920x1440; do
       name=look-$moment-$look-$size
-      browse "$name" "program=dawnsight&present=native&autostart=1&t=$moment&look=$look&look-size=$size&lookshot=$shot&args=--fixed-clock%20--quiet%20--until%20$until" \
+      browse "$name" "program=dawnsight&present=native&autostart=1&t=$moment&look=$look&look-size=$size&look-software=1&lookshot=$shot&args=--fixed-clock%20--quiet%20--until%20$until" \
         "$work/profile-$name" 180
       line=$(grep '^LOOKSHOT ' "$work/$name.console" || true)
       read -r _ frame drawn_look drawn_size _ <<<"$line"

@@ -6,12 +6,15 @@
 //
 // #screen keeps the plain frame (the page's shots take it, as the window's F12 takes the plain frame);
 // it shows when WebGL 2 is not usable, which the page says once, beside the look menu and on the console
-// ("LOOK <why>").
+// ("LOOK <why>"). As in the window, WebGL done by the processor (SwiftShader, llvmpipe) draws crt but not
+// sharp, which would cost the page more than the machine itself: sharp shows the plain picture there
+// (said once too).
 //
 // Link parameters:
 //   look=sharp|crt    the look (the menu's choice; --look in args= chooses too)
 // For tests:
 //   look-size=WxH     the look's output in pixels, whatever size the canvas shows
+//   look-software=1   sharp with WebGL even when WebGL is done by the processor
 //   lookshot=N        the look's pixels read back from WebGL as a PNG on the console
 //                     ("LOOKSHOT <frame> <look> <W>x<H> <data URL>") when the page first draws frame N or
 //                     a later one
@@ -30,6 +33,9 @@ const pxoLook = (() => {
   let values = null;        // the program's values for the frame about to be drawn
   let drawnValues = null;   // those of the frame on the canvas
   let said = false;
+  let software = null;      // the renderer's name when WebGL is done by the processor
+  let saidSoftware = false;
+  const sharpOnSoftware = params.get("look-software") === "1";
   let menu = null, note = null;
 
   let forcedSize = null;
@@ -123,6 +129,9 @@ const pxoLook = (() => {
       show(false);
     });
     screen().insertAdjacentElement("afterend", glCanvas);
+    const info = context.getExtension("WEBGL_debug_renderer_info");
+    const renderer = info ? String(context.getParameter(info.UNMASKED_RENDERER_WEBGL)) : "";
+    if (/SwiftShader|llvmpipe|softpipe|Software/i.test(renderer)) software = renderer;
     gl = context;
     return gl;
   }
@@ -264,7 +273,7 @@ const pxoLook = (() => {
   }).observe(document.documentElement);
 
   return {
-    params: ["look", "look-size", "lookshot"],
+    params: ["look", "look-size", "look-software", "lookshot"],
     // --look: 0 sharp, 1 crt.
     choose(index) {
       look = looks[index] || "sharp";
@@ -273,6 +282,14 @@ const pxoLook = (() => {
     // The look the page draws and its size; null when it draws none.
     wanted() {
       if (!setUp()) return null;
+      if (look === "sharp" && software && !sharpOnSoftware) {
+        if (!saidSoftware) {
+          saidSoftware = true;
+          console.log(`LOOK WebGL is done by the processor (${software}): sharp shows the plain picture`);
+          if (note) note.textContent = "WebGL done by the processor: sharp shows the plain picture";
+        }
+        return null;
+      }
       const [width, height] = outputSize();
       return { look: looks.indexOf(look), width, height };
     },
