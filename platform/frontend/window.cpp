@@ -133,6 +133,10 @@ Window::Window(const Options& options, Machine& machine, KeyHistory* keys, HostC
   if (gl_) {
     player_.vsync = SDL_GL_SetSwapInterval(1) == 0;
   } else {
+    // The renderer's OpenGL context asks for the attributes' defaults; left at the 3.3 core profile the
+    // look asked for, SDL would destroy the window and make another for it, and the keys pressed in the
+    // first one would be lost.
+    SDL_GL_ResetAttributes();
     renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_PRESENTVSYNC);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, 0);
   }

@@ -175,9 +175,10 @@ class WindowControls : public testsupport::ProcessTest {
     }
     return true;
   }
-  // Waits (up to a minute) until the window shows frame.
+  // Waits (up to three minutes: a seek replays the run from power-on, which a sanitized build on a busy
+  // host makes slow) until the window shows frame.
   bool WaitFor(const Picture& frame) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(180);
     while (std::chrono::steady_clock::now() < until) {
       if (Shows(Screen(), frame)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -185,9 +186,18 @@ class WindowControls : public testsupport::ProcessTest {
     return false;
   }
 
+  // The run's exit code, or -1 when it has not ended within five minutes (it is then killed): a run that
+  // does not end fails the test rather than hanging it.
   int Wait() {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(5);
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    while (::waitpid(pid_, &status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() >= until) {
+        ADD_FAILURE() << "the run did not end within five minutes";
+        return -1;  // TearDown kills it
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     pid_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   }
@@ -213,11 +223,6 @@ int64_t EventFrame(const std::string& trace, const std::string& event) {
 double FrameTimeSeconds(int64_t k) { return std::stod(FrameSeconds(k)); }
 
 TEST_F(WindowControls, PauseStepAndSeekToAPartShowTheirFrames) {
-#if defined(__SANITIZE_ADDRESS__)
-  // In the sanitizer build the window's run does not reach its end after the seek to the next part while
-  // paused (it goes on replaying from power-on); the Release build checks the controls. To be found.
-  GTEST_SKIP() << "the seek to the next part while paused does not finish in the sanitizer build";
-#endif
   CopyDisk(kShowDisk);
   // The frames to be seen, from headless runs: RotozoomWindow's first and three on, and SlidingPanels'
   // first, as the parts' begin events give them.
