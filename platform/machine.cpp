@@ -96,11 +96,6 @@ void Machine::Spend(Picos t) {
 
 void Machine::Service() {
   if (!servicing_) {
-    // A device may throw from its work (a frame output that stops the run); the flag must not stay set.
-    struct Guard {
-      bool& flag;
-      ~Guard() { flag = false; }
-    } guard{servicing_};
     servicing_ = true;
     Picos next;
     for (;;) {
@@ -108,7 +103,15 @@ void Machine::Service() {
       for (TimedDevice* d : timed_) {
         Picos event = d->NextEvent();
         if (event <= now_) {
-          d->RunUntil(now_);
+          // A device may throw from its work (a frame output that stops the run); the flag must not stay
+          // set. Only this call is guarded: in the web build every call inside a cleanup's scope goes
+          // through JavaScript, and the devices' NextEvent calls around it are the hottest of the run.
+          try {
+            d->RunUntil(now_);
+          } catch (...) {
+            servicing_ = false;
+            throw;
+          }
           event = d->NextEvent();
         }
         next = std::min(next, event);

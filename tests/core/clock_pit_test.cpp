@@ -85,6 +85,20 @@ TEST(Machine, UntilStopsTheRun) {
   EXPECT_GE(m.Now(), FromMillis(500));
 }
 
+// A frame output that throws (a stopped run, a failed write) leaves the clock working: the devices are
+// run again on the next spend, frames included.
+TEST(Machine, DeviceWorkThatThrowsLeavesTheDevicesRunning) {
+  Machine m{MachineConfig{}};
+  int frames = 0;
+  m.AddFrameListener([&frames](const vga::Frame&) {
+    if (++frames == 3) throw RunStopped{"output"};
+  });
+  EXPECT_THROW(m.Spend(kPicosPerSecond), RunStopped);
+  EXPECT_EQ(frames, 3);
+  m.Spend(kPicosPerSecond);
+  EXPECT_GT(frames, 3 + 60);
+}
+
 TEST(Machine, InvalidOpcodeTrapMustStepOverTheInstruction) {
   MachineConfig c;
   c.cpu = CpuClass::k80386;
