@@ -11,6 +11,10 @@
 #   5. the control bar, clicked through the DevTools protocol (scripts/web-driver.py): pause holds the
 #      frame, a step shows exactly the next one, a seek to a part shows its first frame, each canvas
 #      equal to the native picture of its frame.
+#   6. the looks (look=sharp, look=crt) drawn by the page's WebGL 2 at 1280x960 and 1920x1440 (look-size=),
+#      read back (lookshot=) against the processor's reference picture of that frame (tools/looks/
+#      look_picture on the native --screenshot-at picture): at most 0.1 % of the pixels may differ by more
+#      than 2 of 255 in a channel (ImageMagick counts them).
 # For 1 and 2 the frame log the page writes must equal the native headless frame log line for line, and
 # the canvas at a frame in the middle of the run (taken as a PNG by the page) must equal the native
 # --screenshot-at picture of that frame. The player's counts of late frames and catch-ups are printed
@@ -48,6 +52,8 @@ done
 
 pin=()
 if [ -n "${WEB_TEST_CPU:-}" ]; then pin=(taskset -c "$WEB_TEST_CPU"); fi
+# More of Chromium's switches for one browse (a browser without WebGL).
+browser_flags=()
 
 # Opens the page with the URL parameters $2 in a browser profile $3, waits for the run's DONE line (at
 # most $4 seconds), and leaves the page's console lines in $work/$1.console.
@@ -56,7 +62,7 @@ browse() {
   local log=$work/$name.chromium
   : >"$log"
   "${pin[@]}" chromium --headless=new --no-sandbox --disable-gpu --no-first-run --mute-audio \
-    --autoplay-policy=no-user-gesture-required --enable-logging=stderr --v=0 --user-data-dir="$profile" \
+    --autoplay-policy=no-user-gesture-required --enable-logging=stderr --v=0 --user-data-dir="$profile" "${browser_flags[@]}" \
     "http://127.0.0.1:$port/index.html?$query" >/dev/null 2>"$log" &
   browser_pid=$!
   local waited=0
@@ -191,6 +197,70 @@ for expect in "next-part $next_part" "mark $first_part"; do
   fi
 done
 echo "web-test: controls: the seeks' times (ms from the click to the first frame): $(tr '\n' ' ' <"$work/controls/seeks.txt")"
+echo "== web-test: the looks drawn by the page's WebGL 2 against the processor's reference"
+look_picture=$root/build/release/tools/looks/look_picture
+[ -x "$look_picture" ] || { echo "web-test: no $look_picture (scripts/web.sh builds it)" >&2; exit 1; }
+# Pixels of two pictures that differ by more than 2 in a channel, and the largest difference: "N MAX".
+differing() {
+  convert "$1" -alpha off "$2" -alpha off -compose difference -composite -separate -evaluate-sequence max \
+    -format '%[max] ' -write info: -threshold 600 -format '%[fx:round(mean*w*h)]\n' info: |
+    awk 'NR == 1 { split($0, a, " "); printf "%d %d\n", a[2], int(a[1] / 257 + 0.5) }'
+}
+# The start screen's text (720x400, at 1 s) and the burning logo (640x400, at 12 s). The page takes its
+# picture at the first frame it draws from the third of the run on (a processor's WebGL may leave frames
+# out); the reference is of the frame it names. Without a GPU Chromium's WebGL runs on SwiftShader, which
+# it offers without asking only while that fallback lasts: the switch asks for it.
+browser_flags=(--enable-unsafe-swiftshader)
+for moment in 1 12; do
+  first=$(awk -v ms=$(( moment * 1000 - 1 )) '$2 <= ms { f = $1 } END { print f }' "$work/show.native-frames")
+  shot=$(( first + 2 ))
+  # The page's run ends some frames after that (the looks are slow on a processor's WebGL).
+  until=$(awk -v f=$(( shot + 6 )) '$1 == f { printf "%.3f", ($2 + 1) / 1000 }' "$work/show.native-frames")
+  fresh_disk "look-$moment"
+  for look in sharp crt; do
+    for size in 1280x960 1920x1440; do
+      name=look-$moment-$look-$size
+      browse "$name" "program=dawnsight&present=native&autostart=1&t=$moment&look=$look&look-size=$size&look-software=1&lookshot=$shot&args=--fixed-clock%20--quiet%20--until%20$until" \
+        "$work/profile-$name" 180
+      line=$(grep '^LOOKSHOT ' "$work/$name.console" || true)
+      read -r _ frame drawn_look drawn_size _ <<<"$line"
+      if [ -z "$frame" ] || [ "$drawn_look" != "$look" ] || [ "$drawn_size" != "$size" ]; then
+        echo "web-test: $name: the page drew no $look picture at $size (${line:0:60}):" >&2
+        grep -v '^LOOKSHOT' "$work/$name.console" | tail -n 5 >&2
+        exit 1
+      fi
+      sed -n 's/^LOOKSHOT [0-9]* [a-z]* [0-9x]* data:image\/png;base64,//p' "$work/$name.console" | base64 -d >"$work/$name.page.png"
+      ms=$(awk -v f="$frame" '$1 == f { print $2 }' "$work/show.native-frames")
+      at=$(awk -v ms="$ms" 'BEGIN { printf "%.3f", (ms + 1) / 1000 }')
+      (cd "$work/look-$moment.disk" && "$native/dawnsight" --headless --quiet --until "$at" \
+         --screenshot-at "$at:$work/$name.frame.png" 2>/dev/null)
+      "$look_picture" "$work/$name.frame.png" "$work/$name.reference.png" --look "$look" --size "$size"
+      read -r over largest <<<"$(differing "$work/$name.reference.png" "$work/$name.page.png")"
+      pixels=$(( ${size%x*} * ${size#*x} ))
+      echo "web-test: $name: frame $frame, $over of $pixels pixels differ by more than 2 (largest difference $largest)"
+      if [ $(( over * 1000 )) -gt "$pixels" ]; then
+        echo "web-test: $name: more than 0.1 % of the pixels differ from the reference" >&2
+        exit 1
+      fi
+    done
+  done
+done
+
+browser_flags=()
+# A browser without WebGL: the page says so once and shows the plain picture, which is the frame.
+browser_flags=(--disable-3d-apis)
+cp "$work/show.native-frames" "$work/look-none.native-frames"
+fresh_disk look-none
+browse look-none "program=dawnsight&present=native&autostart=1&t=12&look=crt&shot=$(( first + 2 ))&args=--fixed-clock%20--quiet%20--until%20$until" \
+  "$work/profile-look-none" 120
+browser_flags=()
+if [ "$(grep -c '^LOOK WebGL 2 is not usable' "$work/look-none.console")" != 1 ]; then
+  echo "web-test: look-none: the page did not say once that it has no WebGL 2:" >&2
+  head -n 5 "$work/look-none.console" >&2
+  exit 1
+fi
+check_shot look-none dawnsight
+echo "web-test: look-none: \"$(sed -n 's/^LOOK //p' "$work/look-none.console")\""
 
 echo "== web-test: the viewer with the key tour, then again on the same drive"
 fresh_disk viewer

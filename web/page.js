@@ -46,6 +46,7 @@ function presentFrame(pixels, width, height) {
     canvas.height = height;
   }
   context.putImageData(new ImageData(new Uint8ClampedArray(pixels), width, height), 0, 0);
+  if (typeof pxoLook !== "undefined") pxoLook.present(pixels, width, height);
 }
 
 // The still of a program (made at build time by the native program), shown before Start.
@@ -100,7 +101,8 @@ function chooseFromLink(name) {
   }
 }
 
-const knownParams = ["program", "autostart", "args", "fetch", "log", "present", "shot", "headless", "t", "part", "touch"];
+const knownParams = ["program", "autostart", "args", "fetch", "log", "present", "shot", "headless", "t", "part", "touch",
+  ...(typeof pxoLook !== "undefined" ? pxoLook.params : [])];
 
 // --- Keys: all of them go to the program ----------------------------------------------------------------
 

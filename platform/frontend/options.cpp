@@ -363,11 +363,11 @@ std::vector<OptionSpec> OptionTable(const ProgramInfo& program) {
                .help = "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)",
                .parse = [](Options& o, const std::string& v) { o.present = ParsePresentOption(v); }});
   t.push_back({.name = "--look", .value = "LOOK",
-               .help = "How the picture is drawn in the window and in --record: sharp (default) or crt (a 1994 VGA "
-                       "monitor)",
-               .parse = [not_on_the_web](Options& o, const std::string& v) {
-                 not_on_the_web("--look", "the web page draws no looks");
+               .help = "How the picture is drawn in the window, on the page and in --record: sharp (default) or crt "
+                       "(a 1994 VGA monitor)",
+               .parse = [](Options& o, const std::string& v) {
                  o.look = ParseLookOption(v);
+                 o.look_given = true;
                }});
   t.push_back({.name = "--size", .value = "H", .help = "Height of --record: 1080, 1440 or 2160 (4:3 picture; default 720)",
                .parse = [](Options& o, const std::string& v) {

@@ -83,7 +83,8 @@ struct Options {
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
   present::Mode present = present::Mode::kBlend;     // --present native|nearest|blend (window and --record)
   int fps = 0;                                       // --fps N of --record; 0: the VGA's own rate
-  look::Look look = look::Look::kSharp;              // --look sharp|crt (window and --record)
+  look::Look look = look::Look::kSharp;              // --look sharp|crt (window, page and --record)
+  bool look_given = false;                           // --look was given (the page's menu follows it)
   int record_height = 0;                             // --size 1080|1440|2160 of --record; 0: 720
   bool record_wide = false;                          // --frame 16:9 of --record (4:3 without)
   bool fixed_clock = false;                          // --fixed-clock: a headless run's time of day in real time

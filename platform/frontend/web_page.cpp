@@ -13,6 +13,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/vga/timing.h"
+#include "platform/frontend/web_look.h"
 
 // The page's side (web/page.js hands these to the module as Module.webPage).
 // clang-format off
@@ -248,6 +249,7 @@ WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
     audio_ = std::make_unique<WebAudio>(machine.mixer());
     if (audio_->Open()) player_.SetAudio(audio_.get());
     player_.SetNominalRefresh(web_refresh_hz());
+    if (options.look_given) ChooseLookOnPage(options.look);
   }
   last_yield_ = clock_.Now();
 }
@@ -376,6 +378,7 @@ bool WebPage::Show(const vga::Frame& picture) {
     *out++ = static_cast<uint8_t>(c);
     *out++ = 255;
   }
+  SendLookValues(picture);
   web_draw(rgba_.data(), picture.width, picture.height, static_cast<double>(picture.number), ToSeconds(picture.time));
   return false;
 }
