@@ -83,7 +83,7 @@ struct MachineFault {
   std::string what;
 };
 
-class Machine : public Bus {
+class Machine final : public Bus {
  public:
   // Builds the machine as the program finds it when it starts, at virtual time 0: the BIOS has set text
   // mode 3 and shown the prompt line; the power-on work takes no virtual time.
