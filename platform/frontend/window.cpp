@@ -4,8 +4,6 @@
 #include "platform/frontend/window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +18,7 @@
 #include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 #include "platform/frontend/host_audio.h"
+#include "platform/frontend/keep_loaded.h"
 #include "platform/frontend/png.h"
 #include "platform/frontend/wall_clock.h"
 
@@ -39,17 +38,6 @@ bool SoftwareGl() {
     if (renderer.find(soft) != std::string::npos) return true;
   }
   return false;
-}
-
-// Keeps every shared object loaded now mapped until the process ends (the libraries that SDL loads
-// for the window would otherwise be unloaded with it).
-void KeepLibrariesLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && *info->dlpi_name) ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "platform/frontend/look_gl.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -10,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/keep_loaded.h"
 #include "platform/frontend/look.h"
 #include "tests/support/x_server.h"
 
 namespace pc::look {
 namespace {
-
-// The libraries SDL loaded for the window (X11, the OpenGL dispatch, Mesa's driver) stay loaded after it
-// closes, so that the leak checker can still read the stacks of what they keep (as the window does).
-void KeepLibrariesLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && *info->dlpi_name) ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
-}
 
 // A test card: colour blocks, single lit pixels, one-pixel lines, a white field, grey ramps and a
 // fine checker, so that every part of both looks' formulas has something to show.
