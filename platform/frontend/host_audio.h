@@ -11,6 +11,7 @@
 #include <span>
 
 #include "platform/audio/mixer.h"
+#include "platform/frontend/kept_sound.h"
 #include "platform/frontend/player.h"
 
 namespace pc {
@@ -58,9 +59,8 @@ class HostAudio : public audio::Sink, public SoundDevice {
   std::optional<int64_t> first_;  // the mixer's number of the first sample queued after the silence
   bool paused_ = false;
   int64_t ramp_length_ = 0, ramp_done_ = 0;  // the rise of the first samples after Start
-  // The latest samples the mixer made (queued or not), from kept_first_ on: what a resume plays from.
-  std::vector<int16_t> kept_;
-  int64_t kept_first_ = 0;
+  // The latest second of samples the mixer made (queued or not): what a resume plays from.
+  KeptSound kept_{2 * audio::kSampleRate};
   void Queue(std::span<const int16_t> stereo);
 };
 

@@ -13,6 +13,7 @@
 
 #include "platform/audio/mixer.h"
 #include "platform/vga/timing.h"
+#include "platform/frontend/kept_sound.h"
 #include "platform/frontend/web_look.h"
 
 // The page's side (web/page.js hands these to the module as Module.webPage).
@@ -115,18 +116,7 @@ class WebAudio : public audio::Sink, public SoundDevice {
 
   void OnSamples(int64_t first, std::span<const int16_t> stereo) override {
     if (!started_) return;
-    // Two seconds of the latest sound are kept for a resume.
-    constexpr size_t kKept = 2 * 2 * audio::kSampleRate;
-    if (kept_.empty() || kept_first_ + static_cast<int64_t>(kept_.size() / 2) != first) {
-      kept_.clear();
-      kept_first_ = first;
-    }
-    kept_.insert(kept_.end(), stereo.begin(), stereo.end());
-    if (kept_.size() > 2 * kKept) {
-      const size_t drop = kept_.size() - kKept;
-      kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
-      kept_first_ += static_cast<int64_t>(drop / 2);
-    }
+    kept_.Add(first, stereo);
     if (paused_) return;
     if (pending_.empty()) pending_first_ = first;
     const size_t at = pending_.size();
@@ -167,12 +157,13 @@ class WebAudio : public audio::Sink, public SoundDevice {
     paused_ = false;
     if (!started_) return;
     const int64_t from = audio::SamplesBefore(static_cast<Picos>(std::max(at, 0.0) * static_cast<double>(kPicosPerSecond)));
-    const int64_t have = static_cast<int64_t>(kept_.size()) / 2;
-    const int64_t start = std::clamp<int64_t>(from - kept_first_, 0, have);
-    std::vector<int16_t> rest(kept_.begin() + 2 * start, kept_.end());
+    const std::vector<int16_t>& kept = kept_.samples();
+    const int64_t have = static_cast<int64_t>(kept.size()) / 2;
+    const int64_t start = std::clamp<int64_t>(from - kept_.first(), 0, have);
+    std::vector<int16_t> rest(kept.begin() + 2 * start, kept.end());
     ramp_done_ = 0;
     RampUp(rest);
-    if (!rest.empty()) Push(rest, kept_first_ + start);
+    if (!rest.empty()) Push(rest, kept_.first() + start);
   }
 
   void Attach(audio::Mixer& mixer) override {
@@ -186,7 +177,7 @@ class WebAudio : public audio::Sink, public SoundDevice {
     // What is playing fades out (as at a pause); silent until the new run starts.
     if (started_ && !paused_) web_sound_fade();
     started_ = paused_ = false;
-    kept_.clear();
+    kept_.Clear();
     pending_.clear();
     blocks_.clear();
   }
@@ -228,8 +219,7 @@ class WebAudio : public audio::Sink, public SoundDevice {
   int64_t ramp_done_ = 0;
   std::vector<int16_t> pending_;  // samples not yet handed to the page
   int64_t pending_first_ = 0;
-  std::vector<int16_t> kept_;     // the latest samples, from kept_first_ on
-  int64_t kept_first_ = 0;
+  KeptSound kept_{2 * 2 * audio::kSampleRate};  // the latest two seconds: what a resume plays from
   std::deque<Block> blocks_;
   int64_t gaps_ = 0;              // underruns
 };
