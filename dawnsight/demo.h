@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "dawnsight/control/replay.h"
 #include "dawnsight/gfx/gfx.h"
-#include "dawnsight/parts/kernels.h"
+#include "dawnsight/gfx/kernels.h"
+#include "dawnsight/music/replay.h"
+#include "dawnsight/wrap.h"
 #include "platform/bios/console.h"
 #include "platform/machine.h"
 #include "runtime/random.h"
@@ -21,29 +22,29 @@ namespace dawnsight {
 
 // Which parts of the show run: 0 = run, non-zero = skip. Set once at start-up by SetSkipFlags.
 struct SkipFlags {
-  uint8_t SkipTextScreens = 0;
-  uint8_t SkipCopperSlideshow = 0;
-  uint8_t SkipBurningLogo = 0;
-  uint8_t SkipRotozoomWindow = 0;
-  uint8_t SkipSlidingPanels = 0;
-  uint8_t SkipQuadMorph = 0;
-  uint8_t SkipPicturePlasma = 0;
-  uint8_t SkipJellyAndWaves = 0;
-  uint8_t SkipFullRotozoom = 0;
-  uint8_t SkipUfoStarfield = 0;
-  uint8_t SkipEmbossGallery = 0;
-  uint8_t SkipPlasmaGreetings = 0;
-  uint8_t KeepOpeningFlags = 0;  // group flag: 0 clears the opening group's skip flags
-  uint8_t KeepMainFlags = 0;     // group flag: 0 clears the main group's skip flags
+  u8 SkipTextScreens = 0;
+  u8 SkipCopperSlideshow = 0;
+  u8 SkipBurningLogo = 0;
+  u8 SkipRotozoomWindow = 0;
+  u8 SkipSlidingPanels = 0;
+  u8 SkipQuadMorph = 0;
+  u8 SkipPicturePlasma = 0;
+  u8 SkipJellyAndWaves = 0;
+  u8 SkipFullRotozoom = 0;
+  u8 SkipUfoStarfield = 0;
+  u8 SkipEmbossGallery = 0;
+  u8 SkipPlasmaGreetings = 0;
+  u8 KeepOpeningFlags = 0;  // group flag: 0 clears the opening group's skip flags
+  u8 KeepMainFlags = 0;     // group flag: 0 clears the main group's skip flags
 };
 
 // What the UltraSound probe found.
 struct UltrasoundGlobals {
-  uint16_t GusBase = 0;          // base port of the card; 0 while none has been found
+  u16 GusBase = 0;               // base port of the card; 0 while none has been found
   std::string UltrasndValue;     // the ULTRASND setting, at most 20 characters
-  uint8_t GusPresent = 0;        // 1 when a card was found
-  uint16_t GusMemoryKb = 0;      // on-board memory: 256, 512, 768 or 1024
-  uint8_t GusVoices = 0;         // active voices last set by GusReset
+  u8 GusPresent = 0;             // 1 when a card was found
+  u16 GusMemoryKb = 0;           // on-board memory: 256, 512, 768 or 1024
+  u8 GusVoices = 0;              // active voices last set by GusReset
 };
 
 struct PartEntry;
@@ -61,8 +62,8 @@ struct Demo {
   Kernels kernels;  // the effect kernels shared by the parts (PlasmaPhase lives here)
 
   SkipFlags skip;
-  int16_t CpuType = 0;       // 0 8088, 1 80186, 2 80286, 3 80386, 4 80486 and later, -1 reported as Pentium
-  uint8_t OpcodeWorked = 0;  // cleared by the invalid-opcode trap while a test instruction runs
+  s16 CpuType = 0;      // 0 8088, 1 80186, 2 80286, 3 80386, 4 80486 and later, -1 reported as Pentium
+  u8 OpcodeWorked = 0;  // cleared by the invalid-opcode trap while a test instruction runs
   UltrasoundGlobals gus;
   std::string MusicFileName;
 
@@ -71,7 +72,7 @@ struct Demo {
   runtime::RandomGenerator random;
 
   // EmbossGallery's warp phase: a program global, 0 at program start.
-  uint8_t WarpPhase = 0;
+  u8 WarpPhase = 0;
 
   // Not of the program: parts a developer switched on from the host (DAWNSIGHT_PARTS), run whatever the
   // skip flags say. Empty in the shipped show.

@@ -6,10 +6,9 @@
 #include "platform/audio/mixer.h"
 #include "platform/bios/bios.h"
 #include "platform/bytes.h"
+#include "platform/devices/cards.h"
 #include "platform/devices/keyboard.h"
-#include "platform/devices/opl2.h"
 #include "platform/devices/pit.h"
-#include "platform/devices/ultrasound.h"
 #include "platform/dos/dos.h"
 #include "platform/pic.h"
 #include "platform/vga/vga.h"
@@ -29,26 +28,23 @@ constexpr uint32_t Linear(uint16_t seg, uint16_t off) { return (static_cast<uint
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
-    : config_(config), cpu_(&ProfileFor(config.cpu)), ram_(kRamSize, 0), ports_(0x10000, nullptr) {
+    : config_(config), cpu_(&ProfileFor(config.cpu)), ram_(kRamSize, 0) {
   // Until the BIOS and the programs set them, vectors lead to a plain IRET; those of the interrupt
   // controller's lines acknowledge the request first, as the BIOS's default handlers do.
   const FarPtr iret = InstallHandler([](Regs&) {});
   const FarPtr irq_iret = InstallHandler([this](Regs&) { pic_->Out(0x20, 0x20); });
   for (int n = 0; n < 256; ++n) SetVector(static_cast<uint8_t>(n), n >= 8 && n < 16 ? irq_iret : iret);
-  mixer_ = std::make_unique<audio::Mixer>();
   AddTimedDevice(mixer_.get());
-  pic_ = std::make_unique<Pic>();
   MapPorts(0x20, 0x21, pic_.get());
   pit_ = std::make_unique<Pit>(*this);
   MapPorts(0x40, 0x43, pit_.get());
   AddTimedDevice(pit_.get());
   vga_ = std::make_unique<vga::Vga>(*this);
   vga_->SetFrameHandler([this](const vga::Frame& f) {
-    for (auto& listener : frame_listeners_) listener(f);
+    for (size_t i = 0; i < frame_listeners_.size(); ++i) frame_listeners_[i].second(f);
   });
   keyboard_ = std::make_unique<KeyboardController>(*this);
-  if (config_.ultrasound) ultrasound_ = std::make_unique<Ultrasound>(*this, *config_.ultrasound);
-  if (config_.adlib) opl2_ = std::make_unique<Opl2>(*this);
+  cards_ = FitCards(*this, config_);
   // The BIOS and DOS set up the machine as the program finds it: text mode, the prompt on the screen. That
   // happened before the program was started, so it takes no virtual time: the program starts at time 0,
   // where every output (attached after the machine is built) sees the first frame and --until counts.
@@ -59,20 +55,18 @@ Machine::Machine(const MachineConfig& config)
 
 Machine::~Machine() = default;
 
-void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
-  for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
+int Machine::AddFrameListener(std::function<void(const vga::Frame&)> listener) {
+  frame_listeners_.emplace_back(next_frame_listener_, std::move(listener));
+  return next_frame_listener_++;
 }
 
-void Machine::AddTimedDevice(TimedDevice* device) {
-  timed_.push_back(device);
-  Reschedule();
-}
-
-void Machine::AddFrameListener(std::function<void(const vga::Frame&)> listener) {
-  frame_listeners_.push_back(std::move(listener));
+void Machine::RemoveFrameListener(int listener) {
+  std::erase_if(frame_listeners_, [listener](const auto& l) { return l.first == listener; });
 }
 
 void Machine::SetFramesWanted(bool wanted) { vga_->SetRendering(wanted); }
+
+void Machine::SetFrameHashesWanted(bool wanted) { vga_->SetHashing(wanted); }
 
 int64_t Machine::FrameNumber() const { return vga_->FrameNumber(); }
 
@@ -151,9 +145,35 @@ uint8_t Machine::In(uint16_t port) {
   return v;
 }
 
+uint8_t Machine::InUntil(uint16_t port, uint8_t mask, uint8_t want) {
+  for (;;) {
+    const uint8_t v = In(port);
+    if ((v & mask) == want) return v;
+    PortDevice* device = ports_[port];
+    if (!fast_waits_ || !powered_on_ || !device) continue;
+    const PortDevice::Reads r = device->ReadsAhead(port, mask, want, cpu_->port_access, next_deadline_);
+    if (r.count == 0) continue;
+    now_ = r.time;
+    op_serial_ += r.count;
+    last_in_port_ = port;
+    last_in_serial_ = op_serial_;
+    if ((r.value & mask) == want) return r.value;
+  }
+}
+
 void Machine::Out(uint16_t port, uint8_t value) {
   Spend(cpu_->port_access);
   if (PortDevice* device = ports_[port]) device->Out(port, value);
+  DeliverAtNextLine();  // an end of interrupt or a mask written may let a request through
+}
+
+// The machine takes interrupts when its clock serves a timed event, and the display's scan lines are
+// such events for it whether or not the adapter draws them: a request that can be taken after a step
+// that is not on the clock (an OUT to the interrupt controller, a request raised by a port access) is
+// taken at the next line start.
+void Machine::DeliverAtNextLine() {
+  if (!interrupt_flag_ || delivering_ || servicing_ || !pic_->Pending()) return;
+  RescheduleBy(LineStart(LineAt(now_) + 1));
 }
 
 void Machine::Out16(uint16_t port, uint16_t value) {
@@ -429,7 +449,10 @@ void Machine::Sti() {
   DeliverInterrupts();
 }
 
-void Machine::RaiseIrq(int irq) { pic_->Raise(irq); }
+void Machine::RaiseIrq(int irq) {
+  pic_->Raise(irq);
+  DeliverAtNextLine();
+}
 
 void Machine::DeliverInterrupts() {
   if (delivering_) return;
@@ -465,6 +488,7 @@ void Machine::ExecuteTestInstruction(TestInstruction i) {
   interrupt_flag_ = false;
   Dispatch(6, r);
   interrupt_flag_ = saved;
+  DeliverAtNextLine();
   if (r.ip != kAt + 3) {
     throw MachineFault{"the invalid-opcode handler did not step over the 3-byte instruction"};
   }

@@ -10,6 +10,7 @@
 // There are no globals: every test can build a fresh Machine.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -18,33 +19,27 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/bus.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
+#include "platform/devices/ultrasound_map.h"
 #include "platform/regs.h"
 #include "platform/span.h"
 
 namespace pc {
 
 namespace vga { class Vga; struct Frame; }
-namespace audio { class Mixer; }
 class Bios;
 class Dos;
 class Pit;
-class Pic;
 class KeyboardController;
-class Ultrasound;
-class Opl2;
 
 // The time of day the machine's clock shows when it is switched on.
 struct TimeOfDay {
   uint8_t hour = 9, minute = 0, second = 0, hundredths = 0;
-};
-
-struct UltrasoundConfig {
-  uint16_t base = 0x240;   // 210h..260h
-  uint16_t memory_kb = 1024;  // 256, 512, 768 or 1024
 };
 
 // The files of a run as its first machine found them before it wrote to them (the viewer updates its own
@@ -68,6 +63,9 @@ struct MachineConfig {
   std::shared_ptr<PowerOnFiles> power_on_files;
   // A replay of the run: files read as power_on_files keeps them, and no write reaches the disk.
   bool replay = false;
+  // A machine whose sound nobody hears, ever (a replay that only looks for a moment of the run): the
+  // AdLib's samples are not computed, as nothing the program can read depends on them.
+  bool unheard = false;
 };
 
 // Thrown to end the program: DOS function 4Ch, or a run-time error report.
@@ -85,7 +83,7 @@ struct MachineFault {
   std::string what;
 };
 
-class Machine {
+class Machine final : public Bus {
  public:
   // Builds the machine as the program finds it when it starts, at virtual time 0: the BIOS has set text
   // mode 3 and shown the prompt line; the power-on work takes no virtual time.
@@ -97,8 +95,7 @@ class Machine {
   const MachineConfig& config() const { return config_; }
   const CpuProfile& cpu() const { return *cpu_; }
 
-  // --- Time ---------------------------------------------------------------------------------------
-  Picos Now() const { return now_; }
+  // --- Time (Now() on the bus) ---------------------------------------------------------------------
   // Charges n processor cycles of computation.
   void Cycles(int64_t n) { Spend(n * cpu_->cycle); }
   // Lets time pass (a busy wait, or work whose cost is known in time).
@@ -109,6 +106,15 @@ class Machine {
   // --- Ports --------------------------------------------------------------------------------------
   uint8_t In(uint16_t port);
   void Out(uint16_t port, uint8_t value);
+  // A busy wait on a port: IN, then back to the IN while (value & mask) != want (IN AL,DX; AND/TEST; JZ
+  // or JNZ). Returns the value that ended it. It does exactly what the same In calls would do one after
+  // the other: each read is charged and its time and value are the same, interrupts and timed events
+  // come between them the same way. A device that knows how its value goes on (the VGA's Input Status 1)
+  // answers for the reads up to the next timed event in one call; only the host time differs.
+  uint8_t InUntil(uint16_t port, uint8_t mask, uint8_t want);
+  // Whether InUntil asks the device (the default) or makes the single reads itself (the reference it is
+  // tested against).
+  void SetFastWaits(bool fast) { fast_waits_ = fast; }
   // A 16-bit OUT: the low byte to port, the high byte to port + 1 (index and value of a VGA register).
   void Out16(uint16_t port, uint16_t value);
 
@@ -164,8 +170,6 @@ class Machine {
   FarPtr InstallHandler(std::function<void(Regs&)> handler);
   FarPtr GetVector(uint8_t n);
   void SetVector(uint8_t n, FarPtr p);
-  // A device raises its interrupt request line.
-  void RaiseIrq(int irq);
 
   // --- Processor ----------------------------------------------------------------------------------
   // Executes one 3-byte test instruction; a processor that lacks it raises interrupt 6, whose handler
@@ -180,44 +184,34 @@ class Machine {
   std::optional<std::string> GetEnv(std::string_view name) const;
 
   // --- Devices ------------------------------------------------------------------------------------
+  // The board's devices (the timer, the keyboard controller and the VGA; the interrupt controller and
+  // the mixer are the bus's), and the BIOS and DOS services.
   vga::Vga& vga() { return *vga_; }
   Bios& bios() { return *bios_; }
   Dos& dos() { return *dos_; }
   Pit& pit() { return *pit_; }
   KeyboardController& keyboard() { return *keyboard_; }
-  Ultrasound* ultrasound() { return ultrasound_.get(); }
-  Opl2* opl2() { return opl2_.get(); }
-  // The sound output: sources (the music players) add themselves, outputs take the mixed samples.
-  audio::Mixer& mixer() { return *mixer_; }
+  // A device raises its interrupt request line: taken at the next scan-line start if it can be.
+  void RaiseIrq(int irq) override;
 
-  // A device on the bus: ports first..last go to it.
-  struct PortDevice {
-    virtual ~PortDevice() = default;
-    virtual uint8_t In(uint16_t port) = 0;
-    virtual void Out(uint16_t port, uint8_t value) = 0;
-    // After a read of port that returned value; back_to_back when it came straight after the last read of
-    // the same port with nothing else in between. A device whose value changes with time and that sees
-    // the program waiting for the change answers when it comes: the machine lets time run to it and
-    // reads again (so a polling loop costs one read per change, not thousands). 0: no answer.
-    virtual Picos NextChange(uint16_t /*port*/, uint8_t /*value*/, bool /*back_to_back*/) { return 0; }
-  };
-  void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
-
-  // A device with work on the clock.
-  struct TimedDevice {
-    virtual ~TimedDevice() = default;
-    virtual Picos NextEvent() const = 0;  // the earliest time it must run again
-    virtual void RunUntil(Picos now) = 0;
-  };
-  void AddTimedDevice(TimedDevice* device);
-  // A device whose next event moved earlier tells the machine.
-  void Reschedule() { next_deadline_ = 0; }
+  // The card of type D the machine holds (devices/cards.h), or nullptr.
+  template <typename D>
+  D* card() {
+    for (const auto& c : cards_) {
+      if (auto* d = dynamic_cast<D*>(c.get())) return d;
+    }
+    return nullptr;
+  }
 
   // --- Outputs ------------------------------------------------------------------------------------
-  // Every displayed frame, at the start of the vertical retrace that ends it.
-  void AddFrameListener(std::function<void(const vga::Frame&)> listener);
+  // Every displayed frame, at the start of the vertical retrace that ends it, to each listener in the
+  // order they were added. Returns the listener's number, for RemoveFrameListener.
+  int AddFrameListener(std::function<void(const vga::Frame&)> listener);
+  void RemoveFrameListener(int listener);
   // Whether anything wants the pixels of frames (the renderer skips the work otherwise).
   void SetFramesWanted(bool wanted);
+  // Whether the frames' hashes are wanted: the adapter then hashes the pixels as it scans them out.
+  void SetFrameHashesWanted(bool wanted);
   int64_t FrameNumber() const;
   // Program events for --trace: "<frame> <milliseconds> <event>".
   void SetTraceSink(std::function<void(std::string_view line)> sink) { trace_sink_ = std::move(sink); }
@@ -228,21 +222,16 @@ class Machine {
   // Console text mirrored to the host's standard output, UTF-8.
   void SetHostOutput(std::function<void(std::string_view utf8)> out) { host_out_ = std::move(out); }
   void HostOutput(std::string_view utf8) { if (host_out_) host_out_(utf8); }
-  // The program waits for a key that has not come: the BIOS's key wait or key check found its buffer
-  // empty, or a read of the keyboard port found no new key. `how` says which. The listener hears of the first such wait
-  // only, and is dropped then.
+  // The program waits for a key that has not come (Bus::KeyWait): the listener hears of the first such
+  // wait only, and is dropped then.
   void SetKeyWaitListener(std::function<void(std::string_view how)> listener) { key_wait_ = std::move(listener); }
-  void KeyWait(std::string_view how) {
-    if (!key_wait_) return;
-    const auto listener = std::move(key_wait_);
-    key_wait_ = {};
-    listener(how);
-  }
 
  private:
-  friend class Pic;
   void Service();
   void DeliverInterrupts();
+  // An interrupt that can be taken now and was not is taken at the next scan-line start, or at an
+  // earlier timed event: the next deadline comes no later than that line.
+  void DeliverAtNextLine();
   void Dispatch(uint8_t n, Regs& r);
   void DispatchTo(FarPtr v, uint8_t n, Regs& r);
   template <typename Fast, typename Single>
@@ -255,13 +244,12 @@ class Machine {
 
   MachineConfig config_;
   const CpuProfile* cpu_;
-  Picos now_ = 0;
-  Picos next_deadline_ = 0;
   std::optional<Picos> stop_time_;
   bool interrupt_flag_ = true;
   bool servicing_ = false;
   bool delivering_ = false;
   bool fast_spans_ = true;
+  bool fast_waits_ = true;
   bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
 
   uint64_t op_serial_ = 0;                    // steps taken (every Spend)
@@ -269,22 +257,17 @@ class Machine {
   uint64_t last_in_serial_ = ~uint64_t{0};    // op_serial_ when it ended
 
   std::vector<uint8_t> ram_;  // 1 MB + 64 KB of conventional memory and ROM space
-  std::vector<PortDevice*> ports_;
-  std::vector<TimedDevice*> timed_;
   std::vector<std::function<void(Regs&)>> handlers_;
-  std::vector<std::function<void(const vga::Frame&)>> frame_listeners_;
+  std::vector<std::pair<int, std::function<void(const vga::Frame&)>>> frame_listeners_;
+  int next_frame_listener_ = 0;
   std::function<void(std::string_view)> trace_sink_;
   std::function<void(std::string_view)> event_watcher_;
   std::function<void(std::string_view)> host_out_;
-  std::function<void(std::string_view)> key_wait_;
 
-  std::unique_ptr<audio::Mixer> mixer_;  // before the devices, so that it outlives its sources
-  std::unique_ptr<Pic> pic_;
   std::unique_ptr<Pit> pit_;
   std::unique_ptr<vga::Vga> vga_;
   std::unique_ptr<KeyboardController> keyboard_;
-  std::unique_ptr<Ultrasound> ultrasound_;
-  std::unique_ptr<Opl2> opl2_;
+  std::vector<std::unique_ptr<Device>> cards_;
   std::unique_ptr<Bios> bios_;
   std::unique_ptr<Dos> dos_;
 };

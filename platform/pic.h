@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace pc {
 
-class Pic : public Machine::PortDevice {
+class Pic : public Bus::PortDevice {
  public:
   Pic() { Reset(); }
   void Reset();

@@ -45,6 +45,10 @@ void Print(Viewer& v, const Message& m);
 void PrintChar(Viewer& v, uint8_t c);
 // Waits for one key through keyboard BIOS function 00h.
 void WaitKey(Viewer& v);
+// The exit codes: a normal end, and the two fatal ends (no VGA; own file corrupt, missing or unreadable).
+inline constexpr uint8_t kNormalExitCode = 0;
+inline constexpr uint8_t kFatalExitCode = 1;
+
 // Ends the process with DOS function 4Ch (the run-time library's Halt).
 [[noreturn]] void EndProcess(Viewer& v, uint8_t code);
 

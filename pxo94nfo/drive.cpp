@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "pxo94nfo/console.h"
-#include "pxo94nfo/main_program.h"
 #include "pxo94nfo/viewer.h"
 #include "platform/bytes.h"
+#include "runtime/file.h"
 
 namespace pxo94nfo {
 
@@ -16,15 +16,13 @@ constexpr uint32_t kReadPiece = 0x8000;
 
 uint8_t* OwnName() { return reinterpret_cast<uint8_t*>(const_cast<char*>(kOwnFileName)); }
 
+// The own file while it is open.
+runtime::DosFile Self(Viewer& v) { return runtime::DosFile(v.machine, v.tracking.SelfHandle); }
+
 // Writes the four serial bytes of SerialInfo offset 2 at the file position; the result is not tested.
 void WriteTrailer(Viewer& v) {
-  pc::Regs r;
-  r.ax = 0x4000;
-  r.bx = v.tracking.SelfHandle;
-  r.cx = 4;
-  r.buffer = v.tracking.SerialInfo.data() + 2;
-  v.machine.Int(0x21, r);
-  v.machine.Trace(r.carry ? "trailer write refused" : "trailer written");
+  const runtime::DosResult r = Self(v).Write(v.tracking.SerialInfo.data() + 2, 4);
+  v.machine.Trace(r.failed ? "trailer write refused" : "trailer written");
 }
 
 [[noreturn]] void Corrupt(Viewer& v) {
@@ -57,12 +55,9 @@ bool UnprotectSelf(Viewer& v) {
 }
 
 bool OpenSelf(Viewer& v) {
-  pc::Regs r;
-  r.ax = 0x3D02;
-  r.buffer = OwnName();
-  v.machine.Int(0x21, r);
-  if (r.carry) return false;
-  v.tracking.SelfHandle = r.ax;
+  runtime::DosFile file(v.machine);
+  if (file.Open(kOwnFileName, runtime::kOpenReadWrite).failed) return false;
+  v.tracking.SelfHandle = file.handle();
   v.tracking.SelfOpen = 1;
   return true;
 }
@@ -72,15 +67,10 @@ bool ReadSelf(Viewer& v) {
   t.BytesRead = 0;
   while (t.BytesRead < t.SelfBufferSize) {
     const uint32_t ask = std::min(kReadPiece, t.SelfBufferSize - t.BytesRead);
-    pc::Regs r;
-    r.ax = 0x3F00;
-    r.bx = t.SelfHandle;
-    r.cx = static_cast<uint16_t>(ask);
-    r.buffer = t.SelfBuffer.data() + t.BytesRead;
-    v.machine.Int(0x21, r);
-    if (r.carry) return false;
-    t.BytesRead += r.ax;
-    if (r.ax < ask) break;  // the end of the file
+    const runtime::DosResult r = Self(v).Read(t.SelfBuffer.data() + t.BytesRead, static_cast<uint16_t>(ask));
+    if (r.failed) return false;
+    t.BytesRead += r.value;
+    if (r.value < ask) break;  // the end of the file
   }
   return true;
 }
@@ -98,12 +88,7 @@ void CompareSelf(Viewer& v) {
       t.SameDrive = 1;
       return;
     }
-    pc::Regs r;
-    r.ax = 0x4200;
-    r.bx = t.SelfHandle;
-    r.cx = static_cast<uint16_t>((t.ExpectedSize - 4) >> 16);
-    r.dx = static_cast<uint16_t>((t.ExpectedSize - 4) & 0xFFFF);
-    v.machine.Int(0x21, r);
+    Self(v).Seek(t.ExpectedSize - 4);
     WriteTrailer(v);
     Print(v, kNewDrive);
     t.SameDrive = 0;
@@ -130,10 +115,7 @@ void ReadDriveSerial(Viewer& v) {
 
 void CloseSelf(Viewer& v) {
   if (!v.tracking.SelfOpen) return;
-  pc::Regs r;
-  r.ax = 0x3E00;
-  r.bx = v.tracking.SelfHandle;
-  v.machine.Int(0x21, r);
+  Self(v).Close();
   v.tracking.SelfOpen = 0;
 }
 

@@ -1,3 +1,5 @@
+// The intro's two stages (the logo's fade and the title scroller) and the end screen's growing credits
+// box, as intro.h describes them, drawn through the text-mode layer with the level meter running.
 #include "pxo94nfo/intro.h"
 
 #include "pxo94nfo/chapters.h"
@@ -6,13 +8,12 @@
 #include "pxo94nfo/text_screen.h"
 #include "pxo94nfo/viewer.h"
 #include "platform/vga/ports.h"
+#include "platform/vga/register_calls.h"
 
 namespace pxo94nfo {
 
 namespace {
 
-using pc::vga::kCrtcData;
-using pc::vga::kCrtcIndex;
 using pc::vga::kCrtcMaxScanLine;
 
 // The key wait of both stages: the meter runs until the BIOS has a key, which is then taken.
@@ -30,8 +31,7 @@ void KeyWait(Viewer& v) {
 }
 
 void SetMaxScanLine(Viewer& v, uint8_t value) {
-  v.machine.Out(kCrtcIndex, kCrtcMaxScanLine);
-  v.machine.Out(kCrtcData, value);
+  pc::vga::CrtcWrite(v.machine, kCrtcMaxScanLine, value);
 }
 
 void ClearFirstCells(Viewer& v) {

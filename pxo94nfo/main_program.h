@@ -7,10 +7,6 @@ namespace pxo94nfo {
 
 struct Viewer;
 
-// The exit codes: a normal end, and the two fatal ends (no VGA; own file corrupt, missing or unreadable).
-inline constexpr uint8_t kNormalExitCode = 0;
-inline constexpr uint8_t kFatalExitCode = 1;
-
 [[noreturn]] void ViewerMain(Viewer& v);
 void CheckVga(Viewer& v);
 void ShowUnwrapping(Viewer& v);

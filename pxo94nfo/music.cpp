@@ -1,3 +1,5 @@
+// The music calls (music.h): the AdLib test at the OPL2's status port, starting and stopping the HSC
+// kit on a song, and the nine channel level bars drawn on the status rows each frame.
 #include "pxo94nfo/music.h"
 
 #include "platform/devices/opl_map.h"

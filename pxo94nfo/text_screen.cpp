@@ -2,18 +2,21 @@
 
 #include "pxo94nfo/viewer.h"
 #include "platform/vga/ports.h"
+#include "platform/vga/register_calls.h"
 
 namespace pxo94nfo {
 
 namespace {
 
+using pc::vga::CrtcRead;
+using pc::vga::CrtcWrite;
+using pc::vga::GcWrite;
+using pc::vga::SeqWrite;
 using pc::vga::kAttrIndex;
 using pc::vga::kAttrModeControl;
 using pc::vga::kAttrPaletteSource;
 using pc::vga::kAttrPelPanning;
 using pc::vga::kAttrRead;
-using pc::vga::kCrtcData;
-using pc::vga::kCrtcIndex;
 using pc::vga::kCrtcLineCompare;
 using pc::vga::kCrtcMaxScanLine;
 using pc::vga::kCrtcOffset;
@@ -23,43 +26,19 @@ using pc::vga::kCrtcStartAddressHigh;
 using pc::vga::kCrtcStartAddressLow;
 using pc::vga::kDacData;
 using pc::vga::kDacWriteIndex;
-using pc::vga::kDisplayDisabled;
-using pc::vga::kGcIndex;
 using pc::vga::kGcMisc;
 using pc::vga::kGcMode;
 using pc::vga::kGcReadMapSelect;
 using pc::vga::kInputStatus1;
-using pc::vga::kSeqIndex;
 using pc::vga::kSeqMapMask;
 using pc::vga::kSeqMemoryMode;
 using pc::vga::kSeqReset;
-using pc::vga::kVerticalRetrace;
 
 constexpr uint16_t kRowBytes = 2 * kCellsPerRow;
 // The split-screen line that turns it off.
 constexpr uint16_t kSplitOff = 400;
 
 uint16_t CellOffset(uint16_t row, uint16_t cell) { return static_cast<uint16_t>(row * kRowBytes + 2 * cell); }
-
-void CrtcWrite(pc::Machine& m, uint8_t index, uint8_t value) {
-  m.Out(kCrtcIndex, index);
-  m.Out(kCrtcData, value);
-}
-
-uint8_t CrtcRead(pc::Machine& m, uint8_t index) {
-  m.Out(kCrtcIndex, index);
-  return m.In(kCrtcData);
-}
-
-void SeqWrite(pc::Machine& m, uint8_t index, uint8_t value) {
-  m.Out(kSeqIndex, index);
-  m.Out(kSeqIndex + 1, value);
-}
-
-void GcWrite(pc::Machine& m, uint8_t index, uint8_t value) {
-  m.Out(kGcIndex, index);
-  m.Out(kGcIndex + 1, value);
-}
 
 // Horizontal Pel Panning: reset the flip-flop, select the register (display blanked), write, display on.
 void SetPanning(pc::Machine& m, uint8_t value) {
@@ -152,19 +131,9 @@ void CloseFontPlane(Viewer& v) {
   m.Sti();
 }
 
-void AwaitRetrace(Viewer& v) {
-  while (v.machine.In(kInputStatus1) & kVerticalRetrace) {
-  }
-  while (!(v.machine.In(kInputStatus1) & kVerticalRetrace)) {
-  }
-}
+void AwaitRetrace(Viewer& v) { pc::vga::WaitVerticalRetrace(v.machine); }
 
-void AwaitBlank(Viewer& v) {
-  while (v.machine.In(kInputStatus1) & kDisplayDisabled) {
-  }
-  while (!(v.machine.In(kInputStatus1) & kDisplayDisabled)) {
-  }
-}
+void AwaitBlank(Viewer& v) { pc::vga::WaitDisplayDisabled(v.machine); }
 
 void SetLineCompare(Viewer& v) {
   pc::Machine& m = v.machine;

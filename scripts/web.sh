@@ -3,7 +3,8 @@
 # files, into build/web/page/ (serve it with: cd build/web/page && python3 -m http.server).
 #
 # 1. The native Release build (build/release), whose generated sources (the VGA font, the viewer's data
-#    block) and data files the page uses as they are.
+#    block) and data files the page uses as they are, and its tool that writes the looks' shaders for
+#    the page (look_shader_js).
 # 2. libxmp, AdPlug and libbinio for WebAssembly, compiled with emcc from Debian's source packages of the
 #    versions installed for the native build (apt-get source), into build/web/deps/ (done once; remove
 #    the directory to do it again).
@@ -32,7 +33,7 @@ if [ ! -f build/release/CMakeCache.txt ]; then
 fi
 # The programs and every data file of their disk (the show's pictures and music): the page's disk is
 # made of these, and a page without them stops at its first picture.
-cmake --build build/release -j"$jobs" --target dawnsight pxo94nfo art music >/dev/null
+cmake --build build/release -j"$jobs" --target dawnsight pxo94nfo art music look_shader_js >/dev/null
 for f in sighting.pxo part1.pxo sighting.mod ufo.pcx; do
   [ -s "build/release/dist/$f" ] || { echo "web: build/release/dist/$f was not made" >&2; exit 1; }
 done

@@ -10,7 +10,7 @@
 
 #include "dawnsight/gfx/blit.h"
 #include "dawnsight/gfx/gfx.h"
-#include "dawnsight/parts/kernels.h"
+#include "dawnsight/gfx/kernels.h"
 #include "dawnsight/parts/quad.h"
 #include "platform/clock.h"
 #include "platform/machine.h"

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/vga/font.h"
+#include "platform/vga/frame.h"
 #include "platform/vga/render.h"
 
 namespace pc::vga {
@@ -92,6 +93,41 @@ BENCHMARK(BM_Mode13hFrame);
 BENCHMARK(BM_Mode13hFrameEveryLineChanged);
 BENCHMARK(BM_TextFrame);
 BENCHMARK(BM_TextFrameStoreEveryLine);
+
+// The hash of a 640x400 frame whose rows come in pairs (as in the 200-line modes): all at once (as an
+// output hashes a frame it is handed), and row by row as the adapter takes it while scanning out, with
+// the second row of each pair known to repeat the first, or with every row packed.
+std::vector<uint32_t> PairedRows() {
+  std::vector<uint32_t> px(640 * 400);
+  for (size_t i = 0; i < px.size(); ++i) {
+    const size_t y = i / 640 / 2, x = i % 640 / 2;
+    px[i] = static_cast<uint32_t>((x * 2654435761u) ^ (y * 40503u)) & 0xFFFFFF;
+  }
+  return px;
+}
+
+void BM_FrameHashWhole(benchmark::State& state) {
+  const std::vector<uint32_t> px = PairedRows();
+  for (auto _ : state) benchmark::DoNotOptimize(HashRgb(px.data(), px.size(), WidestVectorUnit()));
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void RowHash(benchmark::State& state, bool pairs_known) {
+  const std::vector<uint32_t> px = PairedRows();
+  RowHasher h;
+  for (auto _ : state) {
+    h.Reset();
+    for (size_t y = 0; y < 400; ++y) h.Row(px.data() + y * 640, 640, pairs_known && (y & 1));
+    benchmark::DoNotOptimize(h.Digest());
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_FrameHashByRow(benchmark::State& s) { RowHash(s, false); }
+void BM_FrameHashByRowPairsKnown(benchmark::State& s) { RowHash(s, true); }
+BENCHMARK(BM_FrameHashWhole);
+BENCHMARK(BM_FrameHashByRow);
+BENCHMARK(BM_FrameHashByRowPairsKnown);
 
 }  // namespace
 }  // namespace pc::vga

@@ -14,7 +14,11 @@
 #
 # Builds the Release tree (build/release, or BUILD_DIR) first; DIST_DIR runs the programs of another
 # dist/ directory instead (a copy kept from an earlier build, to compare). The core is BENCH_CPU
-# (default: the last one the process may use).
+# (default: the last one the process may use). ROWS picks rows by name (say ROWS="show show_frame_log").
+#
+# BEFORE_DIR: another dist/ directory (an earlier build's copy) run in the same rounds, each row of it just
+# before the same row of this one, so that both see the same load; the table then gives both and the
+# ratio of their processor times.
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
@@ -27,6 +31,8 @@ if [[ -z "${DIST_DIR:-}" ]]; then
   cmake --build "$build" -j4 --target dawnsight pxo94nfo >/dev/null
 fi
 dist="$(cd "${DIST_DIR:-$build/dist}" && pwd)"
+before=""
+[[ -n "${BEFORE_DIR:-}" ]] && before="$(cd "$BEFORE_DIR" && pwd)"
 
 cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
 cpu="${BENCH_CPU:-${cpus[-1]}}"
@@ -35,7 +41,7 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 keys="$root/scripts/pxo94nfo-tour.keys"
 
-rows=(show show_frame_log show_frames_png tour_wav tour tour_no_adlib)
+rows=(${ROWS:-show show_frame_log show_frames_png tour_wav tour tour_no_adlib})
 declare -A label=(
   [show]="dawnsight, the whole shipped show, no outputs"
   [show_frame_log]="dawnsight, the whole shipped show, --frame-log"
@@ -44,10 +50,13 @@ declare -A label=(
   [tour]="pxo94nfo, the key tour, no outputs"
   [tour_no_adlib]="pxo94nfo, the key tour, --no-adlib, no outputs"
 )
+for row in "${rows[@]}"; do
+  [[ -n "${label[$row]:-}" ]] || { echo "speed_table: no row '$row' (rows: ${!label[*]})" >&2; exit 2; }
+done
 
-# run ROW: one run; prints "processor-seconds wall-seconds virtual-seconds"
+# run ROW DIST: one run of DIST's programs; prints "processor-seconds wall-seconds virtual-seconds"
 run() {
-  local row=$1 out="$work/$1" dir
+  local row=$1 dist=$2 out="$work/$1" dir
   rm -rf "$out" && mkdir -p "$out"
   local -a cmd
   case "$row" in
@@ -69,10 +78,14 @@ run() {
   awk -v t="$t" -v ms="$ms" 'BEGIN {split(t, a, " "); printf "%.3f %.3f %.3f\n", a[1] + a[2], a[3], ms / 1000}'
 }
 
-declare -A cpu_times wall_times virtual
+declare -A cpu_times wall_times virtual before_times
 for ((k = 1; k <= runs; ++k)); do
   for row in "${rows[@]}"; do
-    read -r c w v < <(run "$row")
+    if [[ -n "$before" ]]; then
+      read -r c w v < <(run "$row" "$before")
+      before_times[$row]+="$c "
+    fi
+    read -r c w v < <(run "$row" "$dist")
     cpu_times[$row]+="$c "
     wall_times[$row]+="$w "
     virtual[$row]=$v
@@ -83,10 +96,21 @@ done
 
 median() { printf '%s\n' $@ | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 echo "one core ($cpu), median of $runs runs; x real time = virtual time / host processor time"
-printf '%-52s %9s %9s %9s %9s\n' "what" "virtual" "host cpu" "wall" "x real"
+if [[ -n "$before" ]]; then
+  echo "before: $before"
+  printf '%-52s %9s %9s %9s %9s %9s %9s\n' "what" "virtual" "before" "x real" "host cpu" "x real" "after/bef"
+else
+  printf '%-52s %9s %9s %9s %9s\n' "what" "virtual" "host cpu" "wall" "x real"
+fi
 for row in "${rows[@]}"; do
   c=$(median ${cpu_times[$row]})
   w=$(median ${wall_times[$row]})
-  awk -v l="${label[$row]}" -v v="${virtual[$row]}" -v c="$c" -v w="$w" \
-    'BEGIN {printf "%-52s %8.1fs %8.2fs %8.2fs %8.0fx\n", l, v, c, w, v / c}'
+  if [[ -n "$before" ]]; then
+    b=$(median ${before_times[$row]})
+    awk -v l="${label[$row]}" -v v="${virtual[$row]}" -v c="$c" -v b="$b" \
+      'BEGIN {printf "%-52s %8.1fs %8.2fs %8.0fx %8.2fs %8.0fx %9.2f\n", l, v, b, v / b, c, v / c, c / b}'
+  else
+    awk -v l="${label[$row]}" -v v="${virtual[$row]}" -v c="$c" -v w="$w" \
+      'BEGIN {printf "%-52s %8.1fs %8.2fs %8.2fs %8.0fx\n", l, v, c, w, v / c}'
+  fi
 done

@@ -2,27 +2,28 @@
 
 #include "dawnsight/control/start_screen.h"
 #include "dawnsight/demo.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 namespace {
 
-constexpr uint8_t kInvalidOpcode = 0x06;
-constexpr uint16_t kTestInstructionBytes = 3;
+constexpr u8 kInvalidOpcode = 0x06;
+constexpr u16 kTestInstructionBytes = 3;
 
 // The handler on interrupt 6 while a test instruction runs: the instruction does not exist here, so note
 // that and return behind it.
 void InvalidOpcodeTrap(Demo& demo, pc::Regs& r) {
   demo.OpcodeWorked = 0;
-  r.ip = static_cast<uint16_t>(r.ip + kTestInstructionBytes);
+  r.ip = Wrap16(r.ip + kTestInstructionBytes);
 }
 
 }  // namespace
 
 bool IsPre286(Demo& demo) {
-  constexpr uint16_t kSp = 0xFFFE;  // the stack pointer as the program runs
-  const uint16_t copy = kSp;
+  constexpr u16 kSp = 0xFFFE;  // the stack pointer as the program runs
+  const u16 copy = kSp;
   demo.machine.Cycles(4);  // MOV, PUSH, POP, CMP
-  const uint16_t pushed = demo.machine.PushSpValue(kSp);
+  const u16 pushed = demo.machine.PushSpValue(kSp);
   return pushed != copy;
 }
 

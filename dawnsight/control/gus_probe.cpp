@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dawnsight/demo.h"
+#include "dawnsight/wrap.h"
 #include "platform/devices/ultrasound_map.h"
 
 namespace dawnsight {
@@ -13,28 +14,28 @@ using namespace pc::gus;
 
 constexpr size_t kUltrasndLength = 20;
 
-uint16_t Port(const Demo& demo, uint16_t offset) { return static_cast<uint16_t>(demo.gus.GusBase + offset); }
+u16 Port(const Demo& demo, u16 offset) { return Wrap16(demo.gus.GusBase + offset); }
 
 // A register at GusBase: its number to B+103h, an 8-bit value to B+105h, a 16-bit one to B+104h.
-void SetRegister8(Demo& demo, uint8_t reg, uint8_t value) {
+void SetRegister8(Demo& demo, u8 reg, u8 value) {
   demo.machine.Out(Port(demo, kRegisterSelect), reg);
   demo.machine.Out(Port(demo, kDataHigh), value);
 }
 
-void SetRegister16(Demo& demo, uint8_t reg, uint16_t value) {
+void SetRegister16(Demo& demo, u8 reg, u16 value) {
   demo.machine.Out(Port(demo, kRegisterSelect), reg);
   demo.machine.Out16(Port(demo, kDataLow), value);
 }
 
-uint8_t GetRegister8(Demo& demo, uint8_t reg) {
+u8 GetRegister8(Demo& demo, u8 reg) {
   demo.machine.Out(Port(demo, kRegisterSelect), reg);
   return demo.machine.In(Port(demo, kDataHigh));
 }
 
 // The card at port: register 4Ch written there directly.
-void SetResetAt(Demo& demo, uint16_t port, uint8_t value) {
-  demo.machine.Out(static_cast<uint16_t>(port + kRegisterSelect), kReset);
-  demo.machine.Out(static_cast<uint16_t>(port + kDataHigh), value);
+void SetResetAt(Demo& demo, u16 port, u8 value) {
+  demo.machine.Out(Wrap16(port + kRegisterSelect), kReset);
+  demo.machine.Out(Wrap16(port + kDataHigh), value);
 }
 
 int HexDigit(char c) {
@@ -46,14 +47,14 @@ int HexDigit(char c) {
 
 // The first three characters read as a hexadecimal number (fewer when the text is shorter); nothing
 // when one of them is not a hexadecimal digit.
-bool ReadHex3(const std::string& text, uint16_t& number) {
+bool ReadHex3(const std::string& text, u16& number) {
   const size_t n = std::min<size_t>(text.size(), 3);
   if (n == 0) return false;
-  uint16_t v = 0;
+  u16 v = 0;
   for (size_t i = 0; i < n; ++i) {
     const int d = HexDigit(text[i]);
     if (d < 0) return false;
-    v = static_cast<uint16_t>(v * 16 + d);
+    v = Wrap16(v * 16 + d);
   }
   number = v;
   return true;
@@ -65,30 +66,30 @@ void GusDelay(Demo& demo) {
   for (int i = 0; i < 7; ++i) demo.machine.In(0x300);
 }
 
-void GusPoke(Demo& demo, uint8_t address_high, uint16_t address_low, uint8_t value) {
+void GusPoke(Demo& demo, u8 address_high, u16 address_low, u8 value) {
   SetRegister16(demo, kAddressLow, address_low);
   SetRegister8(demo, kAddressHigh, address_high);
   demo.machine.Out(Port(demo, kMemoryData), value);
 }
 
-uint8_t GusPeek(Demo& demo, uint8_t address_high, uint16_t address_low) {
+u8 GusPeek(Demo& demo, u8 address_high, u16 address_low) {
   SetRegister16(demo, kAddressLow, address_low);
   SetRegister8(demo, kAddressHigh, address_high);
   return demo.machine.In(Port(demo, kMemoryData));
 }
 
-bool GusProbe(Demo& demo, uint16_t port) {
+bool GusProbe(Demo& demo, u16 port) {
   SetResetAt(demo, port, 0x00);
   GusDelay(demo);
   GusDelay(demo);
   SetResetAt(demo, port, 0x01);
   GusDelay(demo);
   GusDelay(demo);
-  const uint16_t remembered = demo.gus.GusBase;
+  const u16 remembered = demo.gus.GusBase;
   demo.gus.GusBase = port;
   GusPoke(demo, 0, 0x0000, 0xAA);
   GusPoke(demo, 0, 0x0100, 0x55);
-  const uint8_t v = GusPeek(demo, 0, 0x0000);
+  const u8 v = GusPeek(demo, 0, 0x0000);
   demo.gus.GusBase = remembered;
   if (v == 0xAA) {
     demo.gus.GusBase = port;
@@ -97,8 +98,11 @@ bool GusProbe(Demo& demo, uint16_t port) {
   return false;
 }
 
-uint16_t GusMemorySize(Demo& demo) {
-  constexpr struct { uint8_t bank_high; uint16_t kb_below; } kBanks[] = {{0x04, 256}, {0x08, 512}, {0x0C, 768}};
+u16 GusMemorySize(Demo& demo) {
+  constexpr struct {
+    u8 bank_high;
+    u16 kb_below;
+  } kBanks[] = {{0x04, 256}, {0x08, 512}, {0x0C, 768}};
   for (const auto& bank : kBanks) {
     GusPoke(demo, bank.bank_high, 0x0000, 0xAA);
     if (GusPeek(demo, bank.bank_high, 0x0000) != 0xAA) return bank.kb_below;
@@ -106,7 +110,7 @@ uint16_t GusMemorySize(Demo& demo) {
   return 1024;
 }
 
-void GusReset(Demo& demo, uint8_t voices) {
+void GusReset(Demo& demo, u8 voices) {
   pc::Machine& m = demo.machine;
   SetRegister8(demo, kReset, 0x00);
   GusDelay(demo);
@@ -117,13 +121,13 @@ void GusReset(Demo& demo, uint8_t voices) {
   SetRegister8(demo, kDmaControl, 0x00);
   SetRegister8(demo, kTimerControl, 0x00);
   SetRegister8(demo, kSamplingControl, 0x00);
-  SetRegister8(demo, kActiveVoices, static_cast<uint8_t>((voices - 1) | 0xC0));
+  SetRegister8(demo, kActiveVoices, Wrap8((voices - 1) | 0xC0));
   demo.gus.GusVoices = voices;
   m.In(Port(demo, kIrqStatus));
   GetRegister8(demo, kDmaControl);
   GetRegister8(demo, kSamplingControl);
   GetRegister8(demo, kIrqSource);
-  for (uint8_t v = 0; v < 32; ++v) {
+  for (u8 v = 0; v < 32; ++v) {
     m.Out(Port(demo, kVoiceSelect), v);
     SetRegister8(demo, kVoiceControl, 0x03);  // voice stopped
     SetRegister8(demo, kRampControl, 0x03);   // volume ramp stopped
@@ -137,13 +141,13 @@ void GusReset(Demo& demo, uint8_t voices) {
 void GusDetect(Demo& demo) {
   UltrasoundGlobals& g = demo.gus;
   g.GusBase = 0;
-  uint16_t p = 0x220;
+  u16 p = 0x220;
   g.UltrasndValue = demo.machine.GetEnv("ULTRASND").value_or("").substr(0, kUltrasndLength);
   if (!g.UltrasndValue.empty()) {
     std::string value = g.UltrasndValue;
     value.erase(0, value.find_first_not_of(' ') == std::string::npos ? value.size()
                                                                       : value.find_first_not_of(' '));
-    uint16_t number = 0;
+    u16 number = 0;
     if (!ReadHex3(value, number) || number < 0x210 || number > 0x260 || (number & 0x0F) != 0) {
       p = 0x220;
     } else {
@@ -152,7 +156,7 @@ void GusDetect(Demo& demo) {
     }
   }
   if (g.GusBase == 0 && !GusProbe(demo, p)) {
-    for (uint16_t port = 0x210; port <= 0x260; port += 0x10) {
+    for (u16 port = 0x210; port <= 0x260; port += 0x10) {
       if (GusProbe(demo, port)) break;
     }
   }

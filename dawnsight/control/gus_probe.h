@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct Demo;
@@ -14,13 +16,13 @@ void ReportUltrasound(Demo& demo);
 // Sets UltrasndValue, GusBase, GusPresent, and for a card found GusMemoryKb and GusVoices.
 void GusDetect(Demo& demo);
 // Whether a card answers at port; on success GusBase := port.
-bool GusProbe(Demo& demo, uint16_t port);
+bool GusProbe(Demo& demo, u16 port);
 // The on-board memory in KB: 256, 512, 768 or 1024.
-uint16_t GusMemorySize(Demo& demo);
-void GusReset(Demo& demo, uint8_t voices);
+u16 GusMemorySize(Demo& demo);
+void GusReset(Demo& demo, u8 voices);
 // One byte of on-board memory at addressHigh * 65536 + addressLow, through GusBase.
-void GusPoke(Demo& demo, uint8_t address_high, uint16_t address_low, uint8_t value);
-uint8_t GusPeek(Demo& demo, uint8_t address_high, uint16_t address_low);
+void GusPoke(Demo& demo, u8 address_high, u16 address_low, u8 value);
+u8 GusPeek(Demo& demo, u8 address_high, u16 address_low);
 // A short fixed I/O delay: seven reads of port 300h.
 void GusDelay(Demo& demo);
 

@@ -8,6 +8,7 @@
 #include "dawnsight/control/start_screen.h"
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/wrap.h"
 #include "runtime/halt.h"
 
 namespace dawnsight {
@@ -150,7 +151,7 @@ void ShutDown(Demo& demo) {
     demo.player.ReplayInit();
   }
   m.Trace("shutdown: clear video memory");
-  for (uint16_t page = 0; page < 4; ++page) demo.gfx.vga.ClearPage(page, 0);
+  for (u16 page = 0; page < 4; ++page) demo.gfx.vga.ClearPage(page, 0);
   m.Trace("shutdown: text screen");
   PrepareTextScreen(demo, 0);
   if (demo.skip.SkipTextScreens == 0) {

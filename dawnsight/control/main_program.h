@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct Demo;
@@ -15,7 +17,7 @@ struct SkipFlags;
 // One entry of the part sequence: the flag that skips it, its name, its procedure (null while the part
 // does not exist yet; such a part is passed over as though skipped).
 struct PartEntry {
-  uint8_t SkipFlags::*flag;
+  u8 SkipFlags::*flag;
   const char* name;
   void (*procedure)(Demo&);
 };

@@ -3,6 +3,7 @@
 #include "dawnsight/control/cpu_test.h"
 #include "dawnsight/control/gus_probe.h"
 #include "dawnsight/demo.h"
+#include "dawnsight/wrap.h"
 #include "platform/vga/ports.h"
 #include "runtime/delay.h"
 #include "runtime/halt.h"
@@ -11,16 +12,16 @@ namespace dawnsight {
 namespace {
 
 using pc::vga::kCrtcIndex;
-constexpr uint8_t kMaximumScanLine = pc::vga::kCrtcMaxScanLine;
-constexpr uint8_t kRefusalExitCode = 1;
+constexpr u8 kMaximumScanLine = pc::vga::kCrtcMaxScanLine;
+constexpr u8 kRefusalExitCode = 1;
 
-void WriteMaximumScanLine(Demo& demo, uint8_t value) {
-  demo.machine.Out16(kCrtcIndex, static_cast<uint16_t>((value << 8) | kMaximumScanLine));
+void WriteMaximumScanLine(Demo& demo, u8 value) {
+  demo.machine.Out16(kCrtcIndex, Wrap16((value << 8) | kMaximumScanLine));
 }
 
 }  // namespace
 
-void PrepareTextScreen(Demo& demo, uint16_t keep) {
+void PrepareTextScreen(Demo& demo, u16 keep) {
   pc::Machine& m = demo.machine;
   if (keep == 0) {
     pc::Regs mode;
@@ -34,20 +35,20 @@ void PrepareTextScreen(Demo& demo, uint16_t keep) {
   demo.console.SetAttribute(0x07);
 }
 
-void SweepCharHeight(Demo& demo, int16_t from, int16_t to, uint16_t delay_ms) {
+void SweepCharHeight(Demo& demo, s16 from, s16 to, u16 delay_ms) {
   if (from == to) {
-    WriteMaximumScanLine(demo, static_cast<uint8_t>(from));
+    WriteMaximumScanLine(demo, Wrap8(from));
     return;
   }
   if (from < 0 || from > 16 || to < 0 || to > 16) return;
   if (from < to) {
-    for (int16_t v = from; v <= to; ++v) {
-      WriteMaximumScanLine(demo, static_cast<uint8_t>(v));
+    for (s16 v = from; v <= to; ++v) {
+      WriteMaximumScanLine(demo, Wrap8(v));
       runtime::Delay(demo.machine, delay_ms);
     }
   } else {
-    for (int16_t v = from; v >= to; --v) {
-      WriteMaximumScanLine(demo, static_cast<uint8_t>(v));
+    for (s16 v = from; v >= to; --v) {
+      WriteMaximumScanLine(demo, Wrap8(v));
       runtime::Delay(demo.machine, delay_ms);
     }
   }

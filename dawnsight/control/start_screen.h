@@ -4,14 +4,16 @@
 
 #include <cstdint>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct Demo;
 
 // keep = 0: text mode 3 (screen cleared, cursor top left); always: cursor hidden, colour 7 on 0.
-void PrepareTextScreen(Demo& demo, uint16_t keep);
+void PrepareTextScreen(Demo& demo, u16 keep);
 // Steps the character-cell height (CRTC 09h) from one value to another, delay_ms after each step.
-void SweepCharHeight(Demo& demo, int16_t from, int16_t to, uint16_t delay_ms);
+void SweepCharHeight(Demo& demo, s16 from, s16 to, u16 delay_ms);
 // The whole start screen: banner, VGA, mouse, processor and UltraSound lines, and the spinner.
 void Autodetect(Demo& demo);
 void ShowSpinner(Demo& demo);

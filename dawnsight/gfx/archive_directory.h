@@ -6,21 +6,23 @@
 #include <cstdint>
 #include <span>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct ArchiveEntry {
-  uint32_t offset;  // first byte of the image's PCX file in the archive
-  uint32_t size;    // bytes of the PCX file, palette trailer included
+  u32 offset;  // first byte of the image's PCX file in the archive
+  u32 size;    // bytes of the PCX file, palette trailer included
 };
 
 struct Archive {
-  uint8_t code;          // the archive code the parts pass: 1 or 11
+  u8 code;  // the archive code the parts pass: 1 or 11
   const char* file_name;
   std::span<const ArchiveEntry> images;  // image n is images[n - 1]
-  uint32_t length;       // bytes of the whole file: header plus images
+  u32 length;                            // bytes of the whole file: header plus images
 };
 
-inline constexpr uint32_t kArchiveHeaderBytes = 80;
+inline constexpr u32 kArchiveHeaderBytes = 80;
 
 inline constexpr std::array<ArchiveEntry, 20> kSightingImages{{
     {80, 11597},      {11677, 16799},  {28476, 23177},  {51653, 22935},  {74588, 8996},
@@ -37,7 +39,7 @@ inline constexpr Archive kSightingArchive{1, "sighting.pxo", kSightingImages, 38
 inline constexpr Archive kPart1Archive{11, "part1.pxo", kPart1Images, 80839};
 
 // The archive of a code, or nullptr for a code that names none.
-constexpr const Archive* ArchiveByCode(uint16_t code) {
+constexpr const Archive* ArchiveByCode(u16 code) {
   if (code == kSightingArchive.code) return &kSightingArchive;
   if (code == kPart1Archive.code) return &kPart1Archive;
   return nullptr;

@@ -4,45 +4,45 @@
 #include <cstring>
 
 #include "dawnsight/gfx/cost.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kLastRowStart = 63680;  // row 199, column 0
+constexpr u16 kLastRowStart = 63680;  // row 199, column 0
 
 }  // namespace
 
-
-void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY, uint16_t srcSeg, uint16_t dstSeg) {
+void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u16 dstSeg) {
   Buffer src(machine, srcSeg);
   Buffer dst(machine, dstSeg);
-  const uint16_t step = static_cast<uint16_t>(320u * 128u / width);
+  const u16 step = Wrap16(320u * 128u / width);
   const bool whole_blocks = width >= 640;
   machine.Cycles(cost::kCallOverhead);
-  for (uint16_t j = 0; j <= 200; j = static_cast<uint16_t>(j + 2)) {
-    const uint16_t source_row = static_cast<uint16_t>(static_cast<uint16_t>(step * j) / 128 + srcY);
-    const uint16_t row_start = Off(source_row * 320u + srcX);
-    const uint16_t d = Off(j * 320u);
-    uint16_t acc = 0;
+  for (u16 j = 0; j <= 200; j = Wrap16(j + 2)) {
+    const u16 source_row = Wrap16(Wrap16(step * j) / 128 + srcY);
+    const u16 row_start = Off(source_row * 320u + srcX);
+    const u16 d = Off(j * 320u);
+    u16 acc = 0;
     machine.Cycles(cost::kRowSetup + 160 * cost::kZoomBlitPerBlock);
     machine.ChargeRamBytes(src.ram() ? 4 * 160 : 0);
     // The row pair as 160 tiles of 2x2 pixels, each stored upper pair first (a span when the source is
     // a work buffer, whose reads take no time of their own, apart from the target; a zoom within one
     // buffer reads what its earlier tiles stored, so it goes tile by tile).
     const bool batch = src.CanBatchInto(dst);
-    uint8_t tiles[640];
-    for (uint16_t i = 0; i < 320; i = static_cast<uint16_t>(i + 2)) {
-      const uint16_t so = Off(row_start + acc / 128u);
-      uint8_t u0 = src.Get(so), u1 = src.Get(Off(so + 1u));
-      uint8_t l0 = src.Get(Off(so + 320u)), l1 = src.Get(Off(so + 321u));
+    u8 tiles[640];
+    for (u16 i = 0; i < 320; i = Wrap16(i + 2)) {
+      const u16 so = Off(row_start + acc / 128u);
+      u8 u0 = src.Get(so), u1 = src.Get(Off(so + 1u));
+      u8 l0 = src.Get(Off(so + 320u)), l1 = src.Get(Off(so + 321u));
       if (whole_blocks) {
         u1 = u0;
         l0 = u0;
         l1 = u0;
       }
       if (batch) {
-        uint8_t* t = tiles + 2 * i;
+        u8* t = tiles + 2 * i;
         t[0] = u0;
         t[1] = u1;
         t[2] = l0;
@@ -53,33 +53,32 @@ void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY
         dst.Put(Off(d + i + 320u), l0);
         dst.Put(Off(d + i + 321u), l1);
       }
-      acc = static_cast<uint16_t>(acc + 2 * step);
+      acc = Wrap16(acc + 2 * step);
     }
     if (batch) dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
   }
 }
 
-void Blits::SineWarpToScreen(uint16_t phaseA, uint16_t, uint16_t stepA, uint16_t phaseB, uint16_t,
-                             uint16_t stepB, uint16_t source) {
+void Blits::SineWarpToScreen(u16 phaseA, u16, u16 stepA, u16 phaseB, u16, u16 stepB, u16 source) {
   Buffer src = vga.Seg(source);
   Buffer screen = vga.Seg(kVideoMem);
-  uint8_t a = static_cast<uint8_t>(phaseA);
+  u8 a = Wrap8(phaseA);
   machine.Cycles(cost::kCallOverhead);
-  for (uint16_t x0 = 0; x0 < 320; x0 = static_cast<uint16_t>(x0 + 2)) {
-    a = static_cast<uint8_t>(a + stepA);
-    const uint16_t row_shift = static_cast<uint16_t>((Sine(machine, a) + 64) / 4);
-    uint8_t p = static_cast<uint8_t>(phaseB);
+  for (u16 x0 = 0; x0 < 320; x0 = Wrap16(x0 + 2)) {
+    a = Wrap8(a + stepA);
+    const u16 row_shift = Wrap16((Sine(machine, a) + 64) / 4);
+    u8 p = Wrap8(phaseB);
     machine.Cycles(cost::kRowSetup + 100 * cost::kSineWarpPerBlock);
     machine.ChargeRamBytes(100 * 5);
     // The column pair as 200 rows of 2 pixels (a span when the source is a work buffer).
-    uint8_t column[400];
-    for (uint16_t y0 = 0; y0 < 200; y0 = static_cast<uint16_t>(y0 + 2)) {
-      const uint16_t col_shift = static_cast<uint16_t>((Sine(machine, p) + 64) / 4);
-      p = static_cast<uint8_t>(p + stepB);
-      const uint16_t s = Off((row_shift + y0) * 320u + x0 + col_shift);
-      const uint16_t d = Off(y0 * 320u + x0);
+    u8 column[400];
+    for (u16 y0 = 0; y0 < 200; y0 = Wrap16(y0 + 2)) {
+      const u16 col_shift = Wrap16((Sine(machine, p) + 64) / 4);
+      p = Wrap8(p + stepB);
+      const u16 s = Off((row_shift + y0) * 320u + x0 + col_shift);
+      const u16 d = Off(y0 * 320u + x0);
       if (src.ram()) {
-        uint8_t* c = column + 2 * y0;
+        u8* c = column + 2 * y0;
         c[0] = src.Get(s);
         c[1] = src.Get(Off(s + 1u));
         c[2] = src.Get(Off(s + 320u));
@@ -95,44 +94,43 @@ void Blits::SineWarpToScreen(uint16_t phaseA, uint16_t, uint16_t stepA, uint16_t
   }
 }
 
-void Blits::QuarterAddSegment(uint16_t buffer, uint16_t k) {
+void Blits::QuarterAddSegment(u16 buffer, u16 k) {
   Buffer b = vga.Seg(buffer);
   machine.Cycles(65536 * cost::kSegmentOpPerByte);
   if (b.ram()) machine.ChargeRamBytes(2 * 65536);
-  for (uint32_t off = 0; off < 65536; ++off) {
-    b.Put(Off(off), static_cast<uint8_t>(b.Get(Off(off)) / 4 + k));
+  for (u32 off = 0; off < 65536; ++off) {
+    b.Put(Off(off), Wrap8(b.Get(Off(off)) / 4 + k));
   }
 }
 
-void Blits::AddSegment(uint16_t buffer, uint16_t k) {
+void Blits::AddSegment(u16 buffer, u16 k) {
   Buffer b = vga.Seg(buffer);
   machine.Cycles(65536 * cost::kSegmentOpPerByte);
   if (b.ram()) machine.ChargeRamBytes(2 * 65536);
-  for (uint32_t off = 0; off < 65536; ++off) b.Put(Off(off), static_cast<uint8_t>(b.Get(Off(off)) + k));
+  for (u32 off = 0; off < 65536; ++off) b.Put(Off(off), Wrap8(b.Get(Off(off)) + k));
 }
 
-void Blits::SubSegment(uint16_t buffer, uint16_t k) {
+void Blits::SubSegment(u16 buffer, u16 k) {
   Buffer b = vga.Seg(buffer);
   machine.Cycles(65536 * cost::kSegmentOpPerByte);
   if (b.ram()) machine.ChargeRamBytes(2 * 65536);
-  for (uint32_t off = 0; off < 65536; ++off) b.Put(Off(off), static_cast<uint8_t>(b.Get(Off(off)) - k));
+  for (u32 off = 0; off < 65536; ++off) b.Put(Off(off), Wrap8(b.Get(Off(off)) - k));
 }
 
-void Blits::AverageToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t target, uint16_t words,
-                            uint16_t rows, uint16_t source) {
+void Blits::AverageToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 target, u16 words, u16 rows, u16 source) {
   Buffer src = vga.Seg(source);
   Buffer screen = vga.Seg(kVideoMem);
-  uint16_t s1 = Off(y1 * 320u + x1);
-  uint16_t s2 = Off(y2 * 320u + x2);
-  uint16_t d = target;
-  const uint32_t pixels = 2u * words;
-  uint16_t n = rows;
+  u16 s1 = Off(y1 * 320u + x1);
+  u16 s2 = Off(y2 * 320u + x2);
+  u16 d = target;
+  const u32 pixels = 2u * words;
+  u16 n = rows;
   machine.Cycles(cost::kCallOverhead);
   do {
     machine.Cycles(cost::kRowSetup + words * cost::kAveragePerWord);
     machine.ChargeRamBytes(2 * pixels);
     PutRow(screen, d, pixels, false, src.ram() != nullptr,
-           [&](uint32_t i) { return static_cast<uint8_t>(src.Get(Off(s1 + i)) / 2 + src.Get(Off(s2 + i)) / 2); });
+           [&](u32 i) { return Wrap8(src.Get(Off(s1 + i)) / 2 + src.Get(Off(s2 + i)) / 2); });
     s1 = Off(s1 + 320u);
     s2 = Off(s2 + 320u);
     d = Off(d + 320u);
@@ -141,29 +139,27 @@ void Blits::AverageToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, 
   } while (--n != 0);
 }
 
-void Blits::BlendToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t width, uint16_t rows,
-                          uint16_t weight, uint16_t target, uint16_t source) {
+void Blits::BlendToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 width, u16 rows, u16 weight, u16 target, u16 source) {
   Buffer src = vga.Seg(source);
   Buffer screen = vga.Seg(kVideoMem);
   machine.Cycles(cost::kCallOverhead + 256 * cost::kBlendTableEntry);
   if (src.ram()) machine.ChargeRamBytes(4 * 256);
-  for (uint16_t i = 0; i < 256; ++i) {
-    src.PutW(Off(kBlendTable1 + 2u * i), static_cast<uint16_t>(i * weight));
-    src.PutW(Off(kBlendTable2 + 2u * i), static_cast<uint16_t>(i * (64 - weight)));
+  for (u16 i = 0; i < 256; ++i) {
+    src.PutW(Off(kBlendTable1 + 2u * i), Wrap16(i * weight));
+    src.PutW(Off(kBlendTable2 + 2u * i), Wrap16(i * (64 - weight)));
   }
-  uint16_t s1 = Off(y1 * 320u + x1);
-  uint16_t s2 = Off(y2 * 320u + x2);
-  uint16_t d = target;
-  uint16_t n = rows;
+  u16 s1 = Off(y1 * 320u + x1);
+  u16 s2 = Off(y2 * 320u + x2);
+  u16 d = target;
+  u16 n = rows;
   do {
     machine.Cycles(cost::kRowSetup + width * cost::kBlendPerPixel);
     if (src.ram()) machine.ChargeRamBytes(6u * width);
-    PutRow(screen, d, width, false, src.ram() != nullptr, [&](uint32_t i) {
-      const uint16_t p1 = src.Get(Off(s1 + i));
-      const uint16_t p2 = src.Get(Off(s2 + i));
-      const uint16_t sum = static_cast<uint16_t>(src.GetW(Off(kBlendTable1 + 2u * p1)) +
-                                                 src.GetW(Off(kBlendTable2 + 2u * p2)));
-      return static_cast<uint8_t>(sum / 64);
+    PutRow(screen, d, width, false, src.ram() != nullptr, [&](u32 i) {
+      const u16 p1 = src.Get(Off(s1 + i));
+      const u16 p2 = src.Get(Off(s2 + i));
+      const u16 sum = Wrap16(src.GetW(Off(kBlendTable1 + 2u * p1)) + src.GetW(Off(kBlendTable2 + 2u * p2)));
+      return Wrap8(sum / 64);
     });
     s1 = Off(s1 + 320u);
     s2 = Off(s2 + 320u);
@@ -171,13 +167,12 @@ void Blits::BlendToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, ui
   } while (--n != 0);
 }
 
-void Blits::MosaicToScreen(uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t dstY, uint16_t width,
-                           uint16_t height, uint16_t block, uint16_t source) {
+void Blits::MosaicToScreen(u16 srcX, u16 srcY, u16 dstX, u16 dstY, u16 width, u16 height, u16 block, u16 source) {
   Buffer src = vga.Seg(source);
   Buffer screen = vga.Seg(kVideoMem);
-  uint16_t s = Off(srcY * 320u + srcX);
-  uint16_t d = Off(dstY * 320u + dstX);
-  int16_t rows_done = 0;
+  u16 s = Off(srcY * 320u + srcX);
+  u16 d = Off(dstY * 320u + dstX);
+  s16 rows_done = 0;
   machine.Cycles(cost::kCallOverhead);
   do {
     // Each block line: a sample and a fill of block bytes for every block (a span of one row per block,
@@ -186,102 +181,101 @@ void Blits::MosaicToScreen(uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t
                                    machine.RamBytesTime(1), 2};
     // Gathered as spans when the source is a work buffer (its reads take no time) and a line's blocks
     // fit the line buffer.
-    const int16_t wide = static_cast<int16_t>(width);
+    const s16 wide = Signed16(width);
     const bool batch = src.ram() != nullptr && block >= 1 && block <= 256 && (wide <= 0 || width + block <= 1024);
-    uint8_t line[1024 + 8];  // 8 bytes over for the block stores below
-    uint16_t lines = block;
+    u8 line[1024 + 8];  // 8 bytes over for the block stores below
+    u16 lines = block;
     do {
-      int16_t cols_done = 0;
+      s16 cols_done = 0;
       if (batch) {
         // The blocks it takes to cover width, at least one.
-        const uint16_t groups = static_cast<uint16_t>(wide <= 0 ? 1 : (width + block - 1) / block);
-        const uint8_t* from = src.ram();
+        const u16 groups = Wrap16(wide <= 0 ? 1 : (width + block - 1) / block);
+        const u8* from = src.ram();
         if (block == 1) {
-          for (uint16_t g = 0; g < groups; ++g) line[g] = from[Off(s + g)];
+          for (u16 g = 0; g < groups; ++g) line[g] = from[Off(s + g)];
         } else {
-          for (uint16_t g = 0; g < groups; ++g) {
+          for (u16 g = 0; g < groups; ++g) {
             const uint64_t bytes = from[Off(s + g * block)] * 0x0101010101010101u;
-            for (uint32_t k = 0; k < block; k += 8) std::memcpy(line + g * block + k, &bytes, 8);
+            for (u32 k = 0; k < block; k += 8) std::memcpy(line + g * block + k, &bytes, 8);
           }
         }
         screen.WriteSpan(d, pc::SpanShape{block, groups, block}, line, per_block);
-        cols_done = static_cast<int16_t>(groups * block);
+        cols_done = Signed16(groups * block);
         d = Off(d + groups * block);
         s = Off(s + groups * block);
       } else {
         do {
-          const uint8_t v = src.Get(s);
+          const u8 v = src.Get(s);
           machine.Cycles(cost::kMosaicPerBlockLine + block * cost::kRepMovsbPerByte);
           machine.ChargeRamBytes(1);
           screen.Fill(d, block, v);
           d = Off(d + block);
           s = Off(s + block);
-          cols_done = static_cast<int16_t>(cols_done + block);
+          cols_done = Signed16(cols_done + block);
         } while (cols_done < wide);
       }
       screen.FillSpan(d, pc::Row(block), 0, pc::RowCharges{machine.CyclesTime(block * cost::kRepMovsbPerByte), 0, 1});
-      s = Off(s - static_cast<uint16_t>(cols_done));
-      d = Off(d - static_cast<uint16_t>(cols_done) + 320u);
+      s = Off(s - Wrap16(cols_done));
+      d = Off(d - Wrap16(cols_done) + 320u);
       if (d > kLastRowStart) d = kLastRowStart;
     } while (--lines != 0);
-    rows_done = static_cast<int16_t>(rows_done + block);
+    rows_done = Signed16(rows_done + block);
     s = Off(s + 320u * block);
-  } while (rows_done < static_cast<int16_t>(height));
+  } while (rows_done < Signed16(height));
   // The rows below the mosaic; a count of 0 or less clears nothing.
-  const int16_t clear_rows = static_cast<int16_t>(200 - dstY - height);
-  const uint16_t from = Off((dstY + height) * 320u);
-  for (int16_t r = 0; r < clear_rows; ++r) {
+  const s16 clear_rows = Signed16(200 - dstY - height);
+  const u16 from = Off((dstY + height) * 320u);
+  for (s16 r = 0; r < clear_rows; ++r) {
     machine.Cycles(160 * cost::kRepMovswPerWord);
     screen.Fill(Off(from + r * 320u), 320, 0);
   }
 }
 
-void Blits::RotoZoom(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t angle, uint16_t scale,
-                     uint16_t source, uint16_t target) {
+void Blits::RotoZoom(u16 x, u16 y, u16 width, u16 height, u16 angle, u16 scale, u16 source, u16 target) {
   Buffer src = vga.Seg(source);
   Buffer dst = vga.Seg(target);
-  const uint8_t a = static_cast<uint8_t>(angle);
-  const int16_t sin_step = static_cast<int16_t>(static_cast<int16_t>(Sine(machine, a) * static_cast<int16_t>(scale)) >> 6);
-  const int16_t cos_step =
-      static_cast<int16_t>(static_cast<int16_t>(Sine(machine, static_cast<uint16_t>(a + 64)) * static_cast<int16_t>(scale)) >> 6);
-  int16_t u_start = static_cast<int16_t>((static_cast<int16_t>(-static_cast<int16_t>(width)) >> 1) * sin_step);
-  int16_t v_start = static_cast<int16_t>((static_cast<int16_t>(-static_cast<int16_t>(height)) >> 2) * cos_step);
-  const uint32_t step = (static_cast<uint32_t>(static_cast<uint16_t>(cos_step)) << 16) | static_cast<uint16_t>(sin_step);
+  const u8 a = Wrap8(angle);
+  const s16 sin_step = Signed16(Signed16(Sine(machine, a) * Signed16(scale)) >> 6);
+  const s16 cos_step = Signed16(Signed16(Sine(machine, Wrap16(a + 64)) * Signed16(scale)) >> 6);
+  s16 u_start = Signed16((Signed16(-Signed16(width)) >> 1) * sin_step);
+  s16 v_start = Signed16((Signed16(-Signed16(height)) >> 2) * cos_step);
+  const u32 step = (static_cast<u32>(Wrap16(cos_step)) << 16) | Wrap16(sin_step);
   machine.Cycles(cost::kCallOverhead);
-  uint16_t r = 0;
+  u16 r = 0;
   do {
-    uint32_t acc = (static_cast<uint32_t>(static_cast<uint16_t>(v_start)) << 16) | static_cast<uint16_t>(u_start);
-    uint16_t off = Off(((y + r) & 0xFFu) * 320u + x + width - 1u);
+    const u32 acc = (static_cast<u32>(Wrap16(v_start)) << 16) | Wrap16(u_start);
+    u16 off = Off(((y + r) & 0xFFu) * 320u + x + width - 1u);
     machine.Cycles(cost::kRowSetup + width * cost::kRotoZoomPerPixel);
     machine.ChargeRamBytes(src.ram() ? width : 0);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    PutRow(dst, off, width, true, src.CanBatchInto(dst), [&](uint32_t) {
-      acc += step;
-      return src.Get(Off((acc >> 24) * 320u + ((acc >> 8) & 0xFFu)));
+    // Pixel i takes the accumulator after i + 1 steps (the closure keeps copies, so the loop holds them
+    // in registers).
+    PutRow(dst, off, width, true, src.CanBatchInto(dst), [src, acc, step](u32 i) {
+      const u32 at = acc + (i + 1) * step;
+      return src.Get(Off((at >> 24) * 320u + ((at >> 8) & 0xFFu)));
     });
-    u_start = static_cast<int16_t>(u_start + cos_step);
-    v_start = static_cast<int16_t>(v_start - sin_step);
+    u_start = Signed16(u_start + cos_step);
+    v_start = Signed16(v_start - sin_step);
     ++r;
   } while (r != height);
 }
 
-void Blits::ZoomStep(int16_t k, uint16_t dx, uint16_t dy, uint16_t source) {
-  const int16_t steps = static_cast<int16_t>(k - 52);
-  const int16_t ox = static_cast<int16_t>(static_cast<int16_t>(steps * static_cast<int16_t>(dx)) / 10);
-  const int16_t oy = static_cast<int16_t>(static_cast<int16_t>(steps * static_cast<int16_t>(dy)) / 10);
-  ZoomBlit(machine, static_cast<uint16_t>(6 * k + 4), static_cast<uint16_t>(ox), static_cast<uint16_t>(oy), source,
-           kVideoMem);
+void Blits::ZoomStep(s16 k, u16 dx, u16 dy, u16 source) {
+  const s16 steps = Signed16(k - 52);
+  const s16 ox = Signed16(Signed16(steps * Signed16(dx)) / 10);
+  const s16 oy = Signed16(Signed16(steps * Signed16(dy)) / 10);
+  ZoomBlit(machine, Wrap16(6 * k + 4), Wrap16(ox), Wrap16(oy), source, kVideoMem);
 }
 
-void Blits::ZoomInSequence(uint16_t dx, uint16_t dy, uint16_t limit, uint16_t source) {
-  const int16_t n = static_cast<int16_t>(static_cast<int16_t>(limit) / 6);
-  for (int16_t k = 53; k <= n; ++k) ZoomStep(k, dx, dy, source);
+void Blits::ZoomInSequence(u16 dx, u16 dy, u16 limit, u16 source) {
+  const s16 n = Signed16(Signed16(limit) / 6);
+  for (s16 k = 53; k <= n; ++k) ZoomStep(k, dx, dy, source);
 }
 
-void Blits::ZoomOutSequence(uint16_t dx, uint16_t dy, uint16_t limit, uint16_t source) {
-  const int16_t n = static_cast<int16_t>(static_cast<int16_t>(limit) / 6);
-  for (int16_t k = n; k >= 53; --k) ZoomStep(k, dx, dy, source);
+void Blits::ZoomOutSequence(u16 dx, u16 dy, u16 limit, u16 source) {
+  const s16 n = Signed16(Signed16(limit) / 6);
+  for (s16 k = n; k >= 53; --k) ZoomStep(k, dx, dy, source);
 }
 
 }  // namespace dawnsight

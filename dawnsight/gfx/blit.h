@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "dawnsight/gfx/vga.h"
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
@@ -17,7 +18,7 @@ namespace dawnsight {
 // Draws the 320x200 picture of srcSeg magnified so that 320 source pixels span width destination
 // pixels, in 2x2 blocks of source pixels; writes destination rows 0..201. The effect kernel unit's
 // ZoomBlit; it lives here because the zoom sequences below are built on it.
-void ZoomBlit(pc::Machine& machine, uint16_t width, uint16_t srcX, uint16_t srcY, uint16_t srcSeg, uint16_t dstSeg);
+void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u16 dstSeg);
 
 class Blits {
  public:
@@ -26,33 +27,28 @@ class Blits {
   Blits& operator=(const Blits&) = delete;
 
   // Full-screen copy of source with a vertical shift per column pair and a horizontal one per row pair.
-  void SineWarpToScreen(uint16_t phaseA, uint16_t ignored1, uint16_t stepA, uint16_t phaseB, uint16_t ignored2,
-                        uint16_t stepB, uint16_t source);
+  void SineWarpToScreen(u16 phaseA, u16 ignored1, u16 stepA, u16 phaseB, u16 ignored2, u16 stepB, u16 source);
   // Every byte b of the 65536 bytes of buffer := (b div 4) + k, (b + k) or (b - k), modulo 256.
-  void QuarterAddSegment(uint16_t buffer, uint16_t k);
-  void AddSegment(uint16_t buffer, uint16_t k);
-  void SubSegment(uint16_t buffer, uint16_t k);
+  void QuarterAddSegment(u16 buffer, u16 k);
+  void AddSegment(u16 buffer, u16 k);
+  void SubSegment(u16 buffer, u16 k);
   // screen := (p1 div 2) + (p2 div 2) of two regions of source; 2*words pixels a row, rows 0 = 65536.
-  void AverageToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t target, uint16_t words,
-                       uint16_t rows, uint16_t source);
+  void AverageToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 target, u16 words, u16 rows, u16 source);
   // screen := (p1*weight + p2*(64-weight)) div 64 through two tables in source FA00h..FDFFh.
-  void BlendToScreen(uint16_t x1, uint16_t y1, uint16_t x2, uint16_t y2, uint16_t width, uint16_t rows,
-                     uint16_t weight, uint16_t target, uint16_t source);
+  void BlendToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 width, u16 rows, u16 weight, u16 target, u16 source);
   // Pixelated copy of a region of source to the screen in blocks, then the rows below it cleared.
-  void MosaicToScreen(uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t dstY, uint16_t width, uint16_t height,
-                      uint16_t block, uint16_t source);
+  void MosaicToScreen(u16 srcX, u16 srcY, u16 dstX, u16 dstY, u16 width, u16 height, u16 block, u16 source);
   // A width x height rectangle of target at (x, y) := source rotated by angle and scaled by scale.
-  void RotoZoom(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t angle, uint16_t scale,
-                uint16_t source, uint16_t target);
+  void RotoZoom(u16 x, u16 y, u16 width, u16 height, u16 angle, u16 scale, u16 source, u16 target);
   // ZoomBlit of source to the screen at the sizes 6k+4 for k = 53 .. limit div 6, or the reverse.
-  void ZoomInSequence(uint16_t dx, uint16_t dy, uint16_t limit, uint16_t source);
-  void ZoomOutSequence(uint16_t dx, uint16_t dy, uint16_t limit, uint16_t source);
+  void ZoomInSequence(u16 dx, u16 dy, u16 limit, u16 source);
+  void ZoomOutSequence(u16 dx, u16 dy, u16 limit, u16 source);
 
   pc::Machine& machine;
   VgaLayer& vga;
 
  private:
-  void ZoomStep(int16_t k, uint16_t dx, uint16_t dy, uint16_t source);
+  void ZoomStep(s16 k, u16 dx, u16 dy, u16 source);
 };
 
 }  // namespace dawnsight

@@ -12,107 +12,106 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
 
 // A 16-bit offset: the low 16 bits of an address computed wider, as the processor's offset register
 // keeps them.
-inline constexpr uint16_t Off(uint32_t v) { return static_cast<uint16_t>(v & 0xFFFF); }
+inline constexpr u16 Off(u32 v) { return Wrap16(v & 0xFFFF); }
 
 class Buffer {
  public:
-  Buffer(pc::Machine& machine, uint16_t seg)
+  Buffer(pc::Machine& machine, u16 seg)
       : machine_(machine), seg_(seg), ram_(seg <= 0xA000 - 0x1000 ? machine.Ram(seg) : nullptr) {}
 
-  uint16_t seg() const { return seg_; }
+  u16 seg() const { return seg_; }
   // The host memory of a work buffer, or nullptr for a buffer behind the machine's memory map.
-  uint8_t* ram() const { return ram_; }
+  u8* ram() const { return ram_; }
   // Whether the 64 KB of this buffer and of o share a byte.
   bool Overlaps(const Buffer& o) const {
-    const uint32_t a = uint32_t{seg_} << 4, b = uint32_t{o.seg_} << 4;
+    const u32 a = u32{seg_} << 4, b = u32{o.seg_} << 4;
     return a < b + 0x10000 && b < a + 0x10000;
   }
   // A kernel reading this buffer may gather a whole row of its reads before it stores them into dst (a
   // batch, see PutRow) when the reads are free work-buffer reads that no store of the row can change.
   bool CanBatchInto(const Buffer& dst) const { return ram_ && !Overlaps(dst); }
 
-  uint8_t Get(uint16_t off) const { return ram_ ? ram_[off] : machine_.Peek(seg_, off); }
-  void Put(uint16_t off, uint8_t v) {
+  u8 Get(u16 off) const { return ram_ ? ram_[off] : machine_.Peek(seg_, off); }
+  void Put(u16 off, u8 v) {
     if (ram_) {
       ram_[off] = v;
     } else {
       machine_.Poke(seg_, off, v);
     }
   }
-  uint16_t GetW(uint16_t off) const {
-    return static_cast<uint16_t>(Get(off) | (Get(static_cast<uint16_t>(off + 1)) << 8));
-  }
-  void PutW(uint16_t off, uint16_t v) {
-    Put(off, static_cast<uint8_t>(v & 0xFF));
-    Put(static_cast<uint16_t>(off + 1), static_cast<uint8_t>(v >> 8));
+  u16 GetW(u16 off) const { return Wrap16(Get(off) | (Get(Wrap16(off + 1)) << 8)); }
+  void PutW(u16 off, u16 v) {
+    Put(off, Wrap8(v & 0xFF));
+    Put(Wrap16(off + 1), Wrap8(v >> 8));
   }
   // n bytes of value v from off on, wrapping at 64 KB.
-  void Fill(uint16_t off, uint32_t n, uint8_t v) {
-    for (uint32_t done = 0; done < n;) {
-      const uint16_t len = static_cast<uint16_t>(std::min<uint32_t>(n - done, 0xFFFF));
-      FillSpan(static_cast<uint16_t>(off + done), pc::Row(len), v);
+  void Fill(u16 off, u32 n, u8 v) {
+    for (u32 done = 0; done < n;) {
+      const u16 len = Wrap16(std::min<u32>(n - done, 0xFFFF));
+      FillSpan(Wrap16(off + done), pc::Row(len), v);
       done += len;
     }
   }
   // data[0], data[1], ... along the shape (span.h), as that many Put calls would store them.
-  void WriteSpan(uint16_t off, const pc::SpanShape& shape, const uint8_t* data, const pc::RowCharges& before_row = {}) {
+  void WriteSpan(u16 off, const pc::SpanShape& shape, const u8* data, const pc::RowCharges& before_row = {}) {
     if (!ram_) {
       machine_.WriteSpan(seg_, off, shape, data, before_row);
       return;
     }
-    StoreSpan(off, shape, before_row, [data](uint32_t i) { return data[i]; });
+    StoreSpan(off, shape, before_row, [data](u32 i) { return data[i]; });
   }
-  void FillSpan(uint16_t off, const pc::SpanShape& shape, uint8_t v, const pc::RowCharges& before_row = {}) {
+  void FillSpan(u16 off, const pc::SpanShape& shape, u8 v, const pc::RowCharges& before_row = {}) {
     if (!ram_) {
       machine_.FillSpan(seg_, off, shape, v, before_row);
       return;
     }
-    StoreSpan(off, shape, before_row, [v](uint32_t) { return v; });
+    StoreSpan(off, shape, before_row, [v](u32) { return v; });
   }
 
  private:
   template <typename Value>
-  void StoreSpan(uint16_t off, const pc::SpanShape& shape, const pc::RowCharges& before_row, Value value) {
+  void StoreSpan(u16 off, const pc::SpanShape& shape, const pc::RowCharges& before_row, Value value) {
     pc::SpanCursor c(shape, off, 0);
-    const uint32_t n = shape.Bytes();
-    for (uint32_t i = 0; i < n;) {
+    const u32 n = shape.Bytes();
+    for (u32 i = 0; i < n;) {
       if (i % shape.width == 0 && before_row.steps > 0) {
         machine_.Spend(before_row.first);
         if (before_row.steps > 1) machine_.Spend(before_row.second);
       }
-      const uint32_t len = c.RunLength(std::min<uint32_t>(n - i, shape.width - i % shape.width));
-      uint8_t* p = ram_ + c.at();
-      for (uint32_t k = 0; k < len; ++k) *(c.backward() ? p - k : p + k) = value(i + k);
+      const u32 len = c.RunLength(std::min<u32>(n - i, shape.width - i % shape.width));
+      u8* p = ram_ + c.at();
+      for (u32 k = 0; k < len; ++k) *(c.backward() ? p - k : p + k) = value(i + k);
       c.Advance(len);
       i += len;
     }
   }
 
   pc::Machine& machine_;
-  uint16_t seg_;
-  uint8_t* ram_;
+  u16 seg_;
+  u8* ram_;
 };
 
 // Stores value(0), value(1), ... at n offsets from off up (or down), as that many Put calls would: as
 // spans when batch is set (the caller's reads for the values take no time of their own), else one Put at
 // a time.
 template <typename Value>
-void PutRow(Buffer& dst, uint16_t off, uint32_t n, bool down, bool batch, Value value) {
+void PutRow(Buffer& dst, u16 off, u32 n, bool down, bool batch, Value value) {
   if (!batch) {
-    for (uint32_t i = 0; i < n; ++i) dst.Put(static_cast<uint16_t>(down ? off - i : off + i), value(i));
+    for (u32 i = 0; i < n; ++i) dst.Put(Wrap16(down ? off - i : off + i), value(i));
     return;
   }
-  uint8_t row[1024];
-  for (uint32_t done = 0; done < n;) {
-    const uint16_t len = static_cast<uint16_t>(std::min<uint32_t>(n - done, sizeof row));
-    for (uint16_t k = 0; k < len; ++k) row[k] = value(done + k);
-    dst.WriteSpan(static_cast<uint16_t>(down ? off - done : off + done), down ? pc::RowDown(len) : pc::Row(len), row);
+  u8 row[1024];
+  for (u32 done = 0; done < n;) {
+    const u16 len = Wrap16(std::min<u32>(n - done, sizeof row));
+    for (u16 k = 0; k < len; ++k) row[k] = value(done + k);
+    dst.WriteSpan(Wrap16(down ? off - done : off + done), down ? pc::RowDown(len) : pc::Row(len), row);
     done += len;
   }
 }

@@ -3,69 +3,55 @@
 #include <algorithm>
 
 #include "dawnsight/gfx/cost.h"
-#include "platform/vga/ports.h"
+#include "dawnsight/wrap.h"
 #include "platform/bytes.h"
 #include "platform/dos/dos.h"
+#include "platform/vga/ports.h"
 #include "runtime/file.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kClearCode = 256;
-constexpr uint16_t kEndCode = 257;
-constexpr uint16_t kFirstFree = 258;
-constexpr uint16_t kTableSize = 4096;
-constexpr uint32_t kWorkBlockBytes = 64000;
+constexpr u16 kClearCode = 256;
+constexpr u16 kEndCode = 257;
+constexpr u16 kFirstFree = 258;
+constexpr u16 kTableSize = 4096;
+constexpr u32 kWorkBlockBytes = 64000;
 
 }  // namespace
 
 GifLoader::GifLoader(pc::Machine& machine, VgaLayer& vga, Palette& palette)
     : machine(machine), vga(vga), palette(palette), Prefix(kTableSize, 0), Suffix(kTableSize, 0) {}
 
-void GifLoader::Fail(int code) { runtime::RunError(machine, code, location_); }
+void GifLoader::Fail(int code) { runtime::RunError(machine, code, ErrorLocation); }
 
 void GifLoader::GifOpen() {
-  pc::Regs r;
-  r.ax = 0x3D00;
-  r.buffer = reinterpret_cast<uint8_t*>(GifFileName.data());
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
-  GifHandle = r.ax;
+  runtime::DosFile file(machine);
+  const runtime::DosResult r = file.Open(GifFileName.data(), runtime::kOpenRead);
+  if (r.failed) Fail(r.error());
+  GifHandle = file.handle();
 }
 
-void GifLoader::GifRead(uint16_t count) {
-  pc::Regs r;
-  r.ax = 0x3F00;
-  r.bx = GifHandle;
-  r.cx = count;
-  r.buffer = GifBuffer.data();
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
-  if (r.ax != count) Fail(pc::Dos::kReadFault);
+void GifLoader::GifRead(u16 count) {
+  const runtime::DosResult r = runtime::DosFile(machine, GifHandle).Read(GifBuffer.data(), count);
+  if (r.failed) Fail(r.error());
+  if (r.value != count) Fail(pc::Dos::kReadFault);
   machine.ChargeRamBytes(count);
 }
 
-void GifLoader::GifSeek(uint16_t high, uint16_t low) {
-  pc::Regs r;
-  r.ax = 0x4200;
-  r.bx = GifHandle;
-  r.cx = high;
-  r.dx = low;
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
+void GifLoader::GifSeek(u16 high, u16 low) {
+  const runtime::DosResult r = runtime::DosFile(machine, GifHandle).Seek((u32{high} << 16) | low);
+  if (r.failed) Fail(r.error());
 }
 
 void GifLoader::GifClose() {
-  pc::Regs r;
-  r.ax = 0x3E00;
-  r.bx = GifHandle;
-  machine.Int(0x21, r);
-  if (r.carry) Fail(r.ax);
+  const runtime::DosResult r = runtime::DosFile(machine, GifHandle).Close();
+  if (r.failed) Fail(r.error());
 }
 
 void GifLoader::GifPaletteToScratch() {
-  for (int i = 0; i < 768; ++i) PaletteScratch[i] = static_cast<uint8_t>(GifBuffer[i] / 4);
+  for (int i = 0; i < 768; ++i) PaletteScratch[i] = Wrap8(GifBuffer[i] / 4);
   machine.Cycles(768 * cost::kSegmentOpPerByte);
 }
 
@@ -77,13 +63,13 @@ void GifLoader::GifNextSubBlock() {
   if (GifBlockLeft != 0) GifRead(GifBlockLeft);
 }
 
-uint8_t GifLoader::GifNextByte() {
+u8 GifLoader::GifNextByte() {
   if (GifBlockLeft == 0) {
     GifNextSubBlock();
     GifBufPos = 0;
     if (GifBlockLeft == 0) {
       // The data's terminator came before the end code: the picture ends here.
-      data_ended_ = true;
+      DataEnded = true;
       GifBlockLeft = 1;  // the caller's decrement leaves 0, so the terminator is read once only
       return 0;
     }
@@ -91,36 +77,36 @@ uint8_t GifLoader::GifNextByte() {
   return GifBuffer[GifBufPos++];
 }
 
-uint16_t GifLoader::GifReadCode() {
-  uint16_t code = static_cast<uint16_t>(CodeByte >> (8 - CodeBits));
-  uint16_t have = CodeBits;
-  while (have < CodeSize && !data_ended_) {
+u16 GifLoader::GifReadCode() {
+  u16 code = Wrap16(CodeByte >> (8 - CodeBits));
+  u16 have = CodeBits;
+  while (have < CodeSize && !DataEnded) {
     CodeByte = GifNextByte();
     --GifBlockLeft;
-    const uint16_t take = static_cast<uint16_t>(std::min<int>(CodeSize - have, 8));
-    code = static_cast<uint16_t>(code | ((CodeByte & ((1u << take) - 1)) << have));
-    have = static_cast<uint16_t>(have + take);
-    CodeBits = static_cast<uint16_t>(8 - take);
+    const u16 take = Wrap16(std::min<int>(CodeSize - have, 8));
+    code = Wrap16(code | ((CodeByte & ((1u << take) - 1)) << have));
+    have = Wrap16(have + take);
+    CodeBits = Wrap16(8 - take);
   }
-  if (data_ended_) return kEndCode;
+  if (DataEnded) return kEndCode;
   return code;
 }
 
-void GifLoader::Push(uint16_t c) {
+void GifLoader::Push(u16 c) {
   // A string longer than the stack keeps its last characters only; the stack is never overrun.
   if (StackCount < DecodeStack.size()) DecodeStack[StackCount++] = c;
 }
 
-void GifLoader::Decode(std::vector<uint8_t>& block, uint32_t q) {
+void GifLoader::Decode(std::vector<u8>& block, u32 q) {
   // The quarters: quarter 0 at the block's start, quarter k at k*16*(q div 16).
-  std::array<uint32_t, 4> start{};
-  for (uint32_t k = 1; k < 4; ++k) start[k] = k * 16 * (q / 16);
-  std::array<uint32_t, 4> next{};  // next index in each quarter
-  uint32_t quarter = 0;
+  std::array<u32, 4> start{};
+  for (u32 k = 1; k < 4; ++k) start[k] = k * 16 * (q / 16);
+  std::array<u32, 4> next{};  // next index in each quarter
+  u32 quarter = 0;
   int64_t cycles = 0;
-  auto output = [&](uint16_t c) {
-    const uint32_t at = start[quarter] + next[quarter];
-    if (next[quarter] < q && at < kWorkBlockBytes) block[at] = static_cast<uint8_t>(c);
+  auto output = [&](u16 c) {
+    const u32 at = start[quarter] + next[quarter];
+    if (next[quarter] < q && at < kWorkBlockBytes) block[at] = Wrap8(c);
     ++next[quarter];
     quarter = (quarter + 1) & 3;
     cycles += cost::kGifPerPixel;
@@ -133,27 +119,27 @@ void GifLoader::Decode(std::vector<uint8_t>& block, uint32_t q) {
   CodeBits = 0;
   CodeByte = 0;
   GifBlockLeft = 0;
-  data_ended_ = false;
+  DataEnded = false;
   for (;;) {
     if (cycles > 20000) {
       machine.Cycles(cycles);
       cycles = 0;
     }
     cycles += cost::kGifPerCode;
-    uint16_t code = GifReadCode();
+    u16 code = GifReadCode();
     if (code == kEndCode) break;
     if (code == kClearCode) {
       CodeSize = 9;
       MaxCode = 511;
       NextCode = kFirstFree;
       code = GifReadCode();
-      if (data_ended_) break;
+      if (DataEnded) break;
       output(code);
       OldCode = code;
       FirstChar = code;
       continue;
     }
-    const uint16_t in = code;
+    const u16 in = code;
     if (code >= NextCode) {
       Push(FirstChar);
       code = OldCode;
@@ -176,19 +162,18 @@ void GifLoader::Decode(std::vector<uint8_t>& block, uint32_t q) {
     OldCode = in;
     if (NextCode > MaxCode && CodeSize < 12) {
       ++CodeSize;
-      MaxCode = static_cast<uint16_t>((1u << CodeSize) - 1);
+      MaxCode = Wrap16((1u << CodeSize) - 1);
     }
   }
   machine.Cycles(cycles);
 }
 
-void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent) {
-  const uint16_t start = target <= 3 ? static_cast<uint16_t>(target * kPageBytes + x / 4 + y * 80)
-                                     : static_cast<uint16_t>(y * kRowPitch + x);
+void GifLoader::LoadGifFile(std::string_view name, u16 x, u16 y, u16 target, u8 transparent) {
+  const u16 start = target <= 3 ? Wrap16(target * kPageBytes + x / 4 + y * 80) : Wrap16(y * kRowPitch + x);
   GifFileName.fill('\0');
   std::copy_n(name.begin(), std::min<size_t>(name.size(), GifFileName.size() - 1), GifFileName.begin());
-  location_ = "LoadGifFile(" + std::string(GifFileName.data()) + ")";
-  std::vector<uint8_t> block(kWorkBlockBytes, 0);
+  ErrorLocation = "LoadGifFile(" + std::string(GifFileName.data()) + ")";
+  std::vector<u8> block(kWorkBlockBytes, 0);
 
   GifOpen();
   GifSeek(0, 13);
@@ -198,7 +183,7 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
   GifRead(1);
   while (GifBuffer[0] == 0x21) {
     GifRead(1);  // label
-    uint8_t length;
+    u8 length;
     do {
       GifRead(1);
       length = GifBuffer[0];
@@ -209,10 +194,10 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
   // The image descriptor, then its local colour table if it has one, then the minimum code size byte
   // (read and ignored: 8 is assumed), in the order in which a GIF file holds them.
   GifRead(9);
-  const uint16_t width = pc::Word(&GifBuffer[4]);
-  const uint16_t height = pc::Word(&GifBuffer[6]);
-  const uint8_t flags = GifBuffer[8];
-  const uint32_t q = static_cast<uint32_t>(width / 4) * height;
+  const u16 width = pc::Word(&GifBuffer[4]);
+  const u16 height = pc::Word(&GifBuffer[6]);
+  const u8 flags = GifBuffer[8];
+  const u32 q = static_cast<u32>(width / 4) * height;
   if (flags & 0x80) {
     GifRead(768);
     GifPaletteToScratch();
@@ -222,25 +207,25 @@ void GifLoader::LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint1
   Decode(block, q);
   GifClose();
 
-  const uint32_t quarter_bytes = std::min(q, kWorkBlockBytes);
-  for (uint32_t k = 0; k < 4; ++k) {
-    const uint32_t from = k * 16 * (q / 16);
+  const u32 quarter_bytes = std::min(q, kWorkBlockBytes);
+  for (u32 k = 0; k < 4; ++k) {
+    const u32 from = k * 16 * (q / 16);
     if (target <= 3) {
-      machine.Out16(pc::vga::kSeqIndex, static_cast<uint16_t>(pc::vga::kSeqMapMask | ((1u << k) << 8)));
-      const uint32_t end = (target + 1u) * kPageBytes;
-      for (uint32_t j = 0; j < quarter_bytes && from + j < kWorkBlockBytes; ++j) {
-        const uint32_t off = start + j;
+      machine.Out16(pc::vga::kSeqIndex, Wrap16(pc::vga::kSeqMapMask | ((1u << k) << 8)));
+      const u32 end = (target + 1u) * kPageBytes;
+      for (u32 j = 0; j < quarter_bytes && from + j < kWorkBlockBytes; ++j) {
+        const u32 off = start + j;
         if (off >= end) break;
-        const uint8_t v = block[from + j];
-        if (transparent == 0 || v != 0) machine.Poke(kVideoMem, static_cast<uint16_t>(off), v);
+        const u8 v = block[from + j];
+        if (transparent == 0 || v != 0) machine.Poke(kVideoMem, Wrap16(off), v);
       }
     } else {
       Buffer dst = vga.Seg(target);
-      for (uint32_t j = 0; j < quarter_bytes && from + j < kWorkBlockBytes; ++j) {
-        const uint32_t off = start + k + 4 * j;
+      for (u32 j = 0; j < quarter_bytes && from + j < kWorkBlockBytes; ++j) {
+        const u32 off = start + k + 4 * j;
         if (off >= kWorkBlockBytes) break;
-        const uint8_t v = block[from + j];
-        if (transparent == 0 || v != 0) dst.Put(static_cast<uint16_t>(off), v);
+        const u8 v = block[from + j];
+        if (transparent == 0 || v != 0) dst.Put(Wrap16(off), v);
       }
       machine.ChargeRamBytes(quarter_bytes);
     }

@@ -19,6 +19,7 @@
 
 #include "dawnsight/gfx/palette.h"
 #include "dawnsight/gfx/vga.h"
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
@@ -31,49 +32,51 @@ class GifLoader {
 
   // Loads the GIF file name to target (DrawTarget) at (x, y); any non-zero transparent skips pixels of
   // value 0. Installs the file's colour tables.
-  void LoadGifFile(std::string_view name, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent);
+  void LoadGifFile(std::string_view name, u16 x, u16 y, u16 target, u8 transparent);
 
+  // The loader's steps and state below carry its own names, as the rest of the program calls them; the
+  // three references it is given are lower case, as in every unit.
   void GifOpen();
-  void GifRead(uint16_t count);
-  void GifSeek(uint16_t high, uint16_t low);
+  void GifRead(u16 count);
+  void GifSeek(u16 high, u16 low);
   void GifClose();
   void GifPaletteToScratch();
   void SetDacFromScratch();
   void GifNextSubBlock();
-  uint8_t GifNextByte();
-  uint16_t GifReadCode();
+  u8 GifNextByte();
+  u16 GifReadCode();
 
   pc::Machine& machine;
   VgaLayer& vga;
   Palette& palette;
 
   std::array<char, 16> GifFileName{};     // the name and a NUL byte
-  uint16_t GifHandle = 0;                 // DOS file handle
-  std::array<uint8_t, 768> GifBuffer{};   // headers, colour tables, data sub-blocks
-  uint16_t GifBufPos = 0;                 // index of the next data byte in GifBuffer
-  uint16_t GifBlockLeft = 0;              // data bytes left in the current sub-block
-  std::array<uint8_t, 768> PaletteScratch{};  // colour table in 6-bit values
+  u16 GifHandle = 0;                      // DOS file handle
+  std::array<u8, 768> GifBuffer{};        // headers, colour tables, data sub-blocks
+  u16 GifBufPos = 0;                      // index of the next data byte in GifBuffer
+  u16 GifBlockLeft = 0;                   // data bytes left in the current sub-block
+  std::array<u8, 768> PaletteScratch{};   // colour table in 6-bit values
   // Code reader.
-  uint16_t CodeByte = 0;   // the current byte
-  uint16_t CodeBits = 0;   // bits of it not yet taken, 0..7
-  uint16_t CodeSize = 9;   // 9..12
+  u16 CodeByte = 0;  // the current byte
+  u16 CodeBits = 0;  // bits of it not yet taken, 0..7
+  u16 CodeSize = 9;  // 9..12
   // LZW state.
-  uint16_t NextCode = 258;   // next free code
-  uint16_t MaxCode = 511;    // largest code of the current size
-  uint16_t OldCode = 0;
-  uint16_t FirstChar = 0;    // first character of the last string
-  uint16_t StackCount = 0;   // characters on the decode stack
-  std::vector<uint16_t> Prefix;  // 4096 words
-  std::vector<uint16_t> Suffix;  // 4096 words
-  std::array<uint16_t, 641> DecodeStack{};
+  u16 NextCode = 258;  // next free code
+  u16 MaxCode = 511;   // largest code of the current size
+  u16 OldCode = 0;
+  u16 FirstChar = 0;        // first character of the last string
+  u16 StackCount = 0;       // characters on the decode stack
+  std::vector<u16> Prefix;  // 4096 words
+  std::vector<u16> Suffix;  // 4096 words
+  std::array<u16, 641> DecodeStack{};
 
  private:
   [[noreturn]] void Fail(int code);
-  void Decode(std::vector<uint8_t>& block, uint32_t q);
-  void Push(uint16_t c);
+  void Decode(std::vector<u8>& block, u32 q);
+  void Push(u16 c);
 
-  std::string location_;
-  bool data_ended_ = false;  // a zero-length sub-block came before the end code
+  std::string ErrorLocation;  // where a run-time error report says the failure was
+  bool DataEnded = false;     // a zero-length sub-block came before the end code
 };
 
 }  // namespace dawnsight

@@ -1,6 +1,7 @@
 #include "dawnsight/gfx/palette.h"
 
 #include "dawnsight/gfx/cost.h"
+#include "dawnsight/wrap.h"
 #include "platform/vga/ports.h"
 
 namespace dawnsight {
@@ -13,14 +14,14 @@ using pc::vga::kDacWriteIndex;
 
 }  // namespace
 
-void Palette::SetDacColor(uint8_t index, uint8_t r, uint8_t g, uint8_t b) {
+void Palette::SetDacColor(u8 index, u8 r, u8 g, u8 b) {
   machine.Out(kDacWriteIndex, index);
   machine.Out(kDacData, r);
   machine.Out(kDacData, g);
   machine.Out(kDacData, b);
 }
 
-Rgb Palette::ReadDacColor(uint8_t index) {
+Rgb Palette::ReadDacColor(u8 index) {
   machine.Out(kDacReadIndex, index);
   Rgb c;
   c.r = machine.In(kDacData);
@@ -29,19 +30,19 @@ Rgb Palette::ReadDacColor(uint8_t index) {
   return c;
 }
 
-void Palette::SetDacBlock(uint16_t first, uint16_t count, const uint8_t* table) {
+void Palette::SetDacBlock(u16 first, u16 count, const u8* table) {
   pc::Regs r;
   r.ax = 0x1012;
   r.bx = first;
   r.cx = count;
-  r.buffer = const_cast<uint8_t*>(table);  // the service only reads the table
+  r.buffer = const_cast<u8*>(table);  // the service only reads the table
   machine.Int(0x10, r);
 }
 
 void Palette::SavePalette() {
-  uint8_t* saved = machine.Ram(kWorkA) + kSavedPalette;
+  u8* saved = machine.Ram(kWorkA) + kSavedPalette;
   for (int c = 0; c <= 254; ++c) {
-    const Rgb v = ReadDacColor(static_cast<uint8_t>(c));
+    const Rgb v = ReadDacColor(Wrap8(c));
     saved[3 * c + 0] = v.r;
     saved[3 * c + 1] = v.g;
     saved[3 * c + 2] = v.b;
@@ -50,60 +51,60 @@ void Palette::SavePalette() {
   machine.ChargeRamBytes(255 * 3);
 }
 
-void Palette::WriteDarkened(uint8_t colour, uint8_t amount) {
-  const uint8_t* saved = machine.Ram(kWorkA) + kSavedPalette + 3 * colour;
+void Palette::WriteDarkened(u8 colour, u8 amount) {
+  const u8* saved = machine.Ram(kWorkA) + kSavedPalette + 3 * colour;
   machine.Out(kDacWriteIndex, colour);
   for (int k = 0; k < 3; ++k) {
-    const uint8_t v = saved[k];
-    machine.Out(kDacData, v > amount ? static_cast<uint8_t>(v - amount) : uint8_t{0});
+    const u8 v = saved[k];
+    machine.Out(kDacData, v > amount ? Wrap8(v - amount) : u8{0});
   }
   machine.Cycles(cost::kPortLoopPerColour);
   machine.ChargeRamBytes(3);
 }
 
-void Palette::WriteBrightened(uint8_t colour, uint8_t level) {
-  const uint8_t* saved = machine.Ram(kWorkA) + kSavedPalette + 3 * colour;
-  const uint8_t limit = static_cast<uint8_t>(63 - level);
+void Palette::WriteBrightened(u8 colour, u8 level) {
+  const u8* saved = machine.Ram(kWorkA) + kSavedPalette + 3 * colour;
+  const u8 limit = Wrap8(63 - level);
   machine.Out(kDacWriteIndex, colour);
   for (int k = 0; k < 3; ++k) {
-    const uint8_t v = saved[k];
-    machine.Out(kDacData, static_cast<uint8_t>((v < limit ? v : limit) + level));
+    const u8 v = saved[k];
+    machine.Out(kDacData, Wrap8((v < limit ? v : limit) + level));
   }
   machine.Cycles(cost::kPortLoopPerColour);
   machine.ChargeRamBytes(3);
 }
 
-void Palette::FadeDownStep(uint8_t amount, uint16_t waits) {
-  uint16_t n = waits;
+void Palette::FadeDownStep(u8 amount, u16 waits) {
+  u16 n = waits;
   do {
     vga.WaitHRetrace();
   } while (--n != 0);
-  for (int c = 0; c <= 254; ++c) WriteDarkened(static_cast<uint8_t>(c), amount);
+  for (int c = 0; c <= 254; ++c) WriteDarkened(Wrap8(c), amount);
 }
 
-void Palette::FadeWhiteStep(uint8_t level, uint16_t waits) {
-  const uint32_t n = static_cast<uint32_t>(static_cast<uint16_t>(waits + 1)) == 0 ? 65536u : waits + 1u;
-  for (uint32_t i = 0; i < n; ++i) vga.WaitHRetrace();
-  for (int c = 0; c <= 254; ++c) WriteBrightened(static_cast<uint8_t>(c), level);
+void Palette::FadeWhiteStep(u8 level, u16 waits) {
+  const u32 n = static_cast<u32>(Wrap16(waits + 1)) == 0 ? 65536u : waits + 1u;
+  for (u32 i = 0; i < n; ++i) vga.WaitHRetrace();
+  for (int c = 0; c <= 254; ++c) WriteBrightened(Wrap8(c), level);
 }
 
-void Palette::FadeWhiteStepKeep0(uint8_t level, uint16_t waits) {
-  const uint32_t n = static_cast<uint32_t>(static_cast<uint16_t>(waits + 1)) == 0 ? 65536u : waits + 1u;
-  for (uint32_t i = 0; i < n; ++i) vga.WaitHRetrace();
-  for (int c = 1; c <= 254; ++c) WriteBrightened(static_cast<uint8_t>(c), level);
+void Palette::FadeWhiteStepKeep0(u8 level, u16 waits) {
+  const u32 n = static_cast<u32>(Wrap16(waits + 1)) == 0 ? 65536u : waits + 1u;
+  for (u32 i = 0; i < n; ++i) vga.WaitHRetrace();
+  for (int c = 1; c <= 254; ++c) WriteBrightened(Wrap8(c), level);
 }
 
-void Palette::FadeRangeStep(uint8_t amount, uint8_t first, uint8_t stop) {
-  uint16_t c = first;
+void Palette::FadeRangeStep(u8 amount, u8 first, u8 stop) {
+  u16 c = first;
   do {
-    WriteDarkened(static_cast<uint8_t>(c), amount);
+    WriteDarkened(Wrap8(c), amount);
     ++c;
   } while ((c & 0xFF) < stop);
 }
 
 void Palette::SetRampPalette() {
   struct Ramp {
-    uint8_t start;
+    u8 start;
     bool r, g, b;
   };
   static constexpr Ramp kRamps[6] = {
@@ -111,37 +112,36 @@ void Palette::SetRampPalette() {
       {125, false, false, true}, {145, true, true, false}, {165, true, false, true},
   };
   for (const Ramp& ramp : kRamps) {
-    for (uint8_t i = 0; i <= 20; ++i) {
-      const uint8_t v = static_cast<uint8_t>(3 * i);
-      SetDacColor(static_cast<uint8_t>(ramp.start + i), ramp.r ? v : 0, ramp.g ? v : 0, ramp.b ? v : 0);
+    for (u8 i = 0; i <= 20; ++i) {
+      const u8 v = Wrap8(3 * i);
+      SetDacColor(Wrap8(ramp.start + i), ramp.r ? v : 0, ramp.g ? v : 0, ramp.b ? v : 0);
     }
   }
 }
 
 void Palette::SetFirePalette() {
-  for (uint8_t i = 0; i <= 8; ++i) SetDacColor(static_cast<uint8_t>(100 + i), 0, 0, static_cast<uint8_t>(2 * i));
-  for (uint8_t i = 0; i <= 8; ++i) {
-    SetDacColor(static_cast<uint8_t>(108 + i), static_cast<uint8_t>(2 * i), 0, static_cast<uint8_t>(16 - 2 * i));
+  for (u8 i = 0; i <= 8; ++i) SetDacColor(Wrap8(100 + i), 0, 0, Wrap8(2 * i));
+  for (u8 i = 0; i <= 8; ++i) {
+    SetDacColor(Wrap8(108 + i), Wrap8(2 * i), 0, Wrap8(16 - 2 * i));
   }
-  for (uint8_t i = 0; i <= 16; ++i) {
-    SetDacColor(static_cast<uint8_t>(116 + i), static_cast<uint8_t>(47 * i / 16 + 16), 0, 0);
+  for (u8 i = 0; i <= 16; ++i) {
+    SetDacColor(Wrap8(116 + i), Wrap8(47 * i / 16 + 16), 0, 0);
   }
-  for (uint8_t i = 0; i <= 24; ++i) SetDacColor(static_cast<uint8_t>(132 + i), 63, static_cast<uint8_t>(21 * i / 8), 0);
-  for (uint8_t i = 0; i <= 24; ++i) SetDacColor(static_cast<uint8_t>(156 + i), 63, 63, static_cast<uint8_t>(21 * i / 8));
+  for (u8 i = 0; i <= 24; ++i) SetDacColor(Wrap8(132 + i), 63, Wrap8(21 * i / 8), 0);
+  for (u8 i = 0; i <= 24; ++i) SetDacColor(Wrap8(156 + i), 63, 63, Wrap8(21 * i / 8));
   SetDacColor(100, 0, 0, 0);
 }
 
 void Palette::CycleGlowBand() {
-  const uint8_t* work_b = machine.Ram(kWorkB);
+  const u8* work_b = machine.Ram(kWorkB);
   for (int j = 0; j <= 18; ++j) {
-    const uint16_t at = static_cast<uint16_t>(kGlowTable + GlowOffset + 3 * j);
-    SetDacColor(static_cast<uint8_t>(84 - j), work_b[at], work_b[static_cast<uint16_t>(at + 1)],
-                work_b[static_cast<uint16_t>(at + 2)]);
+    const u16 at = Wrap16(kGlowTable + GlowOffset + 3 * j);
+    SetDacColor(Wrap8(84 - j), work_b[at], work_b[Wrap16(at + 1)], work_b[Wrap16(at + 2)]);
     machine.Cycles(cost::kPortLoopPerColour);
   }
   machine.ChargeRamBytes(19 * 3);
-  if (GlowOffset == 60 || GlowOffset == 0) GlowStep = static_cast<int16_t>(-GlowStep);
-  GlowOffset = static_cast<int16_t>(GlowOffset + GlowStep);
+  if (GlowOffset == 60 || GlowOffset == 0) GlowStep = Signed16(-GlowStep);
+  GlowOffset = Signed16(GlowOffset + GlowStep);
 }
 
 }  // namespace dawnsight

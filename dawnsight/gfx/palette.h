@@ -9,12 +9,13 @@
 #include <cstdint>
 
 #include "dawnsight/gfx/vga.h"
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
 
 struct Rgb {
-  uint8_t r = 0, g = 0, b = 0;
+  u8 r = 0, g = 0, b = 0;
   friend bool operator==(const Rgb&, const Rgb&) = default;
 };
 
@@ -24,20 +25,20 @@ class Palette {
   Palette(const Palette&) = delete;
   Palette& operator=(const Palette&) = delete;
 
-  void SetDacColor(uint8_t index, uint8_t r, uint8_t g, uint8_t b);
-  Rgb ReadDacColor(uint8_t index);
+  void SetDacColor(u8 index, u8 r, u8 g, u8 b);
+  Rgb ReadDacColor(u8 index);
   // Colours first .. first+count-1 from count RGB triples at table (INT 10h AX = 1012h).
-  void SetDacBlock(uint16_t first, uint16_t count, const uint8_t* table);
+  void SetDacBlock(u16 first, u16 count, const u8* table);
   // SavedPalette := DAC colours 0..254.
   void SavePalette();
   // waits blanking intervals (0: 65536; one per displayed line), then colours 0..254 := SavedPalette darkened by amount.
-  void FadeDownStep(uint8_t amount, uint16_t waits);
+  void FadeDownStep(u8 amount, u16 waits);
   // waits+1 blanking intervals, then colours 0..254 := SavedPalette brightened towards white by level.
-  void FadeWhiteStep(uint8_t level, uint16_t waits);
+  void FadeWhiteStep(u8 level, u16 waits);
   // The same for colours 1..254; colour 0 keeps its DAC value.
-  void FadeWhiteStepKeep0(uint8_t level, uint16_t waits);
+  void FadeWhiteStepKeep0(u8 level, u16 waits);
   // Colours first .. stop-1 (at least colour first) darkened by amount; no wait.
-  void FadeRangeStep(uint8_t amount, uint8_t first, uint8_t stop);
+  void FadeRangeStep(u8 amount, u8 first, u8 stop);
   // Six 21-step ramps from colour 65 (grey, red, green, blue, yellow, magenta).
   void SetRampPalette();
   // Black, blue, purple, red, orange, yellow, white in colours 100..180.
@@ -47,12 +48,12 @@ class Palette {
 
   pc::Machine& machine;
   VgaLayer& vga;
-  int16_t GlowOffset = 0;  // byte offset of the visible window into GlowTable, a multiple of 3 in 0..60
-  int16_t GlowStep = 0;    // +3 or -3
+  s16 GlowOffset = 0;  // byte offset of the visible window into GlowTable, a multiple of 3 in 0..60
+  s16 GlowStep = 0;    // +3 or -3
 
  private:
-  void WriteDarkened(uint8_t colour, uint8_t amount);
-  void WriteBrightened(uint8_t colour, uint8_t level);
+  void WriteDarkened(u8 colour, u8 amount);
+  void WriteBrightened(u8 colour, u8 level);
 };
 
 }  // namespace dawnsight

@@ -2,6 +2,7 @@
 
 #include "dawnsight/gfx/archive_directory.h"
 #include "dawnsight/gfx/cost.h"
+#include "dawnsight/wrap.h"
 #include "platform/bytes.h"
 #include "platform/vga/ports.h"
 #include "runtime/file.h"
@@ -10,46 +11,45 @@ namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kHeaderBytes = 128;
-constexpr uint16_t kTrailerBytes = 769;
-constexpr uint8_t kManufacturer = 0x0A;
-constexpr uint8_t kPaletteMarker = 0x0C;
+constexpr u16 kHeaderBytes = 128;
+constexpr u16 kTrailerBytes = 769;
+constexpr u8 kManufacturer = 0x0A;
+constexpr u8 kPaletteMarker = 0x0C;
 
 }  // namespace
 
-void PcxLoader::PutPixel(uint16_t x, uint16_t col, uint16_t row, uint16_t target, uint8_t transparent,
-                         uint8_t v) {
+void PcxLoader::PutPixel(u16 x, u16 col, u16 row, u16 target, u8 transparent, u8 v) {
   if (transparent == 1 && v == 0) return;
-  const uint16_t column = static_cast<uint16_t>(x + col);
+  const u16 column = Wrap16(x + col);
   if (target <= 3) {
-    machine.Out16(pc::vga::kSeqIndex, static_cast<uint16_t>(pc::vga::kSeqMapMask | ((1u << (column & 3)) << 8)));
-    machine.Poke(kVideoMem, static_cast<uint16_t>(target * kPageBytes + row * vga.RowBytes + column / 4), v);
+    machine.Out16(pc::vga::kSeqIndex, Wrap16(pc::vga::kSeqMapMask | ((1u << (column & 3)) << 8)));
+    machine.Poke(kVideoMem, Wrap16(target * kPageBytes + row * vga.RowBytes + column / 4), v);
     machine.Cycles(cost::kPlanarPixel);
   } else {
-    vga.Seg(target).Put(static_cast<uint16_t>(row * kRowPitch + column), v);
+    vga.Seg(target).Put(Wrap16(row * kRowPitch + column), v);
   }
 }
 
-bool PcxLoader::DecodePixels(runtime::File& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent) {
-  const uint8_t* header = PcxBuffer.data();
+bool PcxLoader::DecodePixels(runtime::File& file, u16 x, u16 y, u16 target, u8 transparent) {
+  const u8* header = PcxBuffer.data();
   if (header[0] != kManufacturer || header[3] != 8) return false;
-  const uint16_t width = static_cast<uint16_t>(pc::Word(header + 8) - pc::Word(header + 4) + 1);
-  const uint16_t height = static_cast<uint16_t>(pc::Word(header + 10) - pc::Word(header + 6) + 1);
-  uint16_t row = y;
-  const uint16_t end_row = static_cast<uint16_t>(y + height);
-  uint16_t col = 0;
-  uint8_t run = 0;
+  const u16 width = Wrap16(pc::Word(header + 8) - pc::Word(header + 4) + 1);
+  const u16 height = Wrap16(pc::Word(header + 10) - pc::Word(header + 6) + 1);
+  u16 row = y;
+  const u16 end_row = Wrap16(y + height);
+  u16 col = 0;
+  u8 run = 0;
   int64_t cycles = 0;
-  uint16_t n;
+  u16 n;
   do {
-    n = file.Read(PcxBuffer.data(), static_cast<uint16_t>(PcxBuffer.size()));
+    n = file.Read(PcxBuffer.data(), Wrap16(PcxBuffer.size()));
     machine.ChargeRamBytes(n);
-    for (uint16_t i = 0; i < n && row < end_row; ++i) {
-      const uint8_t b = PcxBuffer[i];
+    for (u16 i = 0; i < n && row < end_row; ++i) {
+      const u8 b = PcxBuffer[i];
       cycles += cost::kPcxPerByte;
       if (run != 0) {
         // A run that reaches the end of its row goes on at column 0 of the next row.
-        for (uint8_t k = 0; k < run && row < end_row; ++k) {
+        for (u8 k = 0; k < run && row < end_row; ++k) {
           PutPixel(x, col, row, target, transparent, b);
           cycles += cost::kPcxPerRunPixel;
           ++col;
@@ -78,18 +78,17 @@ bool PcxLoader::DecodePixels(runtime::File& file, uint16_t x, uint16_t y, uint16
   return true;
 }
 
-void PcxLoader::ReadPaletteTrailer(runtime::File& file, uint32_t position, bool install) {
+void PcxLoader::ReadPaletteTrailer(runtime::File& file, u32 position, bool install) {
   file.Seek(position);
   file.ReadExact(PcxBuffer.data(), kTrailerBytes);
   machine.ChargeRamBytes(kTrailerBytes);
   if (PcxBuffer[0] != kPaletteMarker) return;
-  for (int i = 1; i < kTrailerBytes; ++i) PcxBuffer[i] = static_cast<uint8_t>(PcxBuffer[i] / 4);
+  for (int i = 1; i < kTrailerBytes; ++i) PcxBuffer[i] = Wrap8(PcxBuffer[i] / 4);
   machine.Cycles(768 * cost::kSegmentOpPerByte);
   if (install) palette.SetDacBlock(0, 256, PcxBuffer.data() + 1);
 }
 
-void PcxLoader::LoadArchiveImage(uint16_t archive, uint16_t image, uint16_t x, uint16_t y, uint16_t target,
-                                 uint8_t transparent, uint8_t keepPalette) {
+void PcxLoader::LoadArchiveImage(u16 archive, u16 image, u16 x, u16 y, u16 target, u8 transparent, u8 keepPalette) {
   const Archive* a = ArchiveByCode(archive);
   if (a == nullptr || image < 1 || image > a->images.size()) return;
   const ArchiveEntry& entry = a->images[image - 1];
@@ -102,20 +101,18 @@ void PcxLoader::LoadArchiveImage(uint16_t archive, uint16_t image, uint16_t x, u
   file.Close();
 }
 
-void PcxLoader::LoadPcxFile(std::string_view name, uint16_t x, uint16_t y, uint16_t target,
-                            uint8_t transparent) {
+void PcxLoader::LoadPcxFile(std::string_view name, u16 x, u16 y, u16 target, u8 transparent) {
   runtime::File file(machine, name, "LoadPcxFile(" + std::string(name) + ")");
   file.ReadExact(PcxBuffer.data(), kHeaderBytes);
   if (DecodePixels(file, x, y, target, transparent)) {
-    const uint32_t size = file.Size();
+    const u32 size = file.Size();
     // A file shorter than a trailer reads short from 0 and ends with the read error.
     ReadPaletteTrailer(file, size >= kTrailerBytes ? size - kTrailerBytes : 0, true);
   }
   file.Close();
 }
 
-void PcxLoader::LoadPicture(std::string_view name, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent,
-                            uint8_t format) {
+void PcxLoader::LoadPicture(std::string_view name, u16 x, u16 y, u16 target, u8 transparent, u8 format) {
   if (format == 1) {
     LoadPcxFile(name, x, y, target, transparent);
   } else if (format == 0) {

@@ -18,6 +18,7 @@
 #include "dawnsight/gfx/gif.h"
 #include "dawnsight/gfx/palette.h"
 #include "dawnsight/gfx/vga.h"
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace runtime {
@@ -36,13 +37,11 @@ class PcxLoader {
   // Image n of archive 1 ("sighting.pxo") or 11 ("part1.pxo") to target at (x, y); its palette is
   // installed unless keepPalette is non-zero. transparent = 1 skips pixels of value 0. Archive codes and
   // image numbers outside the directories load nothing.
-  void LoadArchiveImage(uint16_t archive, uint16_t image, uint16_t x, uint16_t y, uint16_t target,
-                        uint8_t transparent, uint8_t keepPalette);
+  void LoadArchiveImage(u16 archive, u16 image, u16 x, u16 y, u16 target, u8 transparent, u8 keepPalette);
   // The PCX file name to target at (x, y); its palette is always installed.
-  void LoadPcxFile(std::string_view name, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent);
+  void LoadPcxFile(std::string_view name, u16 x, u16 y, u16 target, u8 transparent);
   // format 1: LoadPcxFile; format 0: LoadGifFile; anything else: nothing.
-  void LoadPicture(std::string_view name, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent,
-                   uint8_t format);
+  void LoadPicture(std::string_view name, u16 x, u16 y, u16 target, u8 transparent, u8 format);
 
   pc::Machine& machine;
   VgaLayer& vga;
@@ -51,12 +50,12 @@ class PcxLoader {
 
  private:
   // Header check and run-length decoding (the header is in PcxBuffer); false when the header is refused.
-  bool DecodePixels(runtime::File& file, uint16_t x, uint16_t y, uint16_t target, uint8_t transparent);
-  void PutPixel(uint16_t x, uint16_t col, uint16_t row, uint16_t target, uint8_t transparent, uint8_t v);
+  bool DecodePixels(runtime::File& file, u16 x, u16 y, u16 target, u8 transparent);
+  void PutPixel(u16 x, u16 col, u16 row, u16 target, u8 transparent, u8 v);
   // Reads the trailer at position; installs the palette when it is marked and install is true.
-  void ReadPaletteTrailer(runtime::File& file, uint32_t position, bool install);
+  void ReadPaletteTrailer(runtime::File& file, u32 position, bool install);
 
-  std::array<uint8_t, 2048> PcxBuffer{};  // file data: the header, the run-length blocks, the trailer
+  std::array<u8, 2048> PcxBuffer{};  // file data: the header, the run-length blocks, the trailer
 };
 
 }  // namespace dawnsight

@@ -13,36 +13,37 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/real48.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint8_t kBackground = 34;          // palette index around the picture
-constexpr uint8_t kFireBase = 100;           // intensity v shows as colour v + 100
-constexpr uint16_t kFireBuffer = 0x0000;     // WorkB: 32 x 128 side flames, 32-byte rows
-constexpr uint16_t kFireScratch = 0x2000;    // WorkB: the side flames' blur scratch
-constexpr uint16_t kFireSparkRow = 0x0FE6;   // row 127, column 6
-constexpr uint16_t kFuelMap = 0x0000;        // WorkB: 128 x 200 burning picture, 128-byte rows
-constexpr uint16_t kFuelScratch = 0x6400;    // WorkB: its blur scratch
-constexpr uint8_t kFuel = 45;
+constexpr u8 kBackground = 34;         // palette index around the picture
+constexpr u8 kFireBase = 100;          // intensity v shows as colour v + 100
+constexpr u16 kFireBuffer = 0x0000;    // WorkB: 32 x 128 side flames, 32-byte rows
+constexpr u16 kFireScratch = 0x2000;   // WorkB: the side flames' blur scratch
+constexpr u16 kFireSparkRow = 0x0FE6;  // row 127, column 6
+constexpr u16 kFuelMap = 0x0000;       // WorkB: 128 x 200 burning picture, 128-byte rows
+constexpr u16 kFuelScratch = 0x6400;   // WorkB: its blur scratch
+constexpr u8 kFuel = 45;
 
 // The eight-neighbour blur of a field with rows of pitch bytes: for y = 1..rows-1, x = 1..pitch-1,
 // scratch[y*pitch + x] := (sum of the eight neighbours in the flat layout) div 8; then the scratch is
 // copied back over the field. Scratch row 0 and column 0 are never written.
-void BlurField(pc::Machine& m, uint8_t* work_b, uint16_t field, uint16_t scratch, uint16_t pitch, uint16_t rows) {
-  const int16_t p = static_cast<int16_t>(pitch);
-  const int16_t neighbours[8] = {static_cast<int16_t>(-p - 1), static_cast<int16_t>(-p), static_cast<int16_t>(-p + 1),
-                                 -1, 1, static_cast<int16_t>(p - 1), p, static_cast<int16_t>(p + 1)};
-  for (uint16_t y = 1; y < rows; ++y) {
-    for (uint16_t x = 1; x < pitch; ++x) {
-      const uint16_t at = static_cast<uint16_t>(y * pitch + x);
-      uint16_t sum = 0;
-      for (int16_t n : neighbours) sum = static_cast<uint16_t>(sum + work_b[Off(field + at + n)]);
-      work_b[Off(scratch + at)] = static_cast<uint8_t>(sum >> 3);
+void BlurField(pc::Machine& m, u8* work_b, u16 field, u16 scratch, u16 pitch, u16 rows) {
+  const s16 p = Signed16(pitch);
+  const s16 neighbours[8] = {Signed16(-p - 1), Signed16(-p), Signed16(-p + 1), -1, 1, Signed16(p - 1), p,
+                             Signed16(p + 1)};
+  for (u16 y = 1; y < rows; ++y) {
+    for (u16 x = 1; x < pitch; ++x) {
+      const u16 at = Wrap16(y * pitch + x);
+      u16 sum = 0;
+      for (s16 n : neighbours) sum = Wrap16(sum + work_b[Off(field + at + n)]);
+      work_b[Off(scratch + at)] = Wrap8(sum >> 3);
     }
   }
-  const uint32_t bytes = static_cast<uint32_t>(pitch) * rows;
+  const u32 bytes = static_cast<u32>(pitch) * rows;
   std::memmove(work_b + field, work_b + scratch, bytes);
   m.Cycles(static_cast<int64_t>(rows - 1) * (pitch - 1) * cost::kFlameBlurPerByte +
            static_cast<int64_t>(bytes / 2) * cost::kRepMovswPerWord);
@@ -57,7 +58,7 @@ class Logo {
   void Run() {
     SetUp();
     m.Trace("BurningLogo: flames");
-    for (uint16_t f = 100; f <= 1100; ++f) {
+    for (u16 f = 100; f <= 1100; ++f) {
       switch (f) {
         case 100: SparkCount = 2; break;
         case 200: SparkCount = 3; break;
@@ -71,7 +72,7 @@ class Logo {
         case 1025: SparkCount = 0; break;
         default: break;
       }
-      if (f >= 200 && f <= 704) palette.FadeRangeStep(static_cast<uint8_t>(63 - (f - 200) / 8), 0, 100);
+      if (f >= 200 && f <= 704) palette.FadeRangeStep(Wrap8(63 - (f - 200) / 8), 0, 100);
       SideFlamesStep();
       vga.WaitVRetrace();
     }
@@ -93,13 +94,13 @@ class Logo {
     m.Trace("BurningLogo: burn");
     PictureToFuel();
     for (int i = 0; i < 73; ++i) BurnStep();
-    for (uint16_t page = 0; page < 4; ++page) vga.ClearPage(page, 0);
+    for (u16 page = 0; page < 4; ++page) vga.ClearPage(page, 0);
     m.Trace("BurningLogo: mosaic");
     MosaicFinale();
   }
 
  private:
-  uint16_t RandomBelow(uint16_t n) {
+  u16 RandomBelow(u16 n) {
     m.Cycles(cost::kRandomCall);
     return demo.random.Random(n);
   }
@@ -111,7 +112,7 @@ class Logo {
     palette.SetFirePalette();
     palette.SetDacColor(0, 0, 0, 0);
     palette.SavePalette();
-    for (int c = 0; c <= 255; ++c) palette.SetDacColor(static_cast<uint8_t>(c), 0, 0, 0);
+    for (int c = 0; c <= 255; ++c) palette.SetDacColor(Wrap8(c), 0, 0, 0);
     palette.SetFirePalette();
 
     Buffer screen = vga.Seg(kVideoMem);
@@ -134,11 +135,11 @@ class Logo {
     std::memmove(work_b + kFireBuffer + 64, work_b + kFireBuffer + 96, 4000);
     m.Cycles(2000 * cost::kRepMovswPerWord);
     m.ChargeRamBytes(8000);
-    for (uint16_t s = 0; s < SparkCount; ++s) {
-      const uint16_t o = static_cast<uint16_t>(kFireSparkRow + RandomBelow(20));
-      const uint8_t v = static_cast<uint8_t>(RandomBelow(190));
+    for (u16 s = 0; s < SparkCount; ++s) {
+      const u16 o = Wrap16(kFireSparkRow + RandomBelow(20));
+      const u8 v = Wrap8(RandomBelow(190));
       work_b[o] = v;
-      work_b[static_cast<uint16_t>(o + 1)] = v;
+      work_b[Wrap16(o + 1)] = v;
     }
     BlurField(m, work_b, kFireBuffer, kFireScratch, 32, 128);
 
@@ -152,30 +153,30 @@ class Logo {
   void DrawFlame(bool mirrored) {
     Buffer screen = vga.Seg(kVideoMem);
     m.Cycles(cost::kCallOverhead);
-    for (uint16_t k = 0; k < 117; ++k) {
+    for (u16 k = 0; k < 117; ++k) {
       m.Cycles(cost::kRowSetup + 32 * cost::kFlameDrawPerByte);
       m.ChargeRamBytes(32);
-      const uint16_t row = static_cast<uint16_t>(k < 77 ? 124 + k : k - 77);
-      const uint8_t* src = work_b + kFireBuffer + (5 + k) * 32;
-      uint8_t colours[32];
-      for (uint16_t x = 0; x < 32; ++x) colours[x] = static_cast<uint8_t>(src[x] + kFireBase);
-      for (uint16_t x = 0; x < 32;) {
+      const u16 row = Wrap16(k < 77 ? 124 + k : k - 77);
+      const u8* src = work_b + kFireBuffer + (5 + k) * 32;
+      u8 colours[32];
+      for (u16 x = 0; x < 32; ++x) colours[x] = Wrap8(src[x] + kFireBase);
+      for (u16 x = 0; x < 32;) {
         if (src[x] == 0) {
           ++x;
           continue;
         }
-        uint16_t n = 1;
+        u16 n = 1;
         while (x + n < 32 && src[x + n] != 0) ++n;
-        const uint16_t at = Off(row * 320u + (mirrored ? 319u - x : x));
+        const u16 at = Off(row * 320u + (mirrored ? 319u - x : x));
         screen.WriteSpan(at, mirrored ? pc::RowDown(n) : pc::Row(n), colours + x);
-        x = static_cast<uint16_t>(x + n);
+        x = Wrap16(x + n);
       }
     }
   }
 
   void ClearFlameAreas() {
     Buffer screen = vga.Seg(kVideoMem);
-    for (uint16_t row = 0; row <= 200; ++row) {
+    for (u16 row = 0; row <= 200; ++row) {
       if (row >= 40 && row < 124) continue;
       m.Cycles(2 * (cost::kRowSetup + 16 * cost::kRepMovswPerWord));
       screen.Fill(Off(row * 320u), 32, kBackground);
@@ -185,9 +186,9 @@ class Logo {
 
   void BounceStep(int i, int h) {
     const double r = RoundToReal48(std::sin(DegreesToRadians(i)) * h);
-    const int16_t v = static_cast<int16_t>(std::trunc(r));
-    vga.SetSplitLine(static_cast<uint16_t>(400 - 2 * v));
-    vga.SetStartAddress(static_cast<uint16_t>(80 * v));
+    const s16 v = static_cast<s16>(std::trunc(r));
+    vga.SetSplitLine(Wrap16(400 - 2 * v));
+    vga.SetStartAddress(Wrap16(80 * v));
     for (int w = 0; w < 100; ++w) vga.WaitHRetrace();
   }
   void BounceDown(int h) {
@@ -198,12 +199,12 @@ class Logo {
   }
 
   void PictureToFuel() {
-    for (uint16_t y = 0; y < 200; ++y) {
+    for (u16 y = 0; y < 200; ++y) {
       m.Cycles(cost::kRowSetup + 128 * cost::kFuelPerPair);
       m.ChargeRamBytes(128);
-      uint8_t pixels[256];  // columns 36..291 of memory row y
-      m.ReadSpan(kVideoMem, static_cast<uint16_t>(y * 320 + 36), pc::Row(256), pixels);
-      for (uint16_t k = 0; k < 128; ++k) {
+      u8 pixels[256];  // columns 36..291 of memory row y
+      m.ReadSpan(kVideoMem, Wrap16(y * 320 + 36), pc::Row(256), pixels);
+      for (u16 k = 0; k < 128; ++k) {
         const bool background = pixels[2 * k] == kBackground && pixels[2 * k + 1] == kBackground;
         work_b[kFuelMap + y * 128 + k] = background ? 0 : kFuel;
       }
@@ -219,10 +220,10 @@ class Logo {
     // pair of colour v + 100 in columns 35..290.
     // The 200 rows as one span of 256 bytes a row, each row charged its loop before its stores.
     Buffer screen = vga.Seg(kVideoMem);
-    for (uint16_t y = 0; y < 200; ++y) {
-      const uint8_t* src = work_b + kFuelMap + (5 + y) * 128;
-      for (uint16_t k = 0; k < 128; ++k) {
-        burn_rows_[y * 256 + 2 * k] = burn_rows_[y * 256 + 2 * k + 1] = static_cast<uint8_t>(src[k] + kFireBase);
+    for (u16 y = 0; y < 200; ++y) {
+      const u8* src = work_b + kFuelMap + (5 + y) * 128;
+      for (u16 k = 0; k < 128; ++k) {
+        burn_rows_[y * 256 + 2 * k] = burn_rows_[y * 256 + 2 * k + 1] = Wrap8(src[k] + kFireBase);
       }
     }
     screen.WriteSpan(35, pc::SpanShape{256, 200, 320}, burn_rows_.data(),
@@ -232,14 +233,14 @@ class Logo {
   void MosaicFinale() {
     demo.gfx.pcx.LoadArchiveImage(1, 3, 0, 0, kWorkB, 0, 0);
     palette.SetDacColor(255, 63, 63, 63);
-    for (uint16_t b = 30; b >= 1; --b) {
+    for (u16 b = 30; b >= 1; --b) {
       if (demo.CpuType == 4) vga.WaitFrames(2);
       demo.gfx.blits.MosaicToScreen(0, 0, 0, 0, 319, 199, b, kWorkB);
     }
     vga.WaitFrames(240);
-    for (uint16_t b = 1; b <= 25; ++b) {
+    for (u16 b = 1; b <= 25; ++b) {
       demo.gfx.blits.MosaicToScreen(0, 0, 0, 0, 319, 199, b, kWorkB);
-      palette.SetDacColor(0, 0, 0, static_cast<uint8_t>(b / 3));
+      palette.SetDacColor(0, 0, 0, Wrap8(b / 3));
     }
   }
 
@@ -247,9 +248,9 @@ class Logo {
   pc::Machine& m;
   VgaLayer& vga;
   Palette& palette;
-  uint8_t* work_b;
-  uint16_t SparkCount = 0;  // sparks added per flame frame
-  std::vector<uint8_t> burn_rows_ = std::vector<uint8_t>(200 * 256);  // one burn frame's pixels
+  u8* work_b;
+  u16 SparkCount = 0;                                       // sparks added per flame frame
+  std::vector<u8> burn_rows_ = std::vector<u8>(200 * 256);  // one burn frame's pixels
 };
 
 }  // namespace

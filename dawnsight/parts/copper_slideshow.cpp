@@ -11,22 +11,23 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/real48.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kPicMask = 0x21;  // the master interrupt controller's mask register
-constexpr uint8_t kMaskSerial1 = 0x10;
+constexpr u16 kPicMask = 0x21;  // the master interrupt controller's mask register
+constexpr u8 kMaskSerial1 = 0x10;
 
 // CRTC Start Address := 16000 + 80 * v.
-void SetSwingStart(Demo& demo, int16_t v) { demo.gfx.vga.SetStartAddress(static_cast<uint16_t>(16000 + 80 * v)); }
+void SetSwingStart(Demo& demo, s16 v) { demo.gfx.vga.SetStartAddress(Wrap16(16000 + 80 * v)); }
 
 // One step of a bar offset in its direction.
 struct Bar {
-  int16_t offset;
-  int16_t dir;  // +1 up the table, -1 down
-  void Move() { offset = static_cast<int16_t>(offset + dir); }
+  s16 offset;
+  s16 dir;  // +1 up the table, -1 down
+  void Move() { offset = Signed16(offset + dir); }
   void Bounce() {
     if (offset >= 320) {
       dir = -1;
@@ -39,23 +40,23 @@ struct Bar {
 }  // namespace
 
 void BuildBarTable(Demo& demo) {
-  uint8_t* t = demo.machine.Ram(kWorkB) + kBarTable;
-  uint16_t n = 0;
-  for (uint16_t i = 0; i < 326; ++i) t[n++] = 0;
-  for (uint16_t i = 0; i < 32; ++i) t[n++] = static_cast<uint8_t>(2 * i);
-  for (uint16_t i = 0; i < 32; ++i) t[n++] = static_cast<uint8_t>(63 - 2 * i);
-  for (uint16_t i = 0; i < 400; ++i) t[n++] = 0;
+  u8* t = demo.machine.Ram(kWorkB) + kBarTable;
+  u16 n = 0;
+  for (u16 i = 0; i < 326; ++i) t[n++] = 0;
+  for (u16 i = 0; i < 32; ++i) t[n++] = Wrap8(2 * i);
+  for (u16 i = 0; i < 32; ++i) t[n++] = Wrap8(63 - 2 * i);
+  for (u16 i = 0; i < 400; ++i) t[n++] = 0;
   demo.machine.Cycles(kBarTableBytes * cost::kRepMovsbPerByte);
 }
 
-void BarFrame(Demo& demo, int16_t r, int16_t g, int16_t b) {
+void BarFrame(Demo& demo, s16 r, s16 g, s16 b) {
   pc::Machine& m = demo.machine;
-  const uint8_t* t = m.Ram(kWorkB) + kBarTable;
-  auto entry = [&](int16_t line, int16_t offset) -> uint8_t {
-    const int32_t k = line + offset;
-    return k >= 0 && k < kBarTableBytes ? t[k] : uint8_t{0};
+  const u8* t = m.Ram(kWorkB) + kBarTable;
+  auto entry = [&](s16 line, s16 offset) -> u8 {
+    const s32 k = line + offset;
+    return k >= 0 && k < kBarTableBytes ? t[k] : u8{0};
   };
-  for (int16_t l = 0; l <= 389; ++l) {
+  for (s16 l = 0; l <= 389; ++l) {
     demo.gfx.vga.WaitHRetrace();
     demo.gfx.palette.SetDacColor(kBarColour, entry(l, r), entry(l, g), entry(l, b));
     m.ChargeRamBytes(3);
@@ -64,10 +65,10 @@ void BarFrame(Demo& demo, int16_t r, int16_t g, int16_t b) {
 
 void CopperBarsA(Demo& demo) {
   pc::Machine& m = demo.machine;
-  int16_t r = 160;
+  s16 r = 160;
   Bar g{160, -1}, b{160, 1};
   m.Out(kPicMask, kMaskSerial1);
-  for (int16_t c = 1100; c >= 481; --c) {
+  for (s16 c = 1100; c >= 481; --c) {
     demo.gfx.vga.WaitVRetrace();
     if (c <= 1000) {
       if (c == 680) r = 400;
@@ -86,10 +87,10 @@ void CopperBarsA(Demo& demo) {
 
 void CopperBarsB(Demo& demo) {
   pc::Machine& m = demo.machine;
-  int16_t r = 400;
+  s16 r = 400;
   Bar g{320, 1}, b{0, 1};
   m.Out(kPicMask, kMaskSerial1);
-  for (int16_t c = 1250; c >= 581; --c) {
+  for (s16 c = 1250; c >= 581; --c) {
     demo.gfx.vga.WaitVRetrace();
     r = (c >= 770 && c <= 1090) ? 160 : 400;
     g.Move();
@@ -104,10 +105,10 @@ void CopperBarsB(Demo& demo) {
   demo.gfx.palette.SetDacColor(kBarColour, 0, 0, 0);
 }
 
-int16_t SwingRows(double r) { return static_cast<int16_t>(std::trunc(RoundToReal48(r))); }
+s16 SwingRows(double r) { return static_cast<s16>(std::trunc(RoundToReal48(r))); }
 
 void SwingToPage1(Demo& demo) {
-  for (int16_t i = 90; i <= 540; ++i) {
+  for (s16 i = 90; i <= 540; ++i) {
     const double r = std::sin(i * 2 * std::numbers::pi / 360) * (200 - (i - 90) / 450.0 * 120);
     demo.machine.Cycles(cost::kReal48Sine);
     SetSwingStart(demo, SwingRows(r));
@@ -116,7 +117,7 @@ void SwingToPage1(Demo& demo) {
 }
 
 void SwingToPage0(Demo& demo) {
-  for (int16_t i = 720; i >= 270; --i) {
+  for (s16 i = 720; i >= 270; --i) {
     const double r = std::sin(i * 2 * std::numbers::pi / 360) * ((720 - i) / 450.0 * 120 + 80);
     demo.machine.Cycles(cost::kReal48Sine);
     SetSwingStart(demo, SwingRows(r));
@@ -135,7 +136,7 @@ void CopperSlideshow(Demo& demo) {
   BuildBarTable(demo);
   // 2.
   vga.ScreenOff();
-  for (uint16_t n = 0; n <= 3; ++n) vga.ClearPage(n, 0);
+  for (u16 n = 0; n <= 3; ++n) vga.ClearPage(n, 0);
   // 3. Image 1 to page 1, image 2 to page 3.
   pcx.LoadArchiveImage(11, 1, 0, 0, 1, 0, 0);
   pcx.LoadArchiveImage(11, 2, 0, 0, 3, 0, 0);
@@ -166,13 +167,13 @@ void CopperSlideshow(Demo& demo) {
   CopperBarsA(demo);
   // 9. Through white to image 4.
   palette.SavePalette();
-  for (uint16_t i = 0; i <= 63; ++i) {
-    palette.FadeWhiteStep(static_cast<uint8_t>(i), 1);
+  for (u16 i = 0; i <= 63; ++i) {
+    palette.FadeWhiteStep(Wrap8(i), 1);
     vga.WaitVRetrace();
   }
   vga.ShowPage(2);
-  for (int16_t i = 63; i >= 0; --i) {
-    palette.FadeWhiteStep(static_cast<uint8_t>(i), 1);
+  for (s16 i = 63; i >= 0; --i) {
+    palette.FadeWhiteStep(Wrap8(i), 1);
     vga.WaitVRetrace();
   }
   m.Trace("CopperSlideshow: bars B");

@@ -8,26 +8,24 @@
 #include "dawnsight/demo.h"
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 namespace {
 
 // A relief or a flat area: one AverageToScreen of a prepared picture at screen (x, y), width pixels wide.
-void Relief(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t x, uint16_t y, uint16_t width, uint16_t rows,
-            uint16_t seg) {
-  demo.gfx.blits.AverageToScreen(srcX, srcY, static_cast<uint16_t>(srcX + 1), static_cast<uint16_t>(srcY + 101),
-                                 Off(y * 320u + x), static_cast<uint16_t>(width / 2), rows, seg);
+void Relief(Demo& demo, u16 srcX, u16 srcY, u16 x, u16 y, u16 width, u16 rows, u16 seg) {
+  demo.gfx.blits.AverageToScreen(srcX, srcY, Wrap16(srcX + 1), Wrap16(srcY + 101), Off(y * 320u + x), Wrap16(width / 2),
+                                 rows, seg);
 }
 
-void Flatten(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t x, uint16_t y, uint16_t width, uint16_t rows,
-             uint16_t seg) {
-  demo.gfx.blits.AverageToScreen(srcX, srcY, srcX, static_cast<uint16_t>(srcY + 100), Off(y * 320u + x),
-                                 static_cast<uint16_t>(width / 2), rows, seg);
+void Flatten(Demo& demo, u16 srcX, u16 srcY, u16 x, u16 y, u16 width, u16 rows, u16 seg) {
+  demo.gfx.blits.AverageToScreen(srcX, srcY, srcX, Wrap16(srcY + 100), Off(y * 320u + x), Wrap16(width / 2), rows, seg);
 }
 
 // Image n: its upper half prepared for relief in WorkB, its lower half in WorkA.
-void PrepareHalves(Demo& demo, uint16_t n) {
+void PrepareHalves(Demo& demo, u16 n) {
   demo.gfx.pcx.LoadArchiveImage(1, n, 0, 0, kWorkB, 0, 1);
   CopyRect(demo, 0, 100, 0, 0, 320, 100, kWorkB, kWorkA);
   InvertRectBelow(demo, 0, 0, 0, 100, 320, 100, kWorkB);
@@ -36,8 +34,8 @@ void PrepareHalves(Demo& demo, uint16_t n) {
   demo.gfx.blits.QuarterAddSegment(kWorkA, 0);
 }
 
-void AllColours(Palette& palette, uint8_t r, uint8_t g, uint8_t b) {
-  for (uint16_t c = 0; c <= 255; ++c) palette.SetDacColor(static_cast<uint8_t>(c), r, g, b);
+void AllColours(Palette& palette, u8 r, u8 g, u8 b) {
+  for (u16 c = 0; c <= 255; ++c) palette.SetDacColor(Wrap8(c), r, g, b);
 }
 
 }  // namespace
@@ -46,15 +44,15 @@ void BlockGrowReveal(Demo& demo) {
   pc::Machine& m = demo.machine;
   Buffer work_b = demo.gfx.vga.Seg(kWorkB);
   Buffer screen = demo.gfx.vga.Seg(kVideoMem);
-  auto copy = [&](uint16_t corner, uint16_t col, uint16_t row) {
-    const uint16_t o = Off(corner + row * 320u + col);
+  auto copy = [&](u16 corner, u16 col, u16 row) {
+    const u16 o = Off(corner + row * 320u + col);
     screen.Put(o, work_b.Get(o));
   };
-  for (uint16_t k = 0; k <= 10; ++k) {
-    for (uint16_t by = 0; by < 20; ++by) {
-      for (uint16_t bx = 0; bx < 32; ++bx) {
-        const uint16_t corner = static_cast<uint16_t>(by * 3200 + bx * 10);
-        uint16_t pixels = 0;
+  for (u16 k = 0; k <= 10; ++k) {
+    for (u16 by = 0; by < 20; ++by) {
+      for (u16 bx = 0; bx < 32; ++bx) {
+        const u16 corner = Wrap16(by * 3200 + bx * 10);
+        u16 pixels = 0;
         if (k == 0) {
           copy(corner, 0, 0);
           pixels = 1;
@@ -64,9 +62,9 @@ void BlockGrowReveal(Demo& demo) {
           copy(corner, 1, 1);
           pixels = 3;
         } else {
-          for (uint16_t r = 0; r <= k; ++r) copy(corner, k, r);
-          for (uint16_t c = 0; c <= k; ++c) copy(corner, c, k);
-          pixels = static_cast<uint16_t>(2 * (k + 1));
+          for (u16 r = 0; r <= k; ++r) copy(corner, k, r);
+          for (u16 c = 0; c <= k; ++c) copy(corner, c, k);
+          pixels = Wrap16(2 * (k + 1));
         }
         m.Cycles(cost::kRowSetup + pixels * 2 * cost::kRepMovsbPerByte);
         m.ChargeRamBytes(pixels);
@@ -76,32 +74,30 @@ void BlockGrowReveal(Demo& demo) {
   }
 }
 
-void CopyRect(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t dstY, uint16_t width,
-              uint16_t height, uint16_t srcSeg, uint16_t dstSeg) {
+void CopyRect(Demo& demo, u16 srcX, u16 srcY, u16 dstX, u16 dstY, u16 width, u16 height, u16 srcSeg, u16 dstSeg) {
   pc::Machine& m = demo.machine;
   Buffer src = demo.gfx.vga.Seg(srcSeg);
   Buffer dst = demo.gfx.vga.Seg(dstSeg);
   m.Cycles(cost::kCallOverhead);
-  for (uint16_t r = 0; r < height; ++r) {
-    const uint16_t s = Off((srcY + r) * 320u + srcX);
-    const uint16_t d = Off((dstY + r) * 320u + dstX);
+  for (u16 r = 0; r < height; ++r) {
+    const u16 s = Off((srcY + r) * 320u + srcX);
+    const u16 d = Off((dstY + r) * 320u + dstX);
     m.Cycles(cost::kRowSetup + width * cost::kRepMovsbPerByte);
     m.ChargeRamBytes((src.ram() ? width : 0) + (dst.ram() ? width : 0));
-    for (uint16_t i = 0; i < width; ++i) dst.Put(Off(d + i), src.Get(Off(s + i)));
+    for (u16 i = 0; i < width; ++i) dst.Put(Off(d + i), src.Get(Off(s + i)));
   }
 }
 
-void InvertRectBelow(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t dstY, uint16_t width,
-                     uint16_t height, uint16_t seg) {
+void InvertRectBelow(Demo& demo, u16 srcX, u16 srcY, u16 dstX, u16 dstY, u16 width, u16 height, u16 seg) {
   pc::Machine& m = demo.machine;
   demo.gfx.blits.QuarterAddSegment(seg, 0);
   Buffer b = demo.gfx.vga.Seg(seg);
-  for (uint16_t r = 0; r < height; ++r) {
-    const uint16_t s = Off((srcY + r) * 320u + srcX);
-    const uint16_t d = Off((dstY + r) * 320u + dstX);
+  for (u16 r = 0; r < height; ++r) {
+    const u16 s = Off((srcY + r) * 320u + srcX);
+    const u16 d = Off((dstY + r) * 320u + dstX);
     m.Cycles(cost::kRowSetup + width * cost::kSegmentOpPerByte);
     if (b.ram()) m.ChargeRamBytes(2 * width);
-    for (uint16_t i = 0; i < width; ++i) b.Put(Off(d + i), static_cast<uint8_t>(63 - b.Get(Off(s + i))));
+    for (u16 i = 0; i < width; ++i) b.Put(Off(d + i), Wrap8(63 - b.Get(Off(s + i))));
   }
 }
 
@@ -116,13 +112,13 @@ void EmbossGallery(Demo& demo) {
   vga.ScreenOff();
   pcx.LoadArchiveImage(1, 16, 0, 0, kWorkB, 0, 0);
   {
-    uint8_t* work_b = m.Ram(kWorkB);
-    for (uint32_t o = 0xFA00; o <= 0xFFFE; ++o) work_b[o] = 0;
+    u8* work_b = m.Ram(kWorkB);
+    for (u32 o = 0xFA00; o <= 0xFFFE; ++o) work_b[o] = 0;
     m.Cycles(1535 * cost::kRepMovsbPerByte);
     m.ChargeRamBytes(1535);
   }
   pcx.LoadArchiveImage(1, 9, 0, 0, kWorkA, 0, 0);
-  for (uint16_t p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
+  for (u16 p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
   vga.CopySineTable();
   palette.SavePalette();
   AllColours(palette, 0, 0, 0);
@@ -132,21 +128,21 @@ void EmbossGallery(Demo& demo) {
   // 2. The warp fades in, then waves on; unpaced.
   auto warp = [&] {
     blits.SineWarpToScreen(demo.WarpPhase, 2, 2, demo.WarpPhase, 2, 2, kWorkB);
-    demo.WarpPhase = static_cast<uint8_t>(demo.WarpPhase + 8);
+    demo.WarpPhase = Wrap8(demo.WarpPhase + 8);
   };
-  for (uint16_t i = 0; i <= 63; ++i) {
-    palette.FadeDownStep(static_cast<uint8_t>(63 - i), 1);
-    palette.SetDacColor(255, static_cast<uint8_t>(i), static_cast<uint8_t>(i), static_cast<uint8_t>(i));
+  for (u16 i = 0; i <= 63; ++i) {
+    palette.FadeDownStep(Wrap8(63 - i), 1);
+    palette.SetDacColor(255, Wrap8(i), Wrap8(i), Wrap8(i));
     warp();
   }
-  for (uint16_t i = 0; i <= 60; ++i) warp();
+  for (u16 i = 0; i <= 60; ++i) warp();
 
   m.Trace("EmbossGallery: reveal");
   // 3. Image 9 grows in block by block.
   {
-    uint8_t* work_a = m.Ram(kWorkA);
-    uint8_t* work_b = m.Ram(kWorkB);
-    for (uint16_t o = 0; o < kPictureBytes; ++o) work_b[o] = work_a[o];
+    u8* work_a = m.Ram(kWorkA);
+    u8* work_b = m.Ram(kWorkB);
+    for (u16 o = 0; o < kPictureBytes; ++o) work_b[o] = work_a[o];
     m.Cycles(kPictureBytes / 2 * cost::kRepMovswPerWord);
     m.ChargeRamBytes(2 * kPictureBytes);
   }
@@ -155,16 +151,16 @@ void EmbossGallery(Demo& demo) {
   vga.WaitFrames(120);
 
   // 4. Colour 7 turns from grey to blue.
-  for (int16_t r = 22; r >= 0; --r) {
-    palette.SetDacColor(7, static_cast<uint8_t>(r), 22, 22);
+  for (s16 r = 22; r >= 0; --r) {
+    palette.SetDacColor(7, Wrap8(r), 22, 22);
     vga.WaitFrames(3);
   }
-  for (int16_t g = 22; g >= 7; --g) {
-    palette.SetDacColor(7, 0, static_cast<uint8_t>(g), 22);
+  for (s16 g = 22; g >= 7; --g) {
+    palette.SetDacColor(7, 0, Wrap8(g), 22);
     vga.WaitFrames(3);
   }
-  for (uint16_t b = 22; b <= 47; ++b) {
-    palette.SetDacColor(7, 0, 7, static_cast<uint8_t>(b));
+  for (u16 b = 22; b <= 47; ++b) {
+    palette.SetDacColor(7, 0, 7, Wrap8(b));
     vga.WaitFrames(3);
   }
 
@@ -175,8 +171,8 @@ void EmbossGallery(Demo& demo) {
 
   m.Trace("EmbossGallery: reliefs");
   // 6. The relief palette: blues around colour 7.
-  for (uint16_t i = 0; i <= 10; ++i) {
-    palette.SetDacColor(static_cast<uint8_t>(2 + i), 0, static_cast<uint8_t>(i), static_cast<uint8_t>(4 * i + 23));
+  for (u16 i = 0; i <= 10; ++i) {
+    palette.SetDacColor(Wrap8(2 + i), 0, Wrap8(i), Wrap8(4 * i + 23));
   }
   palette.SetDacColor(7, 0, 7, 49);
   palette.SetDacColor(2, 0, 3, 40);
@@ -217,10 +213,10 @@ void EmbossGallery(Demo& demo) {
   // 12. A zoom into the flat screen; unpaced.
   {
     Buffer screen = vga.Seg(kVideoMem);
-    uint8_t* work_b = m.Ram(kWorkB);
+    u8* work_b = m.Ram(kWorkB);
     m.Cycles(kPictureBytes / 2 * cost::kRepMovswPerWord);
     m.ChargeRamBytes(kPictureBytes);
-    for (uint16_t o = 0; o < kPictureBytes; ++o) work_b[o] = screen.Get(o);
+    for (u16 o = 0; o < kPictureBytes; ++o) work_b[o] = screen.Get(o);
   }
   blits.ZoomInSequence(23, 20, 450, kWorkB);
 

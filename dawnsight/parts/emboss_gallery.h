@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct Demo;
@@ -11,10 +13,8 @@ struct Demo;
 // 10x10 block of the screen gains the column and the row k of its top-left (k+1) x (k+1) square.
 void BlockGrowReveal(Demo& demo);
 // height rows of width bytes from (srcX, srcY) of srcSeg to (dstX, dstY) of dstSeg, 320-byte rows.
-void CopyRect(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t dstY, uint16_t width,
-              uint16_t height, uint16_t srcSeg, uint16_t dstSeg);
+void CopyRect(Demo& demo, u16 srcX, u16 srcY, u16 dstX, u16 dstY, u16 width, u16 height, u16 srcSeg, u16 dstSeg);
 // QuarterAddSegment(seg, 0), then the rectangle at (dstX, dstY) := 63 - the one at (srcX, srcY).
-void InvertRectBelow(Demo& demo, uint16_t srcX, uint16_t srcY, uint16_t dstX, uint16_t dstY, uint16_t width,
-                     uint16_t height, uint16_t seg);
+void InvertRectBelow(Demo& demo, u16 srcX, u16 srcY, u16 dstX, u16 dstY, u16 width, u16 height, u16 seg);
 
 }  // namespace dawnsight

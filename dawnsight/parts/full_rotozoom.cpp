@@ -3,6 +3,7 @@
 // whole screen by the clipped rotozoom, 151 unpaced frames. Ends on its last frame.
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
@@ -10,8 +11,8 @@ namespace {
 
 // The picture the part spins: image 20 of sighting.pxo (the archive code the part was written for names no
 // archive the loader knows).
-constexpr uint16_t kRotozoomArchive = 1;
-constexpr uint16_t kRotozoomImage = 20;
+constexpr u16 kRotozoomArchive = 1;
+constexpr u16 kRotozoomImage = 20;
 
 }  // namespace
 
@@ -28,15 +29,14 @@ void FullRotozoom(Demo& demo) {
   vga.CopySineTable();
 
   // 2.
-  int16_t angle = 192, angleStep = 2, zoom = 513, zoomStep = 2;
+  s16 angle = 192, angleStep = 2, zoom = 513, zoomStep = 2;
 
   // 3. 151 frames as fast as the machine draws them.
-  for (uint16_t frame = 0; frame <= 150; ++frame) {
-    demo.kernels.RotoZoomClipped(0, 0, 255, 200, static_cast<uint16_t>(angle), static_cast<uint16_t>(zoom), kWorkB,
-                                 kVideoMem);
-    zoom = static_cast<int16_t>(zoom + zoomStep);
-    if (zoom <= 2 || zoom >= 255) zoomStep = static_cast<int16_t>(-zoomStep);
-    angle = static_cast<int16_t>(angle + angleStep);
+  for (u16 frame = 0; frame <= 150; ++frame) {
+    demo.kernels.RotoZoomClipped(0, 0, 255, 200, Wrap16(angle), Wrap16(zoom), kWorkB, kVideoMem);
+    zoom = Signed16(zoom + zoomStep);
+    if (zoom <= 2 || zoom >= 255) zoomStep = Signed16(-zoomStep);
+    angle = Signed16(angle + angleStep);
     if (angle >= 255) angle = 0;
   }
 }

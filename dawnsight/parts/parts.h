@@ -15,12 +15,14 @@
 //   a global, so that a second run starts fresh. What parts share (the kernels' phases, the palette
 //   buffers, what one part leaves in a work buffer for the next) lives in Demo and its units, and the
 //   part's opening comment says what it reads from there.
-// - Its test: tests/parts/<name>_test.cpp, on the fixture of tests/parts/part_fixture.h: the part runs on
+// - Its test: tests/parts/<name>_test.cpp, on its run (tests/parts/part_run.h): the part runs on
 //   a fresh machine over the show's data files from a stated starting state, and the test checks named
 //   frames (by number or time from the part's start) by their pixels, and the part's length.
 #pragma once
 
 #include <cstdint>
+
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
@@ -34,10 +36,9 @@ void QuadMorph(Demo& demo);
 void PicturePlasma(Demo& demo);
 // One frame of PicturePlasma's window: the four-sine plasma of PlasmaPhase added to four times the
 // picture in WorkA, sums of 32 or less drawn as 0, at screen offset picture offset + 9690.
-void PlasmaOverPicture(Demo& demo, uint16_t x, uint16_t y, uint16_t width, uint8_t rows, uint16_t colStep0,
-                       uint16_t colStep1, uint16_t rowStep0, uint16_t rowStep1, uint16_t frameStep2,
-                       uint16_t frameStep3, uint16_t frameStep0, uint16_t frameStep1, uint16_t unused1,
-                       uint16_t unused2);
+void PlasmaOverPicture(Demo& demo, u16 x, u16 y, u16 width, u8 rows, u16 colStep0, u16 colStep1, u16 rowStep0,
+                       u16 rowStep1, u16 frameStep2, u16 frameStep3, u16 frameStep0, u16 frameStep1, u16 unused1,
+                       u16 unused2);
 void JellyAndWaves(Demo& demo);
 void FullRotozoom(Demo& demo);
 void UfoStarfield(Demo& demo);

@@ -13,29 +13,30 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/real48.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 namespace {
 
-constexpr uint16_t kWindowOffset = 9690;  // picture offset to screen offset: 30 rows down, 90 columns right
+constexpr u16 kWindowOffset = 9690;  // picture offset to screen offset: 30 rows down, 90 columns right
 
 // Colours 2..255 of the plasma: a dark red run that the window never shows, an orange ramp up and down,
 // a cyan ramp up and down. Colour 1 is left as it is.
 void SetPlasmaPalette(Palette& palette) {
-  for (uint8_t i = 2; i <= 32; ++i) palette.SetDacColor(i, i, 0, 0);
-  for (uint8_t i = 1; i <= 32; ++i) {
-    palette.SetDacColor(static_cast<uint8_t>(32 + i), static_cast<uint8_t>(2 * (i - 1)), static_cast<uint8_t>(i - 1), 20);
+  for (u8 i = 2; i <= 32; ++i) palette.SetDacColor(i, i, 0, 0);
+  for (u8 i = 1; i <= 32; ++i) {
+    palette.SetDacColor(Wrap8(32 + i), Wrap8(2 * (i - 1)), Wrap8(i - 1), 20);
   }
-  for (uint8_t i = 1; i <= 64; ++i) {
-    palette.SetDacColor(static_cast<uint8_t>(64 + i), static_cast<uint8_t>(64 - i), static_cast<uint8_t>((64 - i) >> 1), 20);
+  for (u8 i = 1; i <= 64; ++i) {
+    palette.SetDacColor(Wrap8(64 + i), Wrap8(64 - i), Wrap8((64 - i) >> 1), 20);
   }
-  for (uint8_t i = 1; i <= 64; ++i) {
-    const uint8_t g = static_cast<uint8_t>(std::trunc(RoundToReal48(i / 1.5)));
-    palette.SetDacColor(static_cast<uint8_t>(128 + i), 20, g, static_cast<uint8_t>(i - 1));
+  for (u8 i = 1; i <= 64; ++i) {
+    const u8 g = static_cast<u8>(std::trunc(RoundToReal48(i / 1.5)));
+    palette.SetDacColor(Wrap8(128 + i), 20, g, Wrap8(i - 1));
   }
-  for (uint16_t i = 1; i <= 64; ++i) {
-    palette.SetDacColor(static_cast<uint8_t>(191 + i), 20, static_cast<uint8_t>(2 * (64 - i) / 3), static_cast<uint8_t>(64 - i));
+  for (u16 i = 1; i <= 64; ++i) {
+    palette.SetDacColor(Wrap8(191 + i), 20, Wrap8(2 * (64 - i) / 3), Wrap8(64 - i));
   }
 }
 
@@ -43,48 +44,47 @@ void SetPlasmaPalette(Palette& palette) {
 
 // One frame of the window: Sine(a) + Sine(b) + Sine(c) + Sine(d) + 4 * picture byte of WorkA, in 8 bits,
 // with sums of 32 or less drawn as 0; the argument layout of PlasmaUnchained plus one unused word.
-void PlasmaOverPicture(Demo& demo, uint16_t x, uint16_t y, uint16_t width, uint8_t rows, uint16_t colStep0,
-                       uint16_t colStep1, uint16_t rowStep0, uint16_t rowStep1, uint16_t frameStep2,
-                       uint16_t frameStep3, uint16_t frameStep0, uint16_t frameStep1, uint16_t, uint16_t) {
+void PlasmaOverPicture(Demo& demo, u16 x, u16 y, u16 width, u8 rows, u16 colStep0, u16 colStep1, u16 rowStep0,
+                       u16 rowStep1, u16 frameStep2, u16 frameStep3, u16 frameStep0, u16 frameStep1, u16, u16) {
   pc::Machine& m = demo.machine;
-  std::array<uint8_t, 4>& phase = demo.kernels.PlasmaPhase;
-  const uint8_t* work_a = m.Ram(kWorkA);
+  std::array<u8, 4>& phase = demo.kernels.PlasmaPhase;
+  const u8* work_a = m.Ram(kWorkA);
   Buffer screen = demo.gfx.vga.Seg(kVideoMem);
 
-  uint16_t offset = static_cast<uint16_t>(y * 320 + x);
-  uint8_t a = phase[0];
-  uint8_t b = phase[1];
-  uint8_t rows_left = rows;
+  u16 offset = Wrap16(y * 320 + x);
+  u8 a = phase[0];
+  u8 b = phase[1];
+  u8 rows_left = rows;
   m.Cycles(cost::kCallOverhead);
   do {
-    uint8_t c = phase[2];
-    uint8_t d = phase[3];
-    const uint16_t row_start = offset;
+    u8 c = phase[2];
+    u8 d = phase[3];
+    const u16 row_start = offset;
     m.Cycles(cost::kRowSetup);
     // The row goes out as spans, each pixel charged its loop step before its store.
-    uint8_t row[320];
-    for (uint16_t done = 0; done < width;) {
-      const uint16_t n = std::min<uint16_t>(static_cast<uint16_t>(width - done), sizeof row);
-      const uint16_t at = static_cast<uint16_t>(offset + kWindowOffset);
-      for (uint16_t i = 0; i < n; ++i) {
-        uint8_t v = static_cast<uint8_t>(Sine(m, a) + Sine(m, b) + Sine(m, c) + Sine(m, d) + (work_a[offset] << 2));
+    u8 row[320];
+    for (u16 done = 0; done < width;) {
+      const u16 n = std::min<u16>(Wrap16(width - done), sizeof row);
+      const u16 at = Wrap16(offset + kWindowOffset);
+      for (u16 i = 0; i < n; ++i) {
+        u8 v = Wrap8(Sine(m, a) + Sine(m, b) + Sine(m, c) + Sine(m, d) + (work_a[offset] << 2));
         if (v <= 32) v = 0;
         row[i] = v;
-        offset = static_cast<uint16_t>(offset + 1);
-        c = static_cast<uint8_t>(c + colStep0);
-        d = static_cast<uint8_t>(d + colStep1);
+        offset = Wrap16(offset + 1);
+        c = Wrap8(c + colStep0);
+        d = Wrap8(d + colStep1);
       }
       screen.WriteSpan(at, pc::SpanShape{1, n, 1}, row, {m.CyclesTime(cost::kPlasmaPicPerPixel), m.RamBytesTime(1), 2});
-      done = static_cast<uint16_t>(done + n);
+      done = Wrap16(done + n);
     }
-    offset = static_cast<uint16_t>(row_start + 320);
-    a = static_cast<uint8_t>(a + rowStep0);
-    b = static_cast<uint8_t>(b + rowStep1);
+    offset = Wrap16(row_start + 320);
+    a = Wrap8(a + rowStep0);
+    b = Wrap8(b + rowStep1);
   } while (--rows_left != 0);
-  phase[2] = static_cast<uint8_t>(phase[2] + frameStep2);
-  phase[3] = static_cast<uint8_t>(phase[3] + frameStep3);
-  phase[0] = static_cast<uint8_t>(phase[0] + frameStep0);
-  phase[1] = static_cast<uint8_t>(phase[1] + frameStep1);
+  phase[2] = Wrap8(phase[2] + frameStep2);
+  phase[3] = Wrap8(phase[3] + frameStep3);
+  phase[0] = Wrap8(phase[0] + frameStep0);
+  phase[1] = Wrap8(phase[1] + frameStep1);
 }
 
 void PicturePlasma(Demo& demo) {
@@ -96,32 +96,32 @@ void PicturePlasma(Demo& demo) {
   demo.gfx.pcx.LoadArchiveImage(1, 18, 0, 0, kWorkA, 0, 1);
   palette.SavePalette();
   for (int level = 0; level <= 63; ++level) {
-    palette.FadeWhiteStep(static_cast<uint8_t>(level), 1);
+    palette.FadeWhiteStep(Wrap8(level), 1);
     vga.WaitFrames(1);
   }
-  for (uint16_t page = 0; page < 4; ++page) vga.ClearPage(page, 1);
+  for (u16 page = 0; page < 4; ++page) vga.ClearPage(page, 1);
   SetPlasmaPalette(palette);
   palette.SetDacColor(0, 0, 0, 0);
   palette.SavePalette();
   palette.SetDacColor(0, 63, 63, 63);
-  for (uint16_t page = 0; page < 4; ++page) vga.ClearPage(page, 0);
+  for (u16 page = 0; page < 4; ++page) vga.ClearPage(page, 0);
 
   demo.machine.Trace("PicturePlasma: plasma");
   for (int level = 63; level >= 0; --level) {
-    palette.FadeWhiteStep(static_cast<uint8_t>(level), 1);
+    palette.FadeWhiteStep(Wrap8(level), 1);
     frame();
   }
   for (int i = 0; i <= 150; ++i) frame();
 
   demo.machine.Trace("PicturePlasma: white");
-  for (uint8_t i = 0; i <= 16; ++i) palette.SetDacColor(i, static_cast<uint8_t>(4 * i), static_cast<uint8_t>(4 * i), static_cast<uint8_t>(4 * i));
+  for (u8 i = 0; i <= 16; ++i) palette.SetDacColor(i, Wrap8(4 * i), Wrap8(4 * i), Wrap8(4 * i));
   palette.SavePalette();
   for (int level = 0; level <= 63; ++level) {
-    palette.FadeWhiteStep(static_cast<uint8_t>(level), 1);
-    palette.SetDacColor(255, static_cast<uint8_t>(level), static_cast<uint8_t>(level), static_cast<uint8_t>(level));
+    palette.FadeWhiteStep(Wrap8(level), 1);
+    palette.SetDacColor(255, Wrap8(level), Wrap8(level), Wrap8(level));
     vga.WaitFrames(1);
   }
-  for (uint16_t page = 0; page < 4; ++page) vga.ClearPage(page, 255);
+  for (u16 page = 0; page < 4; ++page) vga.ClearPage(page, 255);
 }
 
 }  // namespace dawnsight

@@ -4,14 +4,16 @@
 #include <cstdint>
 #include <span>
 
+#include "dawnsight/wrap.h"
+
 namespace dawnsight {
 
 struct Demo;
 
 // One glyph of the scroll text at its position on the 20-pixel grid (cell c is position 20*c).
 struct ScrollEntry {
-  uint8_t glyph;      // 0..25 the letters A..Z; 36 full stop, 37 separator, 38 and 39 further signs
-  uint16_t position;  // pixels from the start of the text
+  u8 glyph;      // 0..25 the letters A..Z; 36 full stop, 37 separator, 38 and 39 further signs
+  u16 position;  // pixels from the start of the text
 };
 
 // The scroll text in increasing cell order.
@@ -21,7 +23,7 @@ std::span<const ScrollEntry> ScrollText();
 void GreetingsScroller(Demo& demo);
 // Glyph g of the font picture in WorkB with its left edge at screen column 54 + x, clipped to the window
 // of columns 74..246, into screen rows 85..115.
-void DrawScrollGlyph(Demo& demo, uint16_t g, int16_t x);
+void DrawScrollGlyph(Demo& demo, u16 g, s16 x);
 // GlowTable := three 20-colour ramps: cyan up, cyan down, grey up.
 void FillGlowTable(Demo& demo);
 // Every screen pixel v: 65..127 -> 128 - v, 128..192 -> (385 - v) mod 256, others kept; the frozen plasma

@@ -12,48 +12,46 @@
 
 #include <cstdint>
 
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
 
 // The edge tables in WorkB (byte offsets; every entry a 16-bit word).
-inline constexpr uint16_t kVertexRecords = 0;  // four records of 8 bytes: id, biased y, biased x, shade
-inline constexpr uint16_t kSortSlots = 32;     // five slots of 8 bytes: id, biased x, biased y, shade
-inline constexpr uint16_t kTopRowOffset = 100;
-inline constexpr uint16_t kTopShade = 1100;
-inline constexpr uint16_t kTopY = 2100;
-inline constexpr uint16_t kBottomRowOffset = 4000;
-inline constexpr uint16_t kBottomShade = 5000;
-inline constexpr uint16_t kBottomY = 6000;
+inline constexpr u16 kVertexRecords = 0;  // four records of 8 bytes: id, biased y, biased x, shade
+inline constexpr u16 kSortSlots = 32;     // five slots of 8 bytes: id, biased x, biased y, shade
+inline constexpr u16 kTopRowOffset = 100;
+inline constexpr u16 kTopShade = 1100;
+inline constexpr u16 kTopY = 2100;
+inline constexpr u16 kBottomRowOffset = 4000;
+inline constexpr u16 kBottomShade = 5000;
+inline constexpr u16 kBottomY = 6000;
 
 class QuadRasteriser {
  public:
   explicit QuadRasteriser(pc::Machine& machine) : machine(machine) {}
 
-  void GouraudQuad(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3, int16_t y3,
-                   int16_t c3, int16_t x4, int16_t y4, int16_t c4);
-  void GouraudQuadToScreen(int16_t x1, int16_t y1, int16_t c1, int16_t x2, int16_t y2, int16_t c2, int16_t x3,
-                           int16_t y3, int16_t c3, int16_t x4, int16_t y4, int16_t c4);
+  void GouraudQuad(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2, s16 c2, s16 x3, s16 y3, s16 c3, s16 x4, s16 y4, s16 c4);
+  void GouraudQuadToScreen(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2, s16 c2, s16 x3, s16 y3, s16 c3, s16 x4, s16 y4,
+                           s16 c4);
 
   pc::Machine& machine;
 
  private:
   struct Corner {
-    uint16_t y, x, c;
+    u16 y, x, c;
   };
   enum class Arith { kClipped, kScreen };
   // Vertex records and sort slots; returns the start corner (1..4) and sets xmin, xmax.
-  uint16_t SetUp(const int16_t (&args)[12], uint16_t bias_x, uint16_t bias_y, uint16_t& xmin, uint16_t& xmax);
-  Corner CornerOf(uint16_t id);
+  u16 SetUp(const s16 (&args)[12], u16 bias_x, u16 bias_y, u16& xmin, u16& xmax);
+  Corner CornerOf(u16 id);
   // Appends the entries of the edge a -> b from entry k on; returns the next entry.
-  uint16_t EdgeWalk(Arith arith, uint16_t a, uint16_t b, uint16_t row_table, uint16_t shade_table,
-                    uint16_t y_table, uint16_t k);
-  void WalkChain(Arith arith, uint16_t start, int dir, uint16_t xmax, uint16_t row_table, uint16_t shade_table,
-                 uint16_t y_table);
-  uint16_t W(uint16_t off);
-  void SetW(uint16_t off, uint16_t v);
+  u16 EdgeWalk(Arith arith, u16 a, u16 b, u16 row_table, u16 shade_table, u16 y_table, u16 k);
+  void WalkChain(Arith arith, u16 start, int dir, u16 xmax, u16 row_table, u16 shade_table, u16 y_table);
+  u16 W(u16 off);
+  void SetW(u16 off, u16 v);
 
-  uint8_t* tables_ = nullptr;  // WorkB
+  u8* tables_ = nullptr;  // WorkB
 };
 
 }  // namespace dawnsight

@@ -11,6 +11,7 @@
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
 #include "dawnsight/parts/quad.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
@@ -22,32 +23,32 @@ class Morph {
       : m(demo.machine), vga(demo.gfx.vga), palette(demo.gfx.palette), quad(demo.machine) {}
 
   void Run() {
-    for (uint8_t i = 1; i <= 40; ++i) palette.SetDacColor(i, static_cast<uint8_t>(i + 10), 10, static_cast<uint8_t>(50 - i));
+    for (u8 i = 1; i <= 40; ++i) palette.SetDacColor(i, Wrap8(i + 10), 10, Wrap8(50 - i));
     palette.SavePalette();
-    for (uint8_t i = 1; i <= 40; ++i) palette.SetDacColor(i, 63, 63, 63);
+    for (u8 i = 1; i <= 40; ++i) palette.SetDacColor(i, 63, 63, 63);
     quad.GouraudQuadToScreen(101, 16, 2, 220, 16, 20, 220, 184, 40, 101, 184, 10);
     for (int level = 63; level >= 0; --level) {
-      palette.FadeWhiteStepKeep0(static_cast<uint8_t>(level), 1);
+      palette.FadeWhiteStepKeep0(Wrap8(level), 1);
       vga.WaitFrames(1);
     }
 
     CopySineTable2();
-    int16_t x[4] = {-60, 60, 60, -60};
-    int16_t y[4] = {-82, -82, 82, 82};
-    const int16_t target_x[4] = {-70, 70, 70, -70};
-    const int16_t target_y[4] = {-70, -70, 70, 70};
-    uint16_t t = 0;
-    uint8_t angle_x = 0, angle_y = 0, angle_z = 0;
+    s16 x[4] = {-60, 60, 60, -60};
+    s16 y[4] = {-82, -82, 82, 82};
+    const s16 target_x[4] = {-70, 70, 70, -70};
+    const s16 target_y[4] = {-70, -70, 70, 70};
+    u16 t = 0;
+    u8 angle_x = 0, angle_y = 0, angle_z = 0;
 
     for (int frame = 0; frame <= 130; ++frame) {
-      int16_t rx[4], ry[4], rz[4];
+      s16 rx[4], ry[4], rz[4];
       for (int i = 0; i < 4; ++i) {
         Rotate3D(x[i], y[i], 0, angle_x, angle_y, angle_z);
         rx[i] = PointX;
         ry[i] = PointY;
         rz[i] = PointZ;
       }
-      int16_t px[4], py[4];
+      s16 px[4], py[4];
       for (int i = 0; i < 4; ++i) {
         PointX = rx[i];
         PointY = ry[i];
@@ -57,24 +58,23 @@ class Morph {
         py[i] = PointY;
       }
       ClearWorkBuffer();
-      quad.GouraudQuad(static_cast<int16_t>(px[0] + 160), static_cast<int16_t>(py[0] + 100), 40,
-                       static_cast<int16_t>(px[1] + 160), static_cast<int16_t>(py[1] + 100), 20,
-                       static_cast<int16_t>(px[2] + 160), static_cast<int16_t>(py[2] + 100), 10,
-                       static_cast<int16_t>(px[3] + 160), static_cast<int16_t>(py[3] + 100), 10);
+      quad.GouraudQuad(Signed16(px[0] + 160), Signed16(py[0] + 100), 40, Signed16(px[1] + 160), Signed16(py[1] + 100),
+                       20, Signed16(px[2] + 160), Signed16(py[2] + 100), 10, Signed16(px[3] + 160),
+                       Signed16(py[3] + 100), 10);
       ShowWorkBuffer();
       if (frame == 0) m.Trace("QuadMorph: spin");  // the flat quad's first frame is on screen
 
       if (t < 256) {
-        t = static_cast<uint16_t>(t + 2);
-        angle_z = static_cast<uint8_t>(angle_z + 2);
+        t = Wrap16(t + 2);
+        angle_z = Wrap8(angle_z + 2);
       }
-      if (t > 18 && t < 128) angle_x = static_cast<uint8_t>(angle_x + 1);
-      if (t > 128 && t < 238) angle_x = static_cast<uint8_t>(angle_x - 1);
+      if (t > 18 && t < 128) angle_x = Wrap8(angle_x + 1);
+      if (t > 128 && t < 238) angle_x = Wrap8(angle_x - 1);
       // The corners close in on the targets by the fraction t/256 of what is left, rounded down.
       m.Cycles(4 * cost::kMorphCorner);
       for (int j = 0; j < 4; ++j) {
-        x[j] = static_cast<int16_t>(x[j] + ((static_cast<int32_t>(target_x[j] - x[j]) * t) >> 8));
-        y[j] = static_cast<int16_t>(y[j] + ((static_cast<int32_t>(target_y[j] - y[j]) * t) >> 8));
+        x[j] = Signed16(x[j] + ((static_cast<s32>(target_x[j] - x[j]) * t) >> 8));
+        y[j] = Signed16(y[j] + ((static_cast<s32>(target_y[j] - y[j]) * t) >> 8));
       }
     }
   }
@@ -82,20 +82,20 @@ class Morph {
  private:
   // (x, y, z) into PointX/Y/Z, turned about x by a, then about y by b, then about z by c; every product
   // and sum in 32 bits, each result shifted right by 6 and kept to 16 bits.
-  void Rotate3D(int16_t x, int16_t y, int16_t z, uint8_t a, uint8_t b, uint8_t c) {
+  void Rotate3D(s16 x, s16 y, s16 z, u8 a, u8 b, u8 c) {
     PointX = x;
     PointY = y;
     PointZ = z;
-    auto turn = [&](uint8_t angle, int16_t& p, int16_t& q, bool p_minus) {
-      const int32_t s = Sine(m, angle, kWorkB);
-      const int32_t k = Sine(m, static_cast<uint16_t>(angle + 64), kWorkB);
-      const int16_t p0 = p, q0 = q;
+    auto turn = [&](u8 angle, s16& p, s16& q, bool p_minus) {
+      const s32 s = Sine(m, angle, kWorkB);
+      const s32 k = Sine(m, Wrap16(angle + 64), kWorkB);
+      const s16 p0 = p, q0 = q;
       if (p_minus) {  // p' = k*p - s*q, q' = s*p + k*q
-        p = static_cast<int16_t>((k * p0 - s * q0) >> 6);
-        q = static_cast<int16_t>((s * p0 + k * q0) >> 6);
+        p = Signed16((k * p0 - s * q0) >> 6);
+        q = Signed16((s * p0 + k * q0) >> 6);
       } else {  // p' = k*p + s*q, q' = k*q - s*p
-        p = static_cast<int16_t>((k * p0 + s * q0) >> 6);
-        q = static_cast<int16_t>((k * q0 - s * p0) >> 6);
+        p = Signed16((k * p0 + s * q0) >> 6);
+        q = Signed16((k * q0 - s * p0) >> 6);
       }
       m.Cycles(cost::kRotateAxis);
     };
@@ -105,16 +105,16 @@ class Morph {
   }
 
   // Perspective division of the point in the globals, truncating towards zero.
-  void Project3D(int16_t d, int16_t sx, int16_t sy) {
-    const int16_t divisor = static_cast<int16_t>(PointZ + d);
-    PointY = static_cast<int16_t>(static_cast<int32_t>(PointY) * sy / divisor);
-    PointX = static_cast<int16_t>(static_cast<int32_t>(PointX) * sx / divisor);
+  void Project3D(s16 d, s16 sx, s16 sy) {
+    const s16 divisor = Signed16(PointZ + d);
+    PointY = Signed16(static_cast<s32>(PointY) * sy / divisor);
+    PointX = Signed16(static_cast<s32>(PointX) * sx / divisor);
     m.Cycles(cost::kProjectPoint);
   }
 
   void CopySineTable2() {
-    uint8_t* work_b = m.Ram(kWorkB);
-    for (uint16_t i = 0; i < SineTable.size(); ++i) work_b[kSineCopy2 + i] = static_cast<uint8_t>(SineTable[i]);
+    u8* work_b = m.Ram(kWorkB);
+    for (u16 i = 0; i < SineTable.size(); ++i) work_b[kSineCopy2 + i] = Wrap8(SineTable[i]);
     m.Cycles(cost::kCallOverhead + SineTable.size() / 2 * cost::kRepMovswPerWord);
     m.ChargeRamBytes(2 * SineTable.size());
   }
@@ -136,7 +136,7 @@ class Morph {
   VgaLayer& vga;
   Palette& palette;
   QuadRasteriser quad;
-  int16_t PointX = 0, PointY = 0, PointZ = 0;  // the point Rotate3D and Project3D work on
+  s16 PointX = 0, PointY = 0, PointZ = 0;  // the point Rotate3D and Project3D work on
 };
 
 }  // namespace

@@ -10,13 +10,14 @@
 #include "dawnsight/demo.h"
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 namespace {
 
 // pixel (x, y) of the linear screen
-uint16_t At(uint16_t x, uint16_t y) { return Off(y * 320u + x); }
+u16 At(u16 x, u16 y) { return Off(y * 320u + x); }
 
 }  // namespace
 
@@ -26,28 +27,27 @@ void RotozoomWindow(Demo& demo) {
   Buffer screen = vga.Seg(kVideoMem);
 
   demo.gfx.palette.SetDacColor(1, 0, 0, 8);
-  for (uint16_t page = 0; page < 4; ++page) vga.ClearPage(page, 1);
+  for (u16 page = 0; page < 4; ++page) vga.ClearPage(page, 1);
   demo.gfx.pcx.LoadArchiveImage(1, 4, 0, 0, kWorkB, 0, 0);
   demo.gfx.pcx.LoadArchiveImage(1, 17, 0, 0, kWorkA, 0, 0);
   vga.CopySineTable();
   demo.gfx.blits.ZoomOutSequence(30, 15, 450, kWorkA);
 
-  int16_t angle = 192;
-  int16_t angle_step = 2;
-  int16_t zoom = 70;
-  int16_t zoom_step = 2;
+  s16 angle = 192;
+  s16 angle_step = 2;
+  s16 zoom = 70;
+  s16 zoom_step = 2;
   // Texture rows 200..204 of the wrap-around field: a band of colour 1 between repetitions.
   std::memset(m.Ram(kWorkB) + 0xFA00, 1, 0x10000 - 0xFA00);
   m.Cycles(768 * cost::kRepMovswPerWord);
   m.ChargeRamBytes(1536);
 
   m.Trace("RotozoomWindow: window");
-  for (int16_t frame = 0; frame <= 430; ++frame) {
-    demo.gfx.blits.RotoZoom(19, 21, 281, 160, static_cast<uint16_t>(angle), static_cast<uint16_t>(zoom), kWorkB,
-                            kVideoMem);
-    zoom = static_cast<int16_t>(zoom + zoom_step);
-    if (zoom < 50 || zoom == 500) zoom_step = static_cast<int16_t>(-zoom_step);
-    angle = static_cast<int16_t>(angle + angle_step);
+  for (s16 frame = 0; frame <= 430; ++frame) {
+    demo.gfx.blits.RotoZoom(19, 21, 281, 160, Wrap16(angle), Wrap16(zoom), kWorkB, kVideoMem);
+    zoom = Signed16(zoom + zoom_step);
+    if (zoom < 50 || zoom == 500) zoom_step = Signed16(-zoom_step);
+    angle = Signed16(angle + angle_step);
     if (angle >= 255) angle = 0;
   }
 
@@ -55,17 +55,17 @@ void RotozoomWindow(Demo& demo) {
   // Column 18 moves up one pixel, column 300 down one pixel, once a frame.
   for (int frame = 0; frame < 200; ++frame) {
     m.Cycles(2 * 199 * cost::kPixelMove);
-    for (uint16_t r = 0; r <= 198; ++r) screen.Put(At(18, r), screen.Get(At(18, static_cast<uint16_t>(r + 1))));
-    for (uint16_t r = 199; r >= 1; --r) screen.Put(At(300, r), screen.Get(At(300, static_cast<uint16_t>(r - 1))));
+    for (u16 r = 0; r <= 198; ++r) screen.Put(At(18, r), screen.Get(At(18, Wrap16(r + 1))));
+    for (u16 r = 199; r >= 1; --r) screen.Put(At(300, r), screen.Get(At(300, Wrap16(r - 1))));
     vga.WaitVRetrace();
   }
   m.Trace("RotozoomWindow: horizontal lines");
   // Row 20 moves left one pixel (the copy runs on as one 320-byte block into row 21), row 181 right.
   for (int frame = 0; frame < 319; ++frame) {
     m.Cycles((320 + 318) * cost::kPixelMove);
-    for (uint16_t x = 0; x <= 318; ++x) screen.Put(At(x, 20), screen.Get(At(static_cast<uint16_t>(x + 1), 20)));
+    for (u16 x = 0; x <= 318; ++x) screen.Put(At(x, 20), screen.Get(At(Wrap16(x + 1), 20)));
     screen.Put(At(319, 20), screen.Get(At(0, 21)));
-    for (uint16_t x = 319; x >= 2; --x) screen.Put(At(x, 181), screen.Get(At(static_cast<uint16_t>(x - 1), 181)));
+    for (u16 x = 319; x >= 2; --x) screen.Put(At(x, 181), screen.Get(At(Wrap16(x - 1), 181)));
     vga.WaitVRetrace();
   }
   vga.WaitFrames(200);

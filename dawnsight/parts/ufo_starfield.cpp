@@ -3,20 +3,21 @@
 // Ends on the last starfield frame.
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
+#include "dawnsight/wrap.h"
 
 namespace dawnsight {
 
 void UfoStarfield(Demo& demo) {
   VgaLayer& vga = demo.gfx.vga;
   Palette& palette = demo.gfx.palette;
-  auto all = [&](uint8_t v) {
-    for (uint16_t c = 0; c <= 255; ++c) palette.SetDacColor(static_cast<uint8_t>(c), v, v, v);
+  auto all = [&](u8 v) {
+    for (u16 c = 0; c <= 255; ++c) palette.SetDacColor(Wrap8(c), v, v, v);
   };
 
   // 1.
   vga.SetGraphMode(0);
   vga.ScreenOff();
-  for (uint16_t p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
+  for (u16 p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
   vga.SetPixelHeight(2);
   // 2. The picture straight to the screen, with its palette.
   demo.gfx.pcx.LoadPicture("ufo.pcx", 0, 0, kVideoMem, 0, 1);
@@ -25,7 +26,7 @@ void UfoStarfield(Demo& demo) {
   all(0);
   vga.ScreenOn();
   // 4. Up from black in 64 steps of 1500 blanking intervals.
-  for (int16_t level = 63; level >= 0; --level) palette.FadeDownStep(static_cast<uint8_t>(level), 1500);
+  for (s16 level = 63; level >= 0; --level) palette.FadeDownStep(Wrap8(level), 1500);
   // 5.
   vga.WaitFrames(180);
   // 6. The white flash.
@@ -34,15 +35,15 @@ void UfoStarfield(Demo& demo) {
   all(0);
   demo.machine.Trace("UfoStarfield: stars");
   // 7. The stars: dim far away, fading to black as they come close.
-  for (uint16_t p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
+  for (u16 p = 0; p <= 3; ++p) vga.ClearPage(p, 0);
   demo.kernels.StarfieldInit(1000);
   palette.SetDacColor(0, 0, 0, 0);
-  for (uint16_t i = 0; i <= 15; ++i) {
-    const uint8_t v = static_cast<uint8_t>(4 * i);
-    palette.SetDacColor(static_cast<uint8_t>(240 + i), v, v, v);
+  for (u16 i = 0; i <= 15; ++i) {
+    const u8 v = Wrap8(4 * i);
+    palette.SetDacColor(Wrap8(240 + i), v, v, v);
   }
   // 8. 2001 frames as fast as the machine draws them.
-  for (uint16_t frame = 0; frame <= 2000; ++frame) demo.kernels.StarfieldStep(1000, 1, 1, 1, 250);
+  for (u16 frame = 0; frame <= 2000; ++frame) demo.kernels.StarfieldStep(1000, 1, 1, 1, 250);
 }
 
 }  // namespace dawnsight

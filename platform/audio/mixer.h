@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "platform/clock.h"
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace pc::audio {
 
@@ -57,7 +57,7 @@ class Sink {
   virtual void OnSamples(int64_t first, std::span<const int16_t> stereo) = 0;
 };
 
-class Mixer : public Machine::TimedDevice {
+class Mixer : public Bus::TimedDevice {
  public:
   // The longest stretch between two runs on the clock (5.3 ms), and the most samples made in one go.
   static constexpr int64_t kBlockSamples = 256;

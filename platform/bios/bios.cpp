@@ -4,7 +4,7 @@
 
 #include "platform/bios/bda.h"
 #include "platform/bytes.h"
-#include "platform/devices/mouse.h"
+#include "platform/bios/mouse.h"
 
 namespace pc {
 

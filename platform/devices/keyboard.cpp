@@ -57,7 +57,7 @@ std::vector<uint8_t> ScanCodes(Key key, bool down) {
   return bytes;
 }
 
-KeyboardController::KeyboardController(Machine& machine) : machine_(machine) {
+KeyboardController::KeyboardController(Bus& bus) : machine_(bus) {
   machine_.MapPorts(0x60, 0x60, this);
   machine_.MapPorts(0x64, 0x64, this);
 }

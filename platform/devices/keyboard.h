@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace pc {
 
@@ -36,9 +36,9 @@ const char* KeyName(Key key);
 // The set-1 bytes the keyboard sends for a key going down or up.
 std::vector<uint8_t> ScanCodes(Key key, bool down);
 
-class KeyboardController : public Machine::PortDevice {
+class KeyboardController : public Bus::PortDevice {
  public:
-  explicit KeyboardController(Machine& machine);
+  explicit KeyboardController(Bus& bus);
 
   // A key pressed (down) or released on the keyboard.
   void KeyEvent(Key key, bool down);
@@ -56,7 +56,7 @@ class KeyboardController : public Machine::PortDevice {
   };
   static constexpr size_t kKeyboardBuffer = 16;
 
-  Machine& machine_;
+  Bus& machine_;  // the machine, as a device reaches it
   State s_;
 };
 

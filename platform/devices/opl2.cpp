@@ -22,8 +22,8 @@ constexpr int64_t kHighPassR = 65493;
 
 }  // namespace
 
-Opl2::Opl2(Machine& machine)
-    : machine_(machine), emulator_(std::make_unique<CNemuopl>(static_cast<int>(audio::kSampleRate))) {
+Opl2::Opl2(Bus& bus, bool unheard)
+    : machine_(bus), unheard_(unheard), emulator_(std::make_unique<CNemuopl>(static_cast<int>(audio::kSampleRate))) {
   machine_.MapPorts(kAddressPort, kDataPort, this);
   machine_.mixer().AddSource(this);
 }
@@ -154,7 +154,7 @@ void Opl2::EmulatorWrite(uint8_t reg, uint8_t value) {
 }
 
 void Opl2::Render(Picos, Picos, std::span<int16_t> out) {
-  if (!sounding_) {
+  if (!sounding_ || unheard_) {
     std::fill(out.begin(), out.end(), int16_t{0});
     return;
   }

@@ -19,7 +19,8 @@
 // data write), which a program waits for by reading the status port and which cost it time here as on
 // the card; the interrupt line (an AdLib card does not connect it); a read of 389h, which returns
 // FFh, the value of an undriven bus; the rest of the card's analogue stage (its filtering and amplifier).
-// A chip that has not been written since power-on is silent, and its samples are not computed.
+// A chip that has not been written since power-on is silent, and its samples are not computed; nor are they
+// on a machine that nobody hears (MachineConfig::unheard).
 #pragma once
 
 #include <array>
@@ -30,13 +31,13 @@
 #include "platform/audio/mixer.h"
 #include "platform/clock.h"
 #include "platform/devices/opl_map.h"
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 class Copl;
 
 namespace pc {
 
-class Opl2 : public Machine::PortDevice, public audio::Source {
+class Opl2 : public Bus::Device, public Bus::PortDevice, public audio::Source {
  public:
   static constexpr uint16_t kAddressPort = opl::kAddressPort;
   static constexpr uint16_t kDataPort = opl::kDataPort;
@@ -44,8 +45,8 @@ class Opl2 : public Machine::PortDevice, public audio::Source {
   static constexpr Picos kTimer1Step = 80 * kPicosPerMicro;
   static constexpr Picos kTimer2Step = 320 * kPicosPerMicro;
 
-  // The card, mapped on the machine's bus and added to its mixer.
-  explicit Opl2(Machine& machine);
+  // The card, mapped on the bus and added to its mixer; unheard: on a machine that nobody hears.
+  explicit Opl2(Bus& bus, bool unheard = false);
   ~Opl2() override;
   Opl2(const Opl2&) = delete;
   Opl2& operator=(const Opl2&) = delete;
@@ -90,7 +91,8 @@ class Opl2 : public Machine::PortDevice, public audio::Source {
   void EmulatorWrite(uint8_t reg, uint8_t value);
   static bool IsOperator(uint8_t offset) { return offset < 0x16 && (offset & 0x07) < 0x06; }
 
-  Machine& machine_;
+  Bus& machine_;  // the machine, as a device reaches it
+  const bool unheard_;  // nobody hears the machine: its samples are not computed
   State state_;
   std::array<Timer, 2> timers_{};
   std::unique_ptr<Copl> emulator_;

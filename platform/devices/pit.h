@@ -9,13 +9,13 @@
 
 #include <cstdint>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 
 namespace pc {
 
-class Pit : public Machine::PortDevice, public Machine::TimedDevice {
+class Pit : public Bus::PortDevice, public Bus::TimedDevice {
  public:
-  explicit Pit(Machine& machine) : machine_(machine) { Reset(); }
+  explicit Pit(Bus& bus) : machine_(bus) { Reset(); }
   void Reset();
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;
@@ -30,7 +30,7 @@ class Pit : public Machine::PortDevice, public Machine::TimedDevice {
   void Load(uint32_t divisor);
   uint16_t CountNow() const;
 
-  Machine& machine_;
+  Bus& machine_;  // the machine, as a device reaches it
   uint32_t divisor_ = 65536;   // reload value of channel 0
   Picos origin_ = 0;           // when the reload value was loaded
   int64_t periods_ = 0;        // periods completed since origin_

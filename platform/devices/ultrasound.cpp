@@ -21,12 +21,12 @@ constexpr bool Is16Bit(uint8_t reg) {
 
 }  // namespace
 
-Ultrasound::Ultrasound(Machine& machine, const UltrasoundConfig& config) : base_(config.base) {
+Ultrasound::Ultrasound(Bus& bus, const UltrasoundConfig& config) : base_(config.base) {
   const uint32_t banks = std::clamp<uint32_t>(config.memory_kb / 256u, 1u, 4u);
   memory_.assign(banks * kBankBytes, 0);
   PowerOnRegisters();
-  machine.MapPorts(base_, static_cast<uint16_t>(base_ + 0x0F), this);
-  machine.MapPorts(static_cast<uint16_t>(base_ + 0x100), static_cast<uint16_t>(base_ + 0x10F), this);
+  bus.MapPorts(base_, static_cast<uint16_t>(base_ + 0x0F), this);
+  bus.MapPorts(static_cast<uint16_t>(base_ + 0x100), static_cast<uint16_t>(base_ + 0x10F), this);
 }
 
 void Ultrasound::PowerOnRegisters() {

@@ -27,15 +27,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
+#include "platform/devices/ultrasound_map.h"
 
 namespace pc {
 
-class Ultrasound : public Machine::PortDevice {
+class Ultrasound : public Bus::Device, public Bus::PortDevice {
  public:
   // The card at config.base with config.memory_kb of sample memory (rounded down to whole banks of
-  // 256 KB, at least one bank), mapped on the machine's bus.
-  Ultrasound(Machine& machine, const UltrasoundConfig& config);
+  // 256 KB, at least one bank), mapped on the bus.
+  Ultrasound(Bus& bus, const UltrasoundConfig& config);
 
   uint8_t In(uint16_t port) override;
   void Out(uint16_t port, uint8_t value) override;

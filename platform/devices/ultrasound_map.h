@@ -5,6 +5,16 @@
 
 #include <cstdint>
 
+namespace pc {
+
+// A card's jumpers: its base port and the sample memory fitted.
+struct UltrasoundConfig {
+  uint16_t base = 0x240;   // 210h..260h
+  uint16_t memory_kb = 1024;  // 256, 512, 768 or 1024
+};
+
+}  // namespace pc
+
 namespace pc::gus {
 
 // Port offsets from the base B.

@@ -2,23 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <sys/statfs.h>
-#include <sys/sysmacros.h>
 #ifndef __EMSCRIPTEN__
 #include <sys/xattr.h>
 #endif
 #include <unistd.h>
-#include <xxhash.h>
-#if __has_include(<linux/openat2.h>)
-#include <linux/openat2.h>
-#define PC_HAVE_OPENAT2 1  // the Linux kernel's openat2 (the web build's file system has none)
-#endif
 
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -28,6 +18,8 @@
 #include "platform/bios/bda.h"
 #include "platform/bios/bios.h"
 #include "platform/bios/console.h"
+#include "platform/dos/host_files.h"
+#include "platform/vga/cp437.h"
 
 namespace fs = std::filesystem;
 
@@ -37,50 +29,6 @@ namespace {
 constexpr size_t kMaxPath = 128;
 constexpr char kDefaultDrive = 'C';
 constexpr int64_t kHundredthsPerDay = 24LL * 60 * 60 * 100;
-
-// The whole of a file from its start.
-bool ReadAll(int fd, std::vector<uint8_t>& out) {
-  out.clear();
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  uint8_t buffer[1 << 14];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    out.insert(out.end(), buffer, buffer + n);
-  }
-}
-
-// A file in memory holding bytes, positioned at its start; -1 with errno set on failure.
-int MemoryFile(const std::vector<uint8_t>& bytes) {
-#ifdef __linux__
-  const int fd = ::memfd_create("dos-replay", MFD_CLOEXEC);
-#else
-  char name[] = "/tmp/dos-replay-XXXXXX";
-  const int fd = ::mkstemp(name);
-  if (fd >= 0) ::unlink(name);
-#endif
-  if (fd < 0) return -1;
-  for (size_t done = 0; done < bytes.size();) {
-    const ssize_t w = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) {
-      const int saved = w < 0 ? errno : ENOSPC;
-      ::close(fd);
-      errno = saved;
-      return -1;
-    }
-    done += static_cast<size_t>(w);
-  }
-  if (::lseek(fd, 0, SEEK_SET) != 0) {
-    const int saved = errno;
-    ::close(fd);
-    errno = saved;
-    return -1;
-  }
-  return fd;
-}
 
 char Upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
@@ -121,6 +69,19 @@ uint16_t ErrnoToDos(int e, uint16_t otherwise) {
   }
 }
 
+// What a program writes to standard error, also on the host's standard error, where a script sees it: the
+// text in UTF-8, its line ends as the host's.
+void CopyToHostErrors(std::string_view cp437) {
+  std::string out;
+  for (const char c : cp437) {
+    const auto byte = static_cast<uint8_t>(c);
+    if (byte == '\r') continue;
+    if (byte == '\n' || (byte >= 0x20 && byte < 0x7F)) out += c;
+    else vga::AppendUtf8(out, vga::Cp437ToUnicode(byte));
+  }
+  std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
 void Fail(Regs& r, uint16_t error) {
   r.carry = true;
   r.ax = error;
@@ -128,337 +89,34 @@ void Fail(Regs& r, uint16_t error) {
 
 }  // namespace
 
-Dos::Dos(Machine& machine) : machine_(machine) {
-  std::error_code ec;
-  root_ = fs::canonical(machine_.config().current_directory, ec);
-  if (ec) root_ = fs::absolute(machine_.config().current_directory);
-  root_fd_ = ::open(root_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  // An old kernel has no openat2; a sandbox may refuse it: then OpenBeneath follows no link at all.
-#ifdef PC_HAVE_OPENAT2
-  open_how how{};
-  how.flags = O_PATH | O_CLOEXEC;
-  how.resolve = RESOLVE_BENEATH;
-  const long probe = root_fd_ < 0 ? -1 : ::syscall(SYS_openat2, root_fd_, ".", &how, sizeof how);
-  have_openat2_ = probe >= 0;
-  if (probe >= 0) ::close(static_cast<int>(probe));
-#else
-  have_openat2_ = false;
-#endif
-  serial_ = ComputeSerial(root_);
+struct Dos::OpenFile : HostFile {
+  uint8_t access = 0;  // 0 read, 1 write, 2 read and write
+  std::string name;
+};
+
+struct Dos::Files {
+  explicit Files(const MachineConfig& c) : host(c.current_directory, c.power_on_files.get(), c.replay) {}
+  HostDirectory host;
+  std::array<OpenFile, kHandles> open{};
+};
+
+Dos::Dos(Machine& machine) : machine_(machine), files_(std::make_unique<Files>(machine.config())) {
   const uint8_t* bda = machine_.Ram(bda::kSegment);
   std::memcpy(&start_ticks_, bda + bda::kTicks, 4);
   machine_.SetVector(0x21, machine_.InstallHandler([this](Regs& r) { Int21(r); }));
 }
 
 Dos::~Dos() {
-  for (OpenFile& f : files_) {
+  for (OpenFile& f : files_->open) {
     if (f.fd >= 0) Release(f);
   }
-  if (root_fd_ >= 0) ::close(root_fd_);
 }
+
+uint32_t Dos::VolumeSerial() const { return files_->host.VolumeSerial(); }
 
 void Dos::Release(OpenFile& f) {
-  if (!f.replayed.empty() && f.access != 0) {
-    // What the replay wrote stays its own, for its later opens of the name.
-    std::vector<uint8_t> bytes;
-    if (ReadAll(f.fd, bytes)) replay_files_[f.replayed] = std::move(bytes);
-  }
-  if (f.stand_in_dir >= 0) {
-    // The stand-in is complete: it takes the original's name in one step, while its lock still shows it
-    // in use.
-    if (!f.stand_in.empty() &&
-        ::renameat(f.stand_in_dir, f.stand_in.c_str(), f.stand_in_dir, f.replaces.c_str()) != 0) {
-      ::unlinkat(f.stand_in_dir, f.stand_in.c_str(), 0);
-    }
-    ::close(f.stand_in_dir);
-  }
-  ::close(f.fd);
+  files_->host.Close(f);
   f = OpenFile{};
-}
-
-// --- Host files below the current directory --------------------------------------------------------
-
-// Opens a path relative to the current directory that the kernel resolves without ever leaving it:
-// openat2 with RESOLVE_BENEATH (symbolic links are followed only while they stay inside, "/proc" magic
-// links not at all). Where the kernel has no openat2, each component is opened with O_NOFOLLOW, so that
-// no symbolic link is followed at all. Returns the descriptor, or -1 with errno set (EXDEV or ELOOP for
-// a path that would leave the directory).
-int Dos::OpenBeneath(const std::string& relative, int flags) const {
-  if (root_fd_ < 0) {
-    errno = ENOENT;
-    return -1;
-  }
-  flags |= O_CLOEXEC | ((flags & O_PATH) ? 0 : O_NOCTTY);  // openat2 takes no other flag with O_PATH
-#ifdef PC_HAVE_OPENAT2
-  if (have_openat2_) {
-    open_how how{};
-    how.flags = static_cast<uint64_t>(flags);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    return static_cast<int>(::syscall(SYS_openat2, root_fd_, relative.c_str(), &how, sizeof how));
-  }
-#endif
-  int at = ::dup(root_fd_);
-  if (at < 0) return -1;
-  std::string_view rest = relative;
-  for (;;) {
-    const size_t slash = rest.find('/');
-    const std::string part(rest.substr(0, slash));
-    const bool last = slash == std::string_view::npos;
-    const int next = last ? ::openat(at, part.c_str(), flags | O_NOFOLLOW)
-                          : ::openat(at, part.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    const int saved = errno;
-    ::close(at);
-    if (next < 0) {
-      errno = saved == ENOTDIR && !last ? ELOOP : saved;  // a link in the middle of the path
-      return -1;
-    }
-    if (last) return next;
-    at = next;
-    rest.remove_prefix(slash + 1);
-  }
-}
-
-namespace {
-
-// The directory part of a path relative to the current directory ("." for a name without one), and the
-// name in it.
-std::string DirectoryOf(const std::string& relative) {
-  const size_t slash = relative.rfind('/');
-  return slash == std::string::npos ? "." : relative.substr(0, slash);
-}
-std::string NameOf(const std::string& relative) {
-  const size_t slash = relative.rfind('/');
-  return slash == std::string::npos ? relative : relative.substr(slash + 1);
-}
-
-// A name that is no valid 8.3 name (it starts with a dot), so that DOS never sees it, and that is new.
-std::string StandInName(const std::string& original) {
-  uint64_t random = 0;
-  if (::getentropy(&random, sizeof random) != 0) {
-    random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
-  return "." + original + "." + hex + ".dos-copy";
-}
-
-bool CopyAll(int from, int to) {
-  std::vector<char> buffer(1 << 16);
-  for (off_t at = 0;;) {
-    const ssize_t n = ::pread(from, buffer.data(), buffer.size(), at);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return false;
-    if (n == 0) return true;
-    for (ssize_t done = 0; done < n;) {
-      const ssize_t w = ::write(to, buffer.data() + done, static_cast<size_t>(n - done));
-      if (w < 0 && errno == EINTR) continue;
-      if (w < 0) return false;
-      if (w == 0) {
-        errno = ENOSPC;
-        return false;
-      }
-      done += w;
-    }
-    at += n;
-  }
-}
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
-
-// Whether name in dir is still the file open at fd (not replaced, removed or a link planted since).
-bool StillNamed(int dir, const std::string& name, int fd) {
-  struct stat named {}, open {};
-  return ::fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
-         SameFile(named, open);
-}
-
-// Whether name is a stand-in of original: "." original "." 16 hex digits ".dos-copy".
-bool IsStandInOf(std::string_view name, const std::string& original) {
-  const std::string head = "." + original + ".";
-  constexpr std::string_view kTail = ".dos-copy";
-  if (name.size() != head.size() + 16 + kTail.size() || name.substr(0, head.size()) != head ||
-      name.substr(name.size() - kTail.size()) != kTail) {
-    return false;
-  }
-  for (char c : name.substr(head.size(), 16)) {
-    if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
-  }
-  return true;
-}
-
-// A process holds its stand-in locked from its making to the rename over the original. One that no
-// process holds was left by a process that ended before its close (killed): it is removed.
-void RemoveStaleStandIns(int dir, const std::string& original) {
-  const int listing = ::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return;
-  DIR* d = ::fdopendir(listing);
-  if (!d) {
-    ::close(listing);
-    return;
-  }
-  std::vector<std::string> stale;
-  while (const dirent* e = ::readdir(d)) {
-    if (IsStandInOf(e->d_name, original)) stale.emplace_back(e->d_name);
-  }
-  ::closedir(d);
-  for (const std::string& name : stale) {
-    const int fd = ::openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && StillNamed(dir, name, fd)) ::unlinkat(dir, name.c_str(), 0);
-    ::close(fd);
-  }
-}
-
-}  // namespace
-
-// A file the host keeps from writing (a running executable) is opened for reading, as any file below
-// the current directory is (a link that stays inside leads to it). The first write makes its stand-in
-// (MakeStandIn) beside the file itself, and the close renames that over it, so that a link stays a
-// link. Returns the descriptor, or -1 with errno set.
-int Dos::OpenBusy(const std::string& relative, OpenFile& f) {
-  const int fd = OpenBeneath(relative, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return -1;
-  // Where the file itself is, below the current directory.
-  std::string path(4096, '\0');
-  const std::string self = "/proc/self/fd/" + std::to_string(fd);
-  const ssize_t n = ::readlink(self.c_str(), path.data(), path.size());
-  const std::string root = root_.string() + "/";
-  const int dir = n > 0 && static_cast<size_t>(n) < path.size() && path.compare(0, root.size(), root) == 0
-                      ? OpenBeneath(DirectoryOf(path.substr(root.size(), static_cast<size_t>(n) - root.size())),
-                                    O_PATH | O_DIRECTORY)
-                      : -1;
-  const std::string name = n > 0 ? NameOf(path.substr(0, static_cast<size_t>(n))) : std::string();
-  if (dir < 0 || !StillNamed(dir, name, fd)) {
-    if (dir >= 0) ::close(dir);
-    ::close(fd);
-    errno = EACCES;
-    return -1;
-  }
-  RemoveStaleStandIns(dir, name);
-  f.stand_in_dir = dir;
-  f.replaces = name;
-  return fd;
-}
-
-// The stand-in: a new file of a fresh name that no one can have planted (O_EXCL, no link followed), in
-// the file's directory, locked while this process has it, with the file's contents and position, its
-// owner and group where this process may give them (root, or a group of its own), and its permissions.
-bool Dos::MakeStandIn(OpenFile& f) {
-  if (f.stand_in_dir < 0 || !f.stand_in.empty()) return true;
-  struct stat st {};
-  const off_t position = ::lseek(f.fd, 0, SEEK_CUR);
-  if (::fstat(f.fd, &st) != 0 || position < 0) return false;
-  std::string name;
-  int copy = -1;
-  for (int attempt = 0; attempt < 8 && copy < 0; ++attempt) {
-    name = StandInName(f.replaces);
-    copy = ::openat(f.stand_in_dir, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (copy < 0 && errno != EEXIST) return false;
-    if (copy < 0) continue;
-    // Between the making and the lock, another run may have found it unheld and removed it.
-    if (::flock(copy, LOCK_EX) != 0 || !StillNamed(f.stand_in_dir, name, copy)) {
-      ::close(copy);
-      copy = -1;
-    }
-  }
-  if (copy < 0) {
-    errno = EEXIST;
-    return false;
-  }
-  if (::fchown(copy, st.st_uid, st.st_gid) != 0 && ::fchown(copy, static_cast<uid_t>(-1), st.st_gid) != 0) {
-    // Not this process's to give: the copy stays the process's own.
-  }
-  if (!CopyAll(f.fd, copy) || ::fchmod(copy, st.st_mode & 07777) != 0 || ::lseek(copy, position, SEEK_SET) != position) {
-    const int saved = errno;
-    ::unlinkat(f.stand_in_dir, name.c_str(), 0);
-    ::close(copy);
-    errno = saved;
-    return false;
-  }
-  ::close(f.fd);
-  f.fd = copy;
-  f.stand_in = name;
-  return true;
-}
-
-void Dos::KeepPowerOnContents(const std::string& relative) {
-  PowerOnFiles* kept = machine_.config().power_on_files.get();
-  if (!kept || kept->contents.count(relative)) return;
-  const int fd = OpenBeneath(relative, O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return;  // the open that follows reports what is wrong
-  struct stat st {};
-  std::vector<uint8_t> bytes;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ReadAll(fd, bytes)) kept->contents[relative] = std::move(bytes);
-  ::close(fd);
-}
-
-// The replay's copy of a file: what the replay last wrote to it, else what the run found at power-on,
-// else the file on disk as it is now. The file on disk is opened first, read-only, so that a missing
-// file, a path that leaves the directory or a file that is no plain file fail as they would.
-int Dos::OpenReplayCopy(const std::string& relative, OpenFile& f) {
-  const int disk = OpenBeneath(relative, O_RDONLY | O_NONBLOCK);
-  if (disk < 0) return -1;
-  struct stat st {};
-  if (::fstat(disk, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(disk);
-    errno = EACCES;
-    return -1;
-  }
-  if (f.access != 0 && !(st.st_mode & S_IWUSR)) {
-    ::close(disk);
-    errno = EACCES;
-    return -1;
-  }
-  std::vector<uint8_t> bytes;
-  bool ok = true;
-  const PowerOnFiles* kept = machine_.config().power_on_files.get();
-  if (const auto mine = replay_files_.find(relative); mine != replay_files_.end()) {
-    bytes = mine->second;
-  } else if (kept && kept->contents.count(relative)) {
-    bytes = kept->contents.at(relative);
-  } else {
-    ok = ReadAll(disk, bytes);
-  }
-  ::close(disk);
-  if (!ok) {
-    errno = EIO;
-    return -1;
-  }
-  const int fd = MemoryFile(bytes);
-  if (fd < 0) return -1;
-  f.replayed = relative;
-  return fd;
-}
-
-void Dos::RuntimeError(int code, std::string_view location) {
-  std::string line = "Runtime error " + std::to_string(code) + " at " + std::string(location);
-  machine_.bios().console().WriteLine(line);
-  std::fprintf(stderr, "%s\n", line.c_str());
-  machine_.Exit(code);
-}
-
-// The volume's identity: its UUID when the block device holding the directory is listed under
-// /dev/disk/by-uuid, else its device number and the filesystem id. Hashed to 32 bits.
-uint32_t Dos::ComputeSerial(const fs::path& dir) {
-  struct stat st {};
-  if (::stat(dir.c_str(), &st) != 0) return 0x01010101;
-  std::string identity;
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator("/dev/disk/by-uuid", ec)) {
-    struct stat dev {};
-    if (::stat(e.path().c_str(), &dev) == 0 && S_ISBLK(dev.st_mode) && dev.st_rdev == st.st_dev) {
-      identity = "uuid:" + e.path().filename().string();
-      break;
-    }
-  }
-  if (identity.empty()) {
-    struct statfs sfs {};
-    int fsid[2] = {0, 0};
-    if (::statfs(dir.c_str(), &sfs) == 0) std::memcpy(fsid, &sfs.f_fsid, sizeof fsid);
-    identity = "dev:" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev)) + ":" +
-               std::to_string(fsid[0]) + ":" + std::to_string(fsid[1]);
-  }
-  return XXH32(identity.data(), identity.size(), 0);
 }
 
 // --- int 21h ---------------------------------------------------------------------------------------
@@ -643,7 +301,7 @@ Dos::Resolved Dos::Resolve(const uint8_t* asciiz) const {
     }
     const std::optional<std::string> want = part == ".." ? std::nullopt : Name83(part, false);
     if (!want) return {{}, kPathNotFound};
-    const int dir_fd = OpenBeneath(at.empty() ? "." : at, O_RDONLY | O_DIRECTORY);
+    const int dir_fd = files_->host.OpenBeneath(at.empty() ? "." : at, O_RDONLY | O_DIRECTORY);
     if (dir_fd < 0) return {{}, kPathNotFound};
     DIR* dir = ::fdopendir(dir_fd);
     if (!dir) {
@@ -666,8 +324,8 @@ Dos::Resolved Dos::Resolve(const uint8_t* asciiz) const {
 }
 
 Dos::OpenFile* Dos::FileOf(uint16_t handle) {
-  if (handle < kFirstFileHandle || handle >= kHandles || files_[handle].fd < 0) return nullptr;
-  return &files_[handle];
+  if (handle < kFirstFileHandle || handle >= kHandles || files_->open[handle].fd < 0) return nullptr;
+  return &files_->open[handle];
 }
 
 namespace {
@@ -699,7 +357,7 @@ void Dos::Open(Regs& r) {
   const Resolved where = Resolve(r.buffer);
   if (where.error) return outcome(where.error);
   int handle = kFirstFileHandle;
-  while (handle < kHandles && files_[handle].fd >= 0) ++handle;
+  while (handle < kHandles && files_->open[handle].fd >= 0) ++handle;
   if (handle == kHandles) return outcome(kTooManyOpenFiles);
 
   // Opened without blocking (a pipe under a file's name would wait for a writer for ever), then taken
@@ -708,16 +366,8 @@ void Dos::Open(Regs& r) {
   file.access = access;
   file.name = name;
   const int flags = (access == 0 ? O_RDONLY : access == 1 ? O_WRONLY : O_RDWR) | O_NONBLOCK;
-  const PowerOnFiles* kept = machine_.config().power_on_files.get();
-  int fd = -1;
-  if (machine_.config().replay &&
-      (access != 0 || replay_files_.count(where.path) || (kept && kept->contents.count(where.path)))) {
-    fd = OpenReplayCopy(where.path, file);
-  } else {
-    if (access != 0 && !machine_.config().replay) KeepPowerOnContents(where.path);
-    fd = OpenBeneath(where.path, flags);
-    if (fd < 0 && errno == ETXTBSY) fd = OpenBusy(where.path, file);
-  }
+  file.writing = access != 0;
+  const int fd = files_->host.Open(where.path, flags, file);
   if (fd < 0) return outcome(OpenErrorToDos(errno));
   struct stat st {};
   const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -728,7 +378,7 @@ void Dos::Open(Regs& r) {
     return outcome(kAccessDenied);
   }
   file.fd = fd;
-  files_[handle] = std::move(file);
+  files_->open[handle] = std::move(file);
   r.ax = static_cast<uint16_t>(handle);
   outcome(0);
 }
@@ -766,7 +416,11 @@ void Dos::Read(Regs& r) {
 
 void Dos::Write(Regs& r) {
   if (r.bx == 1 || r.bx == 2) {  // standard output and standard error: the console
-    if (r.buffer) machine_.bios().console().Write(std::string_view(reinterpret_cast<const char*>(r.buffer), r.cx));
+    if (r.buffer) {
+      const std::string_view text(reinterpret_cast<const char*>(r.buffer), r.cx);
+      machine_.bios().console().Write(text);
+      if (r.bx == 2) CopyToHostErrors(text);
+    }
     r.ax = r.cx;
     return;
   }
@@ -779,7 +433,7 @@ void Dos::Write(Regs& r) {
     return Fail(r, kInvalidHandle);
   }
   if (f->access == 0) return Fail(r, kAccessDenied);
-  if (!MakeStandIn(*f)) {
+  if (!files_->host.BeforeWrite(*f)) {
     if (errno == ENOSPC || errno == EDQUOT) {  // a full disk: nothing written, as DOS reports it
       r.ax = 0;
       return;
@@ -839,7 +493,7 @@ void Dos::Attributes(Regs& r) {
   if (sub > 1) return Fail(r, kInvalidFunction);
   const Resolved where = Resolve(r.buffer);
   if (where.error) return Fail(r, where.error);
-  const int fd = OpenBeneath(where.path, O_PATH);
+  const int fd = files_->host.OpenBeneath(where.path, O_PATH);
   if (fd < 0) return Fail(r, OpenErrorToDos(errno));
   struct stat st {};
   const bool ok = ::fstat(fd, &st) == 0;
@@ -884,7 +538,7 @@ void Dos::Attributes(Regs& r) {
   // The attributes live in the file's directory entry: a directory this process may not write is, for
   // them, a write-protected disk (a running program's file could not get its stand-in copy there either).
   {
-    const int dir = OpenBeneath(DirectoryOf(where.path), O_PATH | O_DIRECTORY);
+    const int dir = files_->host.OpenBeneath(DirectoryOf(where.path), O_PATH | O_DIRECTORY);
     if (dir < 0) return done(OpenErrorToDos(errno));
 #ifdef __EMSCRIPTEN__
     // The web build's file system has no /proc; its descriptors name their files themselves.
@@ -924,7 +578,7 @@ void Dos::GetSerial(Regs& r) {
   uint8_t* p = r.buffer;
   p[0] = 0;
   p[1] = 0;
-  for (int i = 0; i < 4; ++i) p[2 + i] = static_cast<uint8_t>(serial_ >> (8 * i));
+  for (int i = 0; i < 4; ++i) p[2 + i] = static_cast<uint8_t>(files_->host.VolumeSerial() >> (8 * i));
   std::memcpy(p + 6, "NO NAME    ", 11);
   std::memcpy(p + 17, "FAT16   ", 8);
 }

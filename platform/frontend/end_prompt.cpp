@@ -119,12 +119,13 @@ void Window::Finish(int) {
 }
 
 void Window::ShowPromptOnTheMachine() {
-  // The run is over and every other output has finished: the window takes the display alone, and DOS
-  // prints its prompt through the BIOS teletype as it does when a program returns.
+  // The run is over and every other output has finished (the runner has left the machine's frames): the
+  // window takes the display alone, and DOS prints its prompt through the BIOS teletype as it does when a
+  // program returns.
   bool done = false;
   // Paused when the program ended: the end comes as it would have.
   player_.SetPaused(false);
-  machine_->vga().SetFrameHandler([this, &done](const vga::Frame& f) {
+  const int listener = machine_->AddFrameListener([this, &done](const vga::Frame& f) {
     OnFrame(f);
     try {
       Step(true);
@@ -132,11 +133,12 @@ void Window::ShowPromptOnTheMachine() {
       done = true;
     }
   });
-  // However this ends, the frames stop coming here (the handler refers to this call's state).
+  // However this ends, the frames stop coming here (the listener refers to this call's state).
   struct Unhook {
-    vga::Vga& vga;
-    ~Unhook() { vga.SetFrameHandler({}); }
-  } unhook{machine_->vga()};
+    Machine& machine;
+    int listener;
+    ~Unhook() { machine.RemoveFrameListener(listener); }
+  } unhook{*machine_, listener};
   machine_->SetHostOutput({});
   machine_->SetStopTime(std::nullopt);
   machine_->bios().console().Teletype("\r\n" + prompt_);

@@ -100,7 +100,7 @@ void PngFrames::Encoder() {
     lock.unlock();
     std::exception_ptr failed;
     try {
-      if (!job->repeat) EncodePng(job->frame, job->png);
+      if (!job->repeat) EncodePng(job->picture, job->png);
     } catch (...) {
       failed = std::current_exception();
     }
@@ -174,12 +174,17 @@ void PngFrames::OnFrame(const vga::Frame& frame) {
   if (!job) job = std::make_unique<Job>();
   job->sequence = next_sequence_++;
   job->number = frame.number;
-  // The previous picture stays as it was while its job is kept from reuse; the threads only read it.
-  job->repeat = previous_ && frame.width == previous_->frame.width && frame.height == previous_->frame.height &&
-                frame.rgb == previous_->frame.rgb;
+  // The previous picture stays as it was while its job is kept from reuse; the threads only read it. The
+  // adapter marks a frame that shows what the frame before it showed; any other is made ready for its
+  // file here (its palette indexes are a quarter of its pixels' bytes, and are what the file is made
+  // from) and compared with the previous picture.
+  job->repeat = previous_ && frame.same_as_previous && frame.number == last_number_ + 1 &&
+                frame.width == previous_->picture.width && frame.height == previous_->picture.height;
+  last_number_ = frame.number;
   if (!job->repeat) {
-    job->frame = frame;  // copy assignment reuses the pixel buffer's storage
-    previous_ = job.get();
+    PreparePng(frame, job->picture);
+    job->repeat = previous_ && job->picture == previous_->picture;
+    if (!job->repeat) previous_ = job.get();
   }
   {
     std::lock_guard lock(mutex_);

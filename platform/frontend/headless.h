@@ -20,6 +20,7 @@
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/output_file.h"
+#include "platform/frontend/png.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -42,6 +43,7 @@ class FrameLog : public Output {
  public:
   explicit FrameLog(const std::filesystem::path& path) : file_("--frame-log", path) {}
   bool WantsPixels() const override { return true; }
+  bool WantsHash() const override { return true; }
   void OnFrame(const vga::Frame& frame) override;
   void Finish(int) override { file_.Close(); }
 
@@ -68,7 +70,7 @@ class PngFrames : public Output {
     int64_t sequence = 0;
     int64_t number = 0;          // the frame's number, for its file name
     bool repeat = false;         // the same picture as the frame before: no encoding
-    vga::Frame frame;            // the picture (not filled in for a repeat)
+    PngPicture picture;          // the frame made ready for its file (not kept for a repeat)
     std::vector<uint8_t> png;
   };
   void Encoder();
@@ -78,6 +80,7 @@ class PngFrames : public Output {
 
   std::filesystem::path dir_;
   const Job* previous_ = nullptr;                          // the last job with a picture, to find repeats
+  int64_t last_number_ = -2;                               // the number of the frame before
   std::vector<uint8_t> last_png_;                         // the writer's last file, for repeats
   std::mutex mutex_;
   std::condition_variable work_;      // for the encoders: a frame to encode, or the end

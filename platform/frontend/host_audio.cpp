@@ -74,18 +74,7 @@ std::optional<double> HostAudio::Heard() const {
 void HostAudio::OnSamples(int64_t first, std::span<const int16_t> stereo) {
   if (!started_) return;
   if (!first_) first_ = first;
-  // A second of the latest sound is kept for a resume.
-  constexpr size_t kKept = 2 * audio::kSampleRate;
-  if (kept_.empty() || kept_first_ + static_cast<int64_t>(kept_.size() / 2) != first) {
-    kept_.clear();
-    kept_first_ = first;
-  }
-  kept_.insert(kept_.end(), stereo.begin(), stereo.end());
-  if (kept_.size() > 2 * kKept) {
-    const size_t drop = kept_.size() - kKept;
-    kept_.erase(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(drop));
-    kept_first_ += static_cast<int64_t>(drop / 2);
-  }
+  kept_.Add(first, stereo);
   if (paused_) return;
   if (ramp_done_ < ramp_length_) {
     // The first samples after a start rise from silence (a seek starts amid the sound).
@@ -142,7 +131,7 @@ void HostAudio::Pause(double at) {
   }
   SDL_ClearQueuedAudio(device_);
   const auto edge = static_cast<int64_t>(kEdge * audio::kSampleRate);
-  const std::vector<int16_t> fade = Ramp(kept_, kept_first_, from, edge, false, edge);
+  const std::vector<int16_t> fade = Ramp(kept_.samples(), kept_.first(), from, edge, false, edge);
   SDL_QueueAudio(device_, fade.data(), static_cast<Uint32>(fade.size() * sizeof(int16_t)));
 }
 
@@ -153,7 +142,7 @@ void HostAudio::Resume(double at) {
   SDL_ClearQueuedAudio(device_);
   const int64_t from = audio::SamplesBefore(static_cast<Picos>(std::max(at, 0.0) * static_cast<double>(kPicosPerSecond)));
   const auto edge = static_cast<int64_t>(kEdge * audio::kSampleRate);
-  const std::vector<int16_t> rest = Ramp(kept_, kept_first_, from, INT64_MAX, true, edge);
+  const std::vector<int16_t> rest = Ramp(kept_.samples(), kept_.first(), from, INT64_MAX, true, edge);
   // The accounting of Heard starts again: the queue now begins at `from`.
   first_ = from;
   silence_samples_ = queued_samples_ = 0;
@@ -177,7 +166,7 @@ void HostAudio::Attach(audio::Mixer& mixer) {
   SDL_ClearQueuedAudio(device_);
   started_ = drained_ = paused_ = false;
   first_.reset();
-  kept_.clear();
+  kept_.Clear();
   silence_samples_ = queued_samples_ = 0;
 }
 

@@ -11,13 +11,13 @@
 #include <span>
 
 #include "platform/audio/mixer.h"
+#include "platform/frontend/kept_sound.h"
+#include "platform/frontend/player.h"
 
 namespace pc {
 
-class HostAudio : public audio::Sink {
+class HostAudio : public audio::Sink, public SoundDevice {
  public:
-  static constexpr double kQueueStart = 0.040;  // seconds of silence queued before the first samples
-
   // Opens the default device and takes the mixer's samples (none until Start).
   explicit HostAudio(audio::Mixer& mixer);
   ~HostAudio() override;
@@ -26,12 +26,12 @@ class HostAudio : public audio::Sink {
 
   bool Open() const { return device_ != 0; }
   // Queues the starting silence and lets the device play.
-  void Start();
+  void Start() override;
   // Seconds of sound waiting in the queue.
   double Queued() const;
   // The virtual time (seconds) of the sound the device is playing now: what it has taken from the queue,
   // less its own buffer. Nothing before the first samples are queued, after Drain, or without a device.
-  std::optional<double> Heard() const;
+  std::optional<double> Heard() const override;
   void OnSamples(int64_t, std::span<const int16_t> stereo) override;
   // Lets the queued sound play out (at most a tenth of a second), then stops taking more.
   void Drain();
@@ -39,14 +39,12 @@ class HostAudio : public audio::Sink {
   // Pause: the sound stops within kEdge (and the device's own buffer), faded out from what comes next
   // (no click; `at`, the pause's virtual time, when nothing was queued yet),
   // and the device plays silence; the mixer's samples are kept but not queued meanwhile.
-  void Pause(double at);
+  void Pause(double at) override;
   // Goes on from virtual time `at` (where the pause left off, or later after frame steps), faded in.
-  void Resume(double at);
+  void Resume(double at) override;
   bool Paused() const { return paused_; }
   // A new machine (a seek): its mixer's samples from now on, the queue emptied; Start again to play.
-  void Attach(audio::Mixer& mixer);
-
-  static constexpr double kEdge = 0.004;  // seconds of a fade at a pause and a resume
+  void Attach(audio::Mixer& mixer) override;
 
  private:
   static void Warn(const char* why);
@@ -61,9 +59,8 @@ class HostAudio : public audio::Sink {
   std::optional<int64_t> first_;  // the mixer's number of the first sample queued after the silence
   bool paused_ = false;
   int64_t ramp_length_ = 0, ramp_done_ = 0;  // the rise of the first samples after Start
-  // The latest samples the mixer made (queued or not), from kept_first_ on: what a resume plays from.
-  std::vector<int16_t> kept_;
-  int64_t kept_first_ = 0;
+  // The latest second of samples the mixer made (queued or not): what a resume plays from.
+  KeptSound kept_{2 * audio::kSampleRate};
   void Queue(std::span<const int16_t> stereo);
 };
 

@@ -32,4 +32,12 @@ std::string KeyHistory::Script(std::string_view program) const {
   return out;
 }
 
+void ApplyScript(Machine& machine, const std::vector<KeyScriptLine>& script, size_t& next, int64_t frame,
+                 KeyHistory& history) {
+  while (next < script.size() && script[next].frame <= frame) {
+    const KeyScriptLine& k = script[next++];
+    if (const std::optional<Key> key = ParseKeyName(k.key)) history.Press(machine, *key, k.down);
+  }
+}
+
 }  // namespace pc

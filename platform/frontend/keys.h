@@ -1,4 +1,5 @@
-// The key script's link to the keyboard: checking a key name, and the history of a run's key events.
+// The key script's link to the keyboard: checking a key name, the history of a run's key events, and
+// the script's lines applied to the keyboard at their frames.
 #pragma once
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/devices/keyboard.h"
+#include "platform/frontend/options.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -39,5 +41,10 @@ class KeyHistory {
  private:
   std::vector<Event> events_;
 };
+
+// The key script's lines from next on that are due at or before frame, given to the machine through the
+// history that keeps them; advances next.
+void ApplyScript(Machine& machine, const std::vector<KeyScriptLine>& script, size_t& next, int64_t frame,
+                 KeyHistory& history);
 
 }  // namespace pc

@@ -201,13 +201,13 @@ void GlLook::Draw(Look look, std::span<const uint32_t> frame, int width, int hei
   gl.PixelStorei(GL_UNPACK_ALIGNMENT, 4);
   gl.ActiveTexture(GL_TEXTURE0);
   gl.BindTexture(GL_TEXTURE_2D, source_);
-  // The words' bytes B, G, R, 0 as R, G, B, A: the shader reads them back as .bgr.
+  // The words' bytes B, G, R, 0 in memory, so red lands in the texture's red.
   if (width != source_w_ || height != source_h_) {
-    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_BGRA, GL_UNSIGNED_BYTE, frame.data());
     source_w_ = width;
     source_h_ = height;
   } else {
-    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.data());
+    gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.data());
   }
   const CrtGeometry g = MakeCrtGeometry(crt_, width, height, h);
   gl.ActiveTexture(GL_TEXTURE1);

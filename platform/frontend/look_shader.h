@@ -2,9 +2,13 @@
 // same formulas as LookRenderer, each output pixel computed on its own. The caller puts a #version line
 // before it ("#version 330 core" or "#version 300 es").
 //
-// Inputs: uSource, the frame as bytes B, G, R, 0 per pixel (a 0x00RRGGBB word in memory) in an RGBA8
-// texture; uHalo, the halo image (HaloImage) in an RGB32F texture; the picture's rectangle in the
-// drawable (left, bottom, width, height); the look's values (CrtGeometry, MakeSharpAxis's prescale).
+// The page's copy of these two texts (build/web/page/look_shader.js) is written from this file by
+// tools/looks/look_shader_js at build time.
+//
+// Inputs: uSource, the frame in an RGBA8 texture, red in .r (the window uploads its 0x00RRGGBB words as
+// BGRA, the page its R, G, B, A bytes as RGBA); uHalo, the halo image (HaloImage) in an RGB32F texture;
+// the picture's rectangle in the drawable (left, bottom, width, height); the look's values (CrtGeometry,
+// MakeSharpAxis's prescale).
 #pragma once
 
 namespace pc::look {
@@ -43,7 +47,7 @@ uniform float uMaskDepth;
 uniform float uShare;        // halation
 uniform ivec2 uHaloSize;
 
-vec3 Texel(int x, int y) { return texelFetch(uSource, ivec2(x, y), 0).bgr; }
+vec3 Texel(int x, int y) { return texelFetch(uSource, ivec2(x, y), 0).rgb; }
 
 // Sharp along one axis: the output pixel i of n shows source pixels s0 and s1 mixed by the weight.
 void SharpAxis(float i, int source, int n, int k, out int s0, out int s1, out float w) {

@@ -1,14 +1,24 @@
 #include "platform/frontend/options.h"
 
+#include <CLI/CLI.hpp>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <iterator>
+#include <memory>
 #include <sstream>
 
 #include "platform/frontend/keys.h"
+#include "platform/frontend/output_file.h"
 #include "platform/frontend/quote.h"
 
 namespace pc {
@@ -165,6 +175,351 @@ std::vector<KeyScriptLine> ParseKeyScript(const std::string& text, const std::st
   std::stable_sort(lines.begin(), lines.end(),
                    [](const KeyScriptLine& a, const KeyScriptLine& b) { return a.frame < b.frame; });
   return lines;
+}
+
+namespace {
+
+// --help in CLI11's layout, with two changes: an option's column names only its value, and an option
+// that excludes others says so at the end of its description, as a sentence.
+class HelpFormatter : public CLI::Formatter {
+ public:
+  std::string make_option_opts(const CLI::Option* opt) const override {
+    std::string out;
+    if (opt->get_type_size() != 0 && !opt->get_type_name().empty()) out += " " + opt->get_type_name();
+    if (opt->get_type_size() != 0 && opt->get_expected_max() == CLI::detail::expected_max_vector_size) out += " ...";
+    return out;
+  }
+  std::string make_option_desc(const CLI::Option* opt) const override {
+    std::string out = opt->get_description();
+    const auto& excluded = opt->get_excludes();
+    std::string names;
+    for (auto it = excluded.begin(); it != excluded.end(); ++it) {
+      names += (names.empty() ? "" : std::next(it) == excluded.end() ? " or " : ", ") + (*it)->get_name();
+    }
+    if (!names.empty()) out += "; not together with " + names;
+    return out;
+  }
+};
+
+// The key script is read whole before the run: only a plain file (a pipe or a device would block or
+// never end), and no larger than kMaxKeyScript.
+constexpr size_t kMaxKeyScript = 16 << 20;
+
+std::string ReadKeyScriptFile(const std::filesystem::path& path) {
+  const auto fail = [&path](const std::string& why) { return OptionError("--keys: " + path.string() + ": " + why); };
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw OptionError("--keys: cannot read " + path.string() + ": " + std::strerror(errno));
+  struct FdCloser {
+    int fd;
+    ~FdCloser() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw fail(std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw fail("not a regular file");
+  const std::string too_large = "larger than " + std::to_string(kMaxKeyScript >> 20) + " MB";
+  if (static_cast<uint64_t>(st.st_size) > kMaxKeyScript) throw fail(too_large);
+  std::string text(static_cast<size_t>(st.st_size) + 1, '\0');
+  size_t done = 0;
+  for (;;) {
+    if (done == text.size()) {
+      if (text.size() > kMaxKeyScript) throw fail(too_large);  // it grew while being read
+      text.resize(std::min(kMaxKeyScript + 1, 2 * text.size()));
+    }
+    const ssize_t n = ::read(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw fail(std::strerror(errno));
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  text.resize(done);
+  return text;
+}
+
+// --disk DIR: a directory that exists, made absolute.
+std::filesystem::path ParseDiskOption(const std::string& disk) {
+  std::error_code ec;
+  const std::filesystem::file_status st = std::filesystem::status(disk, ec);
+  if (!std::filesystem::is_directory(st)) {
+    const std::string why = std::filesystem::exists(st) ? "not a directory"
+                            : ec && st.type() != std::filesystem::file_type::not_found ? ec.message()
+                                                                                          : "no such directory";
+    throw OptionError("--disk: " + disk + ": " + why);
+  }
+  return std::filesystem::absolute(disk, ec);
+}
+
+// Two outputs writing one file would corrupt it: refused before anything is written.
+void RefuseSharedFiles(const Options& o) {
+  std::vector<std::pair<std::string, std::filesystem::path>> files;
+  if (o.trace) files.emplace_back("--trace", *o.trace);
+  if (o.frame_log) files.emplace_back("--frame-log", *o.frame_log);
+  if (o.frames_png) files.emplace_back("--frames-png", *o.frames_png);
+  for (const Screenshot& s : o.screenshots) files.emplace_back("--screenshot-at", s.file);
+  if (o.wav) files.emplace_back("--wav", *o.wav);
+  if (o.record) files.emplace_back("--record", *o.record);
+  if (o.keys_out) files.emplace_back("--keys-out", *o.keys_out);
+  for (size_t i = 0; i < files.size(); ++i) {
+    for (size_t j = i + 1; j < files.size(); ++j) {
+      if (SameFile(files[i].second, files[j].second)) {
+        throw OptionError(files[i].first + " " + files[i].second.string() + " and " + files[j].first + " " +
+                          files[j].second.string() + " name the same file");
+      }
+    }
+  }
+}
+
+// An option of --record's video: refused without --record.
+void NeedsRecord(const Options& o, const std::string& option, const std::string& what) {
+  if (!o.record) throw OptionError(option + ": only with --record FILE (the " + what + " of the video)");
+}
+
+#ifdef __EMSCRIPTEN__
+constexpr bool kWebBuild = true;
+#else
+constexpr bool kWebBuild = false;
+#endif
+
+}  // namespace
+
+std::vector<OptionSpec> OptionTable(const ProgramInfo& program) {
+  using Many = OptionSpec::Many;
+  std::string part_names;
+  for (const std::string& n : program.parts) part_names += (part_names.empty() ? "" : ", ") + n;
+  const auto flag = [](bool Options::*field, bool value) {
+    return [field, value](Options& o, const std::string&) { o.*field = value; };
+  };
+  const auto file = [](std::optional<std::filesystem::path> Options::*field) {
+    return [field](Options& o, const std::string& v) { o.*field = v; };
+  };
+  // The web build writes no PNG files, and the browser scales the page's canvas.
+  const auto not_on_the_web = [](const std::string& option, const std::string& why) {
+    if (kWebBuild) throw OptionError(option + ": " + why);
+  };
+
+  std::vector<OptionSpec> t;
+  t.push_back({.name = "--headless", .help = "No window; virtual time runs as fast as the host allows",
+               .parse = flag(&Options::headless, true)});
+  t.push_back({.name = "--until", .value = "SECONDS", .help = "End the run after SECONDS of virtual time (exit code 0)",
+               .parse = [](Options& o, const std::string& v) {
+                 o.until = ParseSeconds("--until", v);
+                 o.until_text = v;
+               }});
+  t.push_back({.name = "--from", .value = "SECONDS",
+               .help = "Begin every output and the window at SECONDS of virtual time (the run replays from "
+                       "power-on to there unseen)",
+               .parse = [](Options& o, const std::string& v) {
+                 o.from = ParseSeconds("--from", v);
+                 o.from_text = v;
+                 if (o.until && *o.from > *o.until) {
+                   throw OptionError("--from " + v + ": it lies after the end of the run (--until " + o.until_text + ")");
+                 }
+                 o.start = *o.from;
+               }});
+  if (!program.parts.empty()) {
+    t.push_back({.name = "--part", .value = "NAME",
+                 .help = "Begin every output and the window at the first frame of a part: " + part_names,
+                 .excludes = {"--from"},
+                 .parse = [parts = program.parts, part_names](Options& o, const std::string& v) {
+                   if (std::find(parts.begin(), parts.end(), v) == parts.end()) {
+                     throw OptionError("--part: no part '" + v + "' (one of " + part_names + ")");
+                   }
+                   o.part = v;
+                 }});
+  }
+  t.push_back({.name = "--frame-log", .value = "FILE",
+               .help = "One line per displayed frame: <frame> <milliseconds> <mode> <hash>",
+               .parse = file(&Options::frame_log)});
+  t.push_back({.name = "--frames-png", .value = "DIR", .help = "Every displayed frame as DIR/frame-NNNNNN.png",
+               .parse = [not_on_the_web](Options& o, const std::string& v) {
+                 not_on_the_web("--frames-png", "the web build writes no PNG files");
+                 o.frames_png = v;
+               }});
+  t.push_back({.name = "--screenshot-at", .value = "SECONDS:FILE",
+               .help = "The frame on screen at SECONDS as a PNG (repeatable)", .many = Many::kEach,
+               .empty_is_bad = false,
+               .parse = [not_on_the_web](Options& o, const std::string& v) {
+                 not_on_the_web("--screenshot-at", "the web build writes no PNG files");
+                 Screenshot shot = ParseScreenshotOption(v);
+                 if (o.until && shot.time > *o.until) {
+                   throw OptionError("--screenshot-at " + v + ": " + shot.seconds +
+                                     " s lies after the end of the run (--until " + o.until_text + ")");
+                 }
+                 if (o.from && shot.time < *o.from) {
+                   throw OptionError("--screenshot-at " + v + ": " + shot.seconds + " s lies before the start (--from " +
+                                     o.from_text + ")");
+                 }
+                 o.screenshots.push_back(std::move(shot));
+               }});
+  t.push_back({.name = "--wav", .value = "FILE", .help = "The sound as a WAV file, 48 kHz stereo 16-bit",
+               .parse = file(&Options::wav)});
+  t.push_back({.name = "--record", .value = "FILE", .help = "Video and sound as an MP4 file (through ffmpeg)",
+               .parse = file(&Options::record)});
+  t.push_back({.name = "--fps", .value = "N", .help = "Frame rate of --record: 25, 30, 50, 60 or native (70.09, the default)",
+               .parse = [](Options& o, const std::string& v) {
+                 o.fps = ParseFpsOption(v);
+                 NeedsRecord(o, "--fps", "frame rate");
+               }});
+  t.push_back({.name = "--present", .value = "MODE",
+               .help = "How 70 Hz frames meet another display or video rate: native, nearest or blend (default)",
+               .parse = [](Options& o, const std::string& v) { o.present = ParsePresentOption(v); }});
+  t.push_back({.name = "--look", .value = "LOOK",
+               .help = "How the picture is drawn in the window, on the page and in --record: sharp (default) or crt "
+                       "(a 1994 VGA monitor)",
+               .parse = [](Options& o, const std::string& v) {
+                 o.look = ParseLookOption(v);
+                 o.look_given = true;
+               }});
+  t.push_back({.name = "--size", .value = "H", .help = "Height of --record: 1080, 1440 or 2160 (4:3 picture; default 720)",
+               .parse = [](Options& o, const std::string& v) {
+                 o.record_height = ParseSizeOption(v);
+                 NeedsRecord(o, "--size", "height");
+               }});
+  t.push_back({.name = "--frame", .value = "SHAPE",
+               .help = "Frame of --record: 4:3 (default) or 16:9 (the picture pillarboxed)",
+               .parse = [](Options& o, const std::string& v) {
+                 o.record_wide = ParseFrameOption(v);
+                 NeedsRecord(o, "--frame", "shape");
+               }});
+  if (program.reads_keys) {
+    t.push_back({.name = "--keys", .value = "FILE",
+                 .help = "Key script: lines <frame> <key> <down|up>; keys F1..F10, Left, Right, Up, Down, Home, End, "
+                         "Esc, Enter, Space, A..Z; '#' starts a comment",
+                 .parse = [](Options& o, const std::string& v) {
+                   o.keys = v;
+                   o.key_script = ParseKeyScript(ReadKeyScriptFile(v), v);
+                 }});
+    t.push_back({.name = "--keys-out", .value = "FILE",
+                 .help = "Write the run's key events (a window's keys too) as a key script",
+                 .parse = file(&Options::keys_out)});
+  }
+  t.push_back({.name = "--trace", .value = "FILE", .help = "Program events, one a line: <frame> <milliseconds> <event>",
+               .parse = file(&Options::trace)});
+  t.push_back({.name = "--cpu", .value = "CLASS", .help = "Processor class: " + CpuClassNames() + " (default 80486)",
+               .parse = [](Options& o, const std::string& v) {
+                 const std::optional<CpuClass> cpu = ParseCpuClass(v);
+                 if (!cpu) throw OptionError("--cpu: unknown processor class '" + Quote(v) + "' (one of " + CpuClassNames() + ")");
+                 o.machine.cpu = *cpu;
+               }});
+  t.push_back({.name = "--no-vga", .help = "A machine without a VGA",
+               .parse = [](Options& o, const std::string&) { o.machine.vga = false; }});
+  t.push_back({.name = "--mouse", .help = "A machine with a mouse driver",
+               .parse = [](Options& o, const std::string&) { o.machine.mouse = true; }});
+  if (program.ultrasound_options) {
+    t.push_back({.name = "--gus", .value = "PORT[:KB]",
+                 .help = "The UltraSound's port (hex) and memory in KB (default 240:1024)",
+                 .parse = [](Options& o, const std::string& v) { o.machine.ultrasound = ParseGusOption(v); }});
+    t.push_back({.name = "--no-gus", .help = "A machine without an UltraSound", .excludes = {"--gus"},
+                 .parse = [](Options& o, const std::string&) { o.machine.ultrasound.reset(); }});
+  }
+  if (program.adlib_options) {
+    t.push_back({.name = "--no-adlib", .help = "A machine without an AdLib card",
+                 .parse = [](Options& o, const std::string&) { o.machine.adlib = false; }});
+  }
+  if (!kWebBuild) {
+    // The last one given counts: a launcher puts its own first and the user's own still wins.
+    t.push_back({.name = "--disk", .value = "DIR",
+                 .help = "The directory the program sees as its DOS current directory (default: the current "
+                         "directory)",
+                 .many = Many::kLast,
+                 .parse = [](Options& o, const std::string& v) { o.disk = ParseDiskOption(v); }});
+  }
+  t.push_back({.name = "--quiet", .help = "No copy of the console text on standard output",
+               .parse = flag(&Options::quiet, true)});
+  t.push_back({.name = "--fullscreen", .help = "Start the window in fullscreen (Alt+Enter toggles)",
+               .parse = flag(&Options::fullscreen, true)});
+  t.push_back({.name = "--scale", .value = "N", .help = "Window size as a multiple of 640x480", .empty_is_bad = false,
+               .range = std::pair{1, 16},
+               .parse = [](Options& o, const std::string& v) { CLI::detail::lexical_cast(v, o.scale); }});
+  t.push_back({.name = "--exit-at-end", .help = "Close the window as soon as the program ends",
+               .parse = flag(&Options::exit_at_end, true)});
+  t.push_back({.name = "--fixed-clock",
+               .help = "A run in real time sees the time of day 09:00:00.00 at power-on, as a headless run does",
+               .parse = flag(&Options::fixed_clock, true)});
+  return t;
+}
+
+std::string WindowKeysHelp(const std::string& program) {
+  return "In the window:\n"
+         "  Alt+Enter             fullscreen on and off\n"
+         "  F12                   the picture on screen as " + program + "-shot-<frame>.png in the current directory\n"
+         "  Ctrl+Space            pause and play (the programs never see a key with Ctrl)\n"
+         "  Ctrl+.                one frame on (pausing first); its sound is not played\n"
+         "  Ctrl+Left, Ctrl+Right 5 seconds back, forward\n"
+         "  Ctrl+PageUp           the start of the previous part\n"
+         "  Ctrl+Home             the start of the part on screen\n"
+         "  Ctrl+PageDown         the start of the next part\n"
+         "                        (a seek replays the run from power-on; offered when the window is the run's\n"
+         "                        one output)\n"
+         "  any other key         goes to the program, as the PC's keyboard gives it\n"
+         "  closing the window    ends the run at once\n"
+         "  after the end         the DOS prompt stays under the last screen until a key or the close button\n"
+         "                        (--exit-at-end closes the window at once)\n";
+}
+
+Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
+  const std::vector<OptionSpec> table = OptionTable(program);
+  CLI::App app(program.description, program.name);
+  app.formatter(std::make_shared<HelpFormatter>());
+  app.footer(program.help + (program.help.empty() ? "" : "\n") + WindowKeysHelp(program.name));
+  app.option_defaults()->always_capture_default(false);
+
+  // What the command line gave each option of the table.
+  struct Given {
+    bool flag = false;
+    std::string value;
+    std::vector<std::string> values;  // Many::kEach
+    CLI::Option* option = nullptr;
+  };
+  std::deque<Given> given;  // stays where it is as it grows: CLI11 keeps pointers into it
+  for (const OptionSpec& spec : table) {
+    Given& g = given.emplace_back();
+    if (spec.value.empty()) {
+      g.option = app.add_flag(spec.name, g.flag, spec.help);
+    } else if (spec.many == OptionSpec::Many::kEach) {
+      g.option = app.add_option(spec.name, g.values, spec.help)->allow_extra_args(false)->take_all();
+    } else {
+      g.option = app.add_option(spec.name, g.value, spec.help);
+      if (spec.many == OptionSpec::Many::kLast) g.option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+    }
+    if (!spec.value.empty()) g.option->type_name(spec.value);
+    if (spec.range) g.option->check(CLI::Range(spec.range->first, spec.range->second).description(""));
+    for (const std::string& other : spec.excludes) g.option->excludes(app.get_option(other));
+  }
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    throw HelpShown{0};
+  } catch (const CLI::CallForAllHelp&) {
+    std::fputs(app.help().c_str(), stdout);
+    throw HelpShown{0};
+  } catch (const CLI::ParseError& e) {
+    throw OptionError(e.what());
+  }
+
+  // An option given with an empty value is a bad value, not a missing option.
+  for (size_t i = 0; i < table.size(); ++i) {
+    if (table[i].empty_is_bad && !table[i].value.empty() && given[i].option->count() > 0 && given[i].value.empty()) {
+      throw OptionError(table[i].name + ": the value is empty");
+    }
+  }
+
+  Options o;
+  o.program = program.name;
+  o.prompt = program.prompt;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const Given& g = given[i];
+    if (table[i].value.empty()) {
+      if (g.flag) table[i].parse(o, "");
+    } else if (table[i].many == OptionSpec::Many::kEach) {
+      for (const std::string& v : g.values) table[i].parse(o, v);
+    } else if (g.option->count() > 0) {
+      table[i].parse(o, g.value);
+    }
+  }
+  RefuseSharedFiles(o);
+  return o;
 }
 
 }  // namespace pc

@@ -1,11 +1,17 @@
 // The command-line options every program run on the virtual PC takes, parsed into one struct.
 //
-// ParseOptions turns argv into Options and checks everything that can be checked before the program
-// starts (numbers, ranges, the key script); files are opened for writing by the outputs that use them.
-// None of the options changes what the program does: they choose the machine, the outputs and the end.
+// Every option is one entry of the option table (OptionTable): its name, its value's name and help line
+// for --help, how often it may be given, and its parser, which checks the value and sets its field of
+// Options. ParseOptions declares the table's options to CLI11, refuses an empty value where the entry
+// does, then runs the parsers in the table's order (an option's parser may look at those before it: --fps
+// at --record, --from at --until) and refuses two outputs naming one file. Everything that can be checked
+// before the program starts is checked there (numbers, ranges, the key script); files are opened for
+// writing by the outputs that use them. None of the options changes what the program does: they choose
+// the machine, the outputs and the end.
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -13,6 +19,7 @@
 
 #include "platform/clock.h"
 #include "platform/frontend/look.h"
+#include "platform/frontend/run.h"
 #include "platform/frontend/presentation.h"
 #include "platform/cpu.h"
 #include "platform/machine.h"
@@ -63,12 +70,9 @@ struct Options {
   std::optional<std::filesystem::path> keys_out;     // --keys-out FILE: the run's key events as a key script
   bool quiet = false;                                // --quiet: no console mirror on standard output
 
-  // The machine.
-  CpuClass cpu = CpuClass::k80486;                   // --cpu CLASS
-  bool vga = true;                                   // --no-vga clears it
-  bool mouse = false;                                // --mouse
-  std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};  // --gus PORT[:KB]; nullopt: --no-gus
-  bool adlib = true;                                 // --no-adlib clears it
+  // The machine: its processor and devices (--cpu, --no-vga, --mouse, --gus, --no-gus, --no-adlib set
+  // their fields); the runner fills in the rest (time of day, environment, directory, prompt).
+  MachineConfig machine;
   std::optional<std::filesystem::path> disk;         // --disk DIR: the DOS current directory (default: the host's)
 
   // Window, sound and video (made by MakeMediaOutputs).
@@ -79,13 +83,47 @@ struct Options {
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
   present::Mode present = present::Mode::kBlend;     // --present native|nearest|blend (window and --record)
   int fps = 0;                                       // --fps N of --record; 0: the VGA's own rate
-  look::Look look = look::Look::kSharp;              // --look sharp|crt (window and --record)
+  look::Look look = look::Look::kSharp;              // --look sharp|crt (window, page and --record)
+  bool look_given = false;                           // --look was given (the page's menu follows it)
   int record_height = 0;                             // --size 1080|1440|2160 of --record; 0: 720
   bool record_wide = false;                          // --frame 16:9 of --record (4:3 without)
   bool fixed_clock = false;                          // --fixed-clock: a headless run's time of day in real time
 
   std::string prompt;                                // the DOS prompt line of the program
 };
+
+// --help was asked for and has been printed: the run ends with this exit code.
+struct HelpShown {
+  int code;
+};
+
+// One command-line option.
+struct OptionSpec {
+  // How often it may be given.
+  enum class Many {
+    kOnce,  // once (a second one is refused)
+    kLast,  // any number of times: the last one counts
+    kEach,  // any number of times: each one counts, in the order given
+  };
+  std::string name{};                  // "--until"
+  std::string value{};                 // its value's name in --help ("SECONDS"); empty: a flag, no value
+  std::string help{};                  // its line in --help
+  Many many = Many::kOnce;
+  bool empty_is_bad = true;            // an empty value is refused as such (else the parser says why)
+  std::vector<std::string> excludes{};  // options (before it in the table) it may not be given with
+  // For --scale: CLI11's range check, whose message stands for the value.
+  std::optional<std::pair<int, int>> range{};
+  // Sets the option's field from its value ("" for a flag), or throws OptionError naming the option.
+  // Runs once for each value given, after the parsers of the options before it in the table.
+  std::function<void(Options&, const std::string& value)> parse{};
+};
+
+// The options the program takes, in the order --help lists them and their parsers run.
+std::vector<OptionSpec> OptionTable(const ProgramInfo& program);
+
+// The command line by the option table, with the program's name and prompt filled in. Throws OptionError
+// (the message names the option), or HelpShown once --help is printed.
+Options ParseOptions(int argc, char** argv, const ProgramInfo& program);
 
 // "240", "240:512", "0x260:256": the UltraSound's base port (hex, 210h..260h in steps of 10h) and its
 // memory in KB (256, 512, 768 or 1024; 1024 when left out). Throws OptionError naming --gus.

@@ -21,6 +21,9 @@ class Output {
   // Whether this output needs the pixels of frames. The renderer skips its work when no output does;
   // frames then arrive with an empty rgb vector (number, time and mode are always filled in).
   virtual bool WantsPixels() const = 0;
+  // Whether this output takes each frame's hash (Frame::Hash): the adapter then works it out as it scans
+  // the frame out.
+  virtual bool WantsHash() const { return false; }
 
   // A displayed frame, at the start of the vertical retrace that ends it. The frame is valid only during
   // the call: keep a copy of what is needed later.

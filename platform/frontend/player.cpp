@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "platform/audio/mixer.h"
-#include "platform/frontend/host_audio.h"
 #include "platform/frontend/wall_clock.h"
 
 namespace pc {
@@ -14,7 +13,7 @@ constexpr size_t kMaxFrames = 16;
 
 }  // namespace
 
-Player::Player(present::Mode mode, Screen& screen, HostAudio* audio, KeyHistory& keys, HostClock& clock)
+Player::Player(present::Mode mode, Screen& screen, SoundDevice* audio, KeyHistory& keys, HostClock& clock)
     : mode_(mode), screen_(screen), audio_(audio), keys_(keys), wall_(clock) {}
 
 void Player::OnFrame(const vga::Frame& frame) {
@@ -38,7 +37,7 @@ bool Player::Pace() {
     // The clock starts where the sound will: the first frame, less the silence queued before it.
     const double now = wall_.Now();
     const double first = ToSeconds(frames_.front().time);
-    clock_.Start(now, first - HostAudio::kQueueStart);
+    clock_.Start(now, first - (audio_ ? audio_->Ahead() : SoundDevice::kQueueStart));
     next_refresh_ = now;
     if (audio_) audio_->Start();
     if (paused_) {
@@ -61,7 +60,7 @@ bool Player::Pace() {
       native_last_ = due->number;
       PresentPick(last_pick_, paused_at_);
     }
-    const bool go_on = ToSeconds(Newest().time) - paused_at_ < kLead;
+    const bool go_on = ToSeconds(Newest().time) - paused_at_ < Lead();
     if (go_on) DropOldFrames();
     return go_on;
   }
@@ -73,8 +72,9 @@ bool Player::Pace() {
     PresentDue(now);
     // The machine goes on while its newest frame is less than the lead ahead of the clock.
     const double ahead = ToSeconds(Newest().time) - clock_.Now(now);
-    if (ahead < kLead) break;
-    double wake = now + (ahead - kLead);
+    const double lead = Lead();
+    if (ahead < lead) break;
+    double wake = now + (ahead - lead);
     if (mode_ != present::Mode::kNative) wake = std::min(wake, next_refresh_);
     wall_.SleepUntil(std::max(wake, now + 0.0005));
   }

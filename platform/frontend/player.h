@@ -5,7 +5,7 @@
 // The pacing rule: the player's clock reads virtual seconds. It runs with the wall clock and leans toward
 // the time of the sound the device is playing (present::SoundClock), so that over any length picture and
 // sound keep together; without a sound device the wall clock alone. The machine runs ahead of that clock
-// by kLead (the sound queued before the speaker, and a frame more for the later frame of a blend) and
+// by Lead (the sound queued before the speaker, and a frame more for the later frame of a blend) and
 // waits there; the frames it makes meanwhile wait in the player until the clock reaches them, so each
 // picture is seen when its sound is heard.
 //
@@ -14,7 +14,7 @@
 // What a refresh shows is presentation.h's pick for the refresh's time on the clock (--present), or in
 // native mode the newest frame due, presented when a refresh comes before the next frame is due.
 //
-// Pause: the clock stops, the picture stays, and the sound fades out (HostAudio::Pause); the machine,
+// Pause: the clock stops, the picture stays, and the sound fades out (SoundDevice::Pause); the machine,
 // kLead ahead of the stopped clock, waits. A step moves the clock on by one frame period: the next frame
 // is shown, its sound is not played. Play goes on from the clock's time, the sound faded in.
 //
@@ -22,6 +22,10 @@
 // start again (Restart) with the first frame after the seek.
 //
 // The wall clock is injectable (HostClock, wall_clock.h), so that a test can drive the player without the host's time.
+//
+// Backends: the window (window.h: SDL, the host's sound device) and the web page (web_page.h: the
+// page's canvas, Web Audio). Each gives the player a Screen, a SoundDevice and a HostClock, and hands it
+// its frames, keys and controls; what is paced, picked and shown is decided here alone.
 //
 // Left out: the screen itself (the backend's Show), events and keys of a particular toolkit.
 #pragma once
@@ -45,7 +49,30 @@
 
 namespace pc {
 
-class HostAudio;
+namespace audio {
+class Mixer;
+}
+
+// The sound device a player paces to: the mixer's samples reach it from Start on, after kQueueStart of
+// silence; Heard tells what it is playing. Pause fades the sound out without a click and holds the
+// samples that come meanwhile; Resume plays them from a moment on, faded in. Attach takes a new
+// machine's mixer (a seek), silent until Start.
+class SoundDevice {
+ public:
+  static constexpr double kQueueStart = 0.040;  // seconds of silence queued before the first samples
+  static constexpr double kEdge = 0.004;        // seconds of a fade at a pause and a resume
+
+  virtual ~SoundDevice() = default;
+  // Seconds of sound the device holds before it is heard: the silence queued at Start and the device's
+  // own latency after it. The machine is kept that far ahead of the clock (and a frame more).
+  virtual double Ahead() const { return kQueueStart; }
+  virtual void Start() = 0;
+  // The virtual time (seconds) of the sound playing now; nothing before the first samples.
+  virtual std::optional<double> Heard() const = 0;
+  virtual void Pause(double at) = 0;
+  virtual void Resume(double at) = 0;
+  virtual void Attach(audio::Mixer& mixer) = 0;
+};
 
 // What the player knows of the run: the parts met so far (by the frame each one's first picture is
 // scanned out in), and the newest frame made. Kept by the runner across seeks.
@@ -89,11 +116,23 @@ struct RunMap {
 // A control asks for a seek: thrown from the window's event handling to the runner, which replays the
 // run to the target (see run.cpp).
 struct SeekRequest {
-  enum class Kind { kBy, kPreviousPart, kCurrentPart, kNextPart };
+  enum class Kind { kBy, kTo, kToFrame, kPreviousPart, kCurrentPart, kNextPart };
   Kind kind = Kind::kBy;
-  double seconds = 0;  // kBy: how far, back (negative) or forward
+  double seconds = 0;  // kBy: how far, back (negative) or forward; kTo: the moment of the run
+  int64_t frame = 0;   // kToFrame: the frame (a part's first, as the page's timeline knows it)
   int64_t origin = 0;  // the frame on screen when asked
   double origin_time = 0;  // the clock's time then (virtual seconds)
+};
+
+// A frontend that offers seeks (the window, the page): the runner hands it the run's map, calls it while
+// a seek replays the run (it shows the progress and may throw a newer SeekRequest, or RunStopped), and
+// gives it the new machine the run goes on on.
+class SeekingFrontend {
+ public:
+  virtual ~SeekingFrontend() = default;
+  virtual void OfferSeeks(RunMap* map) = 0;
+  virtual void WhileSeeking() = 0;
+  virtual void Attach(Machine& machine) = 0;
 };
 
 class Player {
@@ -101,8 +140,9 @@ class Player {
   // The VGA's frame period, in seconds.
   static constexpr double kFramePeriod = static_cast<double>(kLinesPerFrame) / kScanLinesPerSecond;
   // How far the machine runs ahead of the clock: the sound queued before the speaker, and a frame more
-  // for the later frame of a blend.
-  static constexpr double kLead = 0.040 + kFramePeriod;
+  // for the later frame of a blend (kLead for the window's device; Lead for the device in use).
+  static constexpr double kLead = SoundDevice::kQueueStart + kFramePeriod;
+  double Lead() const { return (audio_ ? audio_->Ahead() : SoundDevice::kQueueStart) + kFramePeriod; }
 
   // What the player shows on: presents a picture and says whether the presentation waited for the
   // display's vertical refresh.
@@ -122,10 +162,10 @@ class Player {
     const vga::Frame* picture = nullptr;
   };
 
-  Player(present::Mode mode, Screen& screen, HostAudio* audio, KeyHistory& keys, HostClock& clock = HostClock::System());
+  Player(present::Mode mode, Screen& screen, SoundDevice* audio, KeyHistory& keys, HostClock& clock = HostClock::System());
 
   void SetMachine(Machine& machine) { machine_ = &machine; }
-  void SetAudio(HostAudio* audio) { audio_ = audio; }
+  void SetAudio(SoundDevice* audio) { audio_ = audio; }
   // A frame of the run, kept until a refresh has shown it.
   void OnFrame(const vga::Frame& frame);
   // Paces: presents what is due and returns when the machine may go on (its newest frame less than kLead
@@ -136,6 +176,11 @@ class Player {
   // seek, on a new machine).
   void Restart();
 
+  // Another presentation mode from the next refresh on.
+  void SetMode(present::Mode mode) {
+    mode_ = mode;
+    picked_ = false;
+  }
   // Pause and play; a step of one frame (pausing first).
   void SetPaused(bool paused);
   bool Paused() const { return paused_; }
@@ -171,7 +216,7 @@ class Player {
 
   present::Mode mode_;
   Screen& screen_;
-  HostAudio* audio_;
+  SoundDevice* audio_;
   KeyHistory& keys_;
   HostClock& wall_;
   Machine* machine_ = nullptr;

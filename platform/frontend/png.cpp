@@ -85,7 +85,7 @@ void PngFree(png_structp, png_voidp data) { png_memory.Give(data); }
 
 // The frame as indexes into a palette of its colours (in the order they first appear), when it has at
 // most 256: nothing then when it has more.
-bool IndexColours(const vga::Frame& frame, std::vector<png_byte>& indexes, std::vector<png_color>& palette) {
+bool IndexColours(const vga::Frame& frame, std::vector<png_byte>& indexes, std::vector<png_byte>& palette) {
   constexpr uint32_t kSlots = 1024;  // open addressing, at most a quarter full
   std::array<uint32_t, kSlots> keys{};
   std::array<int16_t, kSlots> values;
@@ -94,36 +94,67 @@ bool IndexColours(const vga::Frame& frame, std::vector<png_byte>& indexes, std::
   indexes.resize(frame.rgb.size());
   uint32_t last = ~0u;
   png_byte last_index = 0;
+  // The index of colour c, which differs from the last one looked up; false when c is a 257th colour.
+  const auto look_up = [&](uint32_t c) {
+    uint32_t slot = (c * 2654435761u) >> 22;
+    while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) & (kSlots - 1);
+    if (values[slot] < 0) {
+      if (palette.size() == 3 * 256) return false;
+      keys[slot] = c;
+      values[slot] = static_cast<int16_t>(palette.size() / 3);
+      palette.insert(palette.end(), {static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8), static_cast<png_byte>(c)});
+    }
+    last = c;
+    last_index = static_cast<png_byte>(values[slot]);
+    return true;
+  };
   const size_t width = static_cast<size_t>(frame.width);
-  for (size_t i = 0; i < frame.rgb.size(); ++i) {
+  for (size_t y = 0; y < static_cast<size_t>(frame.height); ++y) {
+    const uint32_t* row = frame.rgb.data() + y * width;
+    png_byte* out = indexes.data() + y * width;
     // A row equal to the one above it (the graphics modes show every row twice) has its indexes, and
     // brings no new colour.
-    if (i % width == 0 && i >= width &&
-        std::memcmp(&frame.rgb[i], &frame.rgb[i - width], sizeof(uint32_t) * width) == 0) {
-      std::memcpy(&indexes[i], &indexes[i - width], width);
-      i += width - 1;
+    if (y > 0 && std::memcmp(row, row - width, sizeof(uint32_t) * width) == 0) {
+      std::memcpy(out, out - width, width);
       continue;
     }
-    const uint32_t c = frame.rgb[i];
-    if (c != last) {
-      uint32_t slot = (c * 2654435761u) >> 22;
-      while (values[slot] >= 0 && keys[slot] != c) slot = (slot + 1) & (kSlots - 1);
-      if (values[slot] < 0) {
-        if (palette.size() == 256) return false;
-        keys[slot] = c;
-        values[slot] = static_cast<int16_t>(palette.size());
-        palette.push_back(png_color{static_cast<png_byte>(c >> 16), static_cast<png_byte>(c >> 8),
-                                    static_cast<png_byte>(c)});
-      }
-      last = c;
-      last_index = static_cast<png_byte>(values[slot]);
+    // Two dots at a time: in the graphics modes a pixel is two dots of one colour.
+    size_t x = 0;
+    for (; x + 2 <= width; x += 2) {
+      uint64_t two;
+      std::memcpy(&two, row + x, sizeof two);
+      const auto a = static_cast<uint32_t>(two), b = static_cast<uint32_t>(two >> 32);
+      if (a != last && !look_up(a)) return false;
+      out[x] = last_index;
+      if (b != last && !look_up(b)) return false;
+      out[x + 1] = last_index;
     }
-    indexes[i] = last_index;
+    for (; x < width; ++x) {
+      if (row[x] != last && !look_up(row[x])) return false;
+      out[x] = last_index;
+    }
   }
   return true;
 }
 
 }  // namespace
+
+void PreparePng(const vga::Frame& frame, PngPicture& picture) {
+  if (frame.rgb.empty() || frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
+    throw OutputError("the frame has no pixels");
+  }
+  picture.width = frame.width;
+  picture.height = frame.height;
+  picture.mode = frame.mode;
+  picture.indexed = IndexColours(frame, picture.indexes, picture.palette);
+  if (picture.indexed) {
+    picture.rgb.clear();
+  } else {
+    picture.indexes.clear();
+    picture.palette.clear();
+    picture.rgb = frame.rgb;
+  }
+}
 
 std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
   std::vector<uint8_t> out;
@@ -132,9 +163,14 @@ std::vector<uint8_t> EncodePng(const vga::Frame& frame) {
 }
 
 void EncodePng(const vga::Frame& frame, std::vector<uint8_t>& out) {
-  if (frame.rgb.empty() || frame.rgb.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height)) {
-    throw OutputError("the frame has no pixels");
-  }
+  // Kept from frame to frame by each thread: encoders on several threads then take no new memory from
+  // the system per frame, which would have them wait for each other.
+  thread_local PngPicture picture;
+  PreparePng(frame, picture);
+  EncodePng(picture, out);
+}
+
+void EncodePng(const PngPicture& picture, std::vector<uint8_t>& out) {
   out.clear();
   Encoding encoding{&out, {}};
   png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, &encoding, PngError, PngWarning, nullptr,
@@ -154,29 +190,37 @@ void EncodePng(const vga::Frame& frame, std::vector<uint8_t>& out) {
   // Text frames are long runs of the same few colours, which run-length matching finds fastest; the
   // graphics modes need zlib's short matches too. No row filter: on these pictures it costs more time
   // than it saves bytes.
-  png_set_compression_strategy(png, frame.mode == vga::DisplayMode::kText ? Z_RLE : Z_DEFAULT_STRATEGY);
+  png_set_compression_strategy(png, picture.mode == vga::DisplayMode::kText ? Z_RLE : Z_DEFAULT_STRATEGY);
   png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  const auto width = static_cast<size_t>(frame.width);
-  // Kept from frame to frame by each thread: encoders on several threads then take no new memory from
-  // the system per frame, which would have them wait for each other.
-  thread_local std::vector<png_byte> indexes;
-  thread_local std::vector<png_byte> row;
-  std::vector<png_color> palette;
-  if (IndexColours(frame, indexes, palette)) {
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+#ifdef PNG_CHECK_FOR_INVALID_INDEX_SUPPORTED
+  // The palette indexes were made from the palette itself: libpng's check of every index of every row
+  // (to warn of one beyond the palette) would find nothing, and costs a loop over each row.
+  png_set_check_for_invalid_index(png, 0);
+#endif
+  const auto width = static_cast<size_t>(picture.width);
+  if (picture.indexed) {
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+    std::array<png_color, 256> colours;
+    const size_t count = picture.palette.size() / 3;
+    for (size_t i = 0; i < count; ++i) {
+      colours[i] = png_color{picture.palette[3 * i], picture.palette[3 * i + 1], picture.palette[3 * i + 2]};
+    }
+    png_set_PLTE(png, info, colours.data(), static_cast<int>(count));
     png_write_info(png, info);
-    for (int y = 0; y < frame.height; ++y) png_write_row(png, indexes.data() + static_cast<size_t>(y) * width);
+    for (int y = 0; y < picture.height; ++y) {
+      png_write_row(png, picture.indexes.data() + static_cast<size_t>(y) * width);
+    }
   } else {
-    png_set_IHDR(png, info, static_cast<png_uint_32>(frame.width), static_cast<png_uint_32>(frame.height), 8,
+    png_set_IHDR(png, info, static_cast<png_uint_32>(picture.width), static_cast<png_uint_32>(picture.height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     // One row at a time in R, G, B bytes (one spare byte: each pixel is stored as four, the fourth taken
     // by the next pixel's red).
+    thread_local std::vector<png_byte> row;
     row.resize(width * 3 + 1);
-    for (int y = 0; y < frame.height; ++y) {
-      const uint32_t* src = frame.rgb.data() + static_cast<size_t>(y) * width;
+    for (int y = 0; y < picture.height; ++y) {
+      const uint32_t* src = picture.rgb.data() + static_cast<size_t>(y) * width;
       static_assert(std::endian::native == std::endian::little);
       for (size_t x = 0; x < width; ++x) {
         const uint32_t rgb0 = __builtin_bswap32(src[x] << 8);  // the bytes R, G, B, 0 in memory

@@ -16,6 +16,24 @@
 
 namespace pc {
 
+// A frame made ready for its PNG file: its palette indexes and palette, or (more than 256 colours) its
+// pixels. The file's bytes follow from these alone.
+struct PngPicture {
+  int width = 0, height = 0;
+  vga::DisplayMode mode = vga::DisplayMode::kText;
+  bool indexed = false;
+  std::vector<uint8_t> indexes;  // indexed: one a pixel, row-major
+  std::vector<uint8_t> palette;  // indexed: R, G, B of each colour, in the order they first appear
+  std::vector<uint32_t> rgb;     // not indexed: the frame's pixels
+  bool operator==(const PngPicture&) const = default;
+};
+
+// The frame's picture (it must have pixels) into picture, its storage reused. Throws OutputError when
+// the frame has no pixels.
+void PreparePng(const vga::Frame& frame, PngPicture& picture);
+// The PNG file of a prepared picture into out (its storage reused).
+void EncodePng(const PngPicture& picture, std::vector<uint8_t>& out);
+
 // The PNG file of the frame's pixels (it must have them). Throws OutputError when the frame has none.
 std::vector<uint8_t> EncodePng(const vga::Frame& frame);
 // The same into out (its storage reused).

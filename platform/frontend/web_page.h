@@ -1,41 +1,47 @@
-// The web page's player: the web build's stand-in for the window (frontend/window.h), in a browser.
+// The web page's backend of the player (player.h): the web build's stand-in for the window
+// (frontend/window.h), in a browser. The player paces, picks and decides what is shown exactly as it
+// does for the window; this file gives it the page's canvas, the page's Web Audio and the page's clock,
+// and hands it the page's keys and controls.
 //
-// Picture: each displayed frame is kept (the latest two, for a blend) and drawn into the page's canvas
-// at each of the browser's display refreshes (requestAnimationFrame), at 4:3 in the page's layout, in
-// one of the presentation modes of frontend/presentation.h (--present, which the page passes): native
-// (the latest frame), nearest or blend (from the frames' position on the paced clock at the refresh;
-// a blend one frame behind, so that its later frame is complete).
+// Picture: what the player presents is handed to the page as RGBA bytes (web/page.js draws it into its
+// canvas, in its one presentFrame function). The page tells the rate of its display (measured from the
+// browser's animation frames) for the player's refresh grid; the presentation modes of --present
+// (native, nearest, blend) are the player's.
 //
-// Time: virtual time is paced to wall time at each frame as in the window, and leans a millisecond at a
-// time against the Web Audio clock when the sound queued ahead of it leaves kQueueLow..kQueueHigh. The
-// machine runs on the page's main thread; it yields to the browser while it waits (emscripten_sleep,
-// under Asyncify). A frame completed more than a frame period after its moment is late; more than
-// kMaxLag behind, the pacing starts again from there (a catch-up). Both are counted and reported on the
-// console at the end ("web: frames N late N catch-ups N").
+// Time: the page's clock is the browser's (performance.now); sleeping yields to the browser
+// (emscripten_sleep, under Asyncify): the machine runs on the page's main thread.
 //
 // Sound: the mixer's samples go to Web Audio in blocks of one frame, each scheduled right after the one
-// before (the page's AudioContext; silent when the page has none).
+// before, after 50 ms of silence (the page's AudioContext; silent when the page has none). What is
+// heard is the context's clock mapped back onto the blocks scheduled. A pause fades the sound out in
+// kEdge (a gain ramp of the page's), a resume plays the kept samples from the moment given, faded in.
 //
-// Keys: the page queues key events (the machine's key names) and the player hands them to the keyboard
-// at each frame; keys held when the run ends are released.
+// Keys and controls: the page queues key events (the machine's key names) and controls (pause, play, a
+// step, seeks to a moment, a frame or a part); both are taken at each frame and while paused. Keys are
+// dropped while a seek replays the run (the program is not where the user sees it yet); keys held when
+// the run ends, or at a seek, are released. The controls are the page's own buttons: no key the program
+// reads is ever taken for them.
+//
+// Seeks (when the page is the run's one output besides --keys-out): the runner replays the run from
+// power-on (run.cpp); meanwhile the page is told how far the replay has come, and the browser gets its
+// turn every kSeekYieldEvery of wall time. The parts met so far go to the page for its timeline.
 //
 // Headless (--headless): no picture, no sound, no pacing; the machine runs as fast as it can and yields
 // to the browser every kYieldEvery of wall time so that the page stays alive.
 //
-// Left out: the window's end prompt (the last screen stays), F12 screenshots, Alt+Enter (the page has
-// its own fullscreen button).
+// Left out: the window's end prompt (the last screen stays), its on-picture bar (the page has its own
+// control bar), F12 screenshots, Alt+Enter (the page has its own fullscreen button).
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
-#include "platform/devices/keyboard.h"
 #include "platform/frontend/keys.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
-#include "platform/frontend/presentation.h"
+#include "platform/frontend/player.h"
 #include "platform/machine.h"
 #include "platform/vga/frame.h"
 
@@ -43,63 +49,62 @@ namespace pc {
 
 class WebAudio;
 
+// The page's clock: the browser's, in seconds; sleeping yields to the browser.
+class WebClock : public HostClock {
+ public:
+  double Now() override;
+  void SleepUntil(double wall) override;
+};
+
 // Tells the page how far a replay to the run's start has come (virtual seconds; `to` 0 when the start
-// is a part not met yet).
+// is a part not met yet), and yields to the browser at most every WebPage::kSeekYieldEvery.
 void ShowReplayProgress(double at, double to);
 
-class WebPage : public Output {
+class WebPage : public Output, public SeekingFrontend, private Player::Screen {
  public:
-  static constexpr double kQueueStart = 0.060;  // seconds of silence scheduled before the first samples
-  static constexpr double kQueueLow = 0.040;
-  static constexpr double kQueueHigh = 0.080;
-  static constexpr double kMaxLag = 0.100;
   static constexpr double kYieldEvery = 0.050;  // headless: wall seconds between two yields
+  // While a seek replays the run: wall seconds between two yields (each costs the browser's turn, a few
+  // milliseconds), the page's progress and controls taken at each.
+  static constexpr double kSeekYieldEvery = 0.100;
 
   WebPage(const Options& options, Machine& machine, KeyHistory* keys = nullptr);
   ~WebPage() override;
 
   bool WantsPixels() const override { return !headless_; }
   void OnFrame(const vga::Frame& frame) override;
+  // Takes the page's keys and controls and paces (player.h); may throw SeekRequest.
   void Poll() override;
   void Finish(int exit_code) override;
 
-  // Draws what belongs to a display refresh at wall time `wall` (seconds); called by the page.
-  void Present(double wall);
-
-  // The page's player while a run is on (for the page's refresh callback), or nullptr.
-  static WebPage* Current();
+  void OfferSeeks(RunMap* map) override { map_ = map; }
+  void WhileSeeking() override;
+  void Attach(Machine& machine) override;
 
  private:
-  void TakeKeys();
-  void ReleaseKeys();
-  void Pace();
-  void Draw(const vga::Frame& frame);
-  void DrawMix(const vga::Frame& a, const vga::Frame& b, int weight);
+  bool Show(const vga::Frame& picture) override;
+  // The page's keys and controls since the last look.
+  void TakeInput();
+  void Control(int kind, double value);
+  void Seek(SeekRequest::Kind kind, double seconds, int64_t frame);
+  void TellState();
+  void TellParts();
 
-  Machine& machine_;
+  Machine* machine_;
   KeyHistory own_keys_;             // the history kept when none is given
   KeyHistory& keys_;
   bool headless_;
-  present::Mode mode_ = present::Mode::kNative;
+  WebClock clock_;
   std::unique_ptr<WebAudio> audio_;
-
-  std::array<vga::Frame, 2> frames_;  // the latest frame and the one before (by number's parity)
-  int64_t latest_ = -1;               // the latest frame's number; -1 before the first
-  int64_t drawn_ = -1;                // the frame drawn last (native and nearest)
-  int drawn_weight_ = -1;             // the weight of the blend drawn last
-  std::vector<uint8_t> rgba_;         // the canvas's pixels
-  std::vector<uint32_t> mix_;         // a blend
-  std::array<bool, 64> held_{};       // keys the program has been told are down
-
-  // Pacing: wall time (seconds) = origin_wall_ + (virtual time - origin_virtual_).
-  bool anchored_ = false;
-  double origin_wall_ = 0;
-  Picos origin_virtual_ = 0;
-  Picos first_frame_time_ = 0;        // the time of frame 0's completion
+  Player player_;
+  RunMap* map_ = nullptr;           // set when seeks are offered
+  std::vector<uint8_t> rgba_;       // the picture handed to the page
   double last_yield_ = 0;
-  int64_t late_ = 0;                  // frames completed over a frame period after their moment
-  int64_t catch_ups_ = 0;             // restarts of the pacing after falling kMaxLag behind
-  int64_t frame_count_ = 0;           // frames seen
+  int64_t frame_count_ = 0;         // frames seen
+  int64_t late_ = 0;                // presentations that showed an older frame than the pick's
+  double first_wall_ = -1;          // the page's time at the first presentation
+  // What the page was told last: the state, the parts.
+  int told_state_ = -1;
+  std::string told_parts_;
 };
 
 }  // namespace pc

@@ -10,6 +10,8 @@ namespace {
 [[noreturn]] void NoPng() { throw OutputError("PNG output is not part of the web build"); }
 }  // namespace
 
+void PreparePng(const vga::Frame&, PngPicture&) { NoPng(); }
+void EncodePng(const PngPicture&, std::vector<uint8_t>&) { NoPng(); }
 std::vector<uint8_t> EncodePng(const vga::Frame&) { NoPng(); }
 void EncodePng(const vga::Frame&, std::vector<uint8_t>&) { NoPng(); }
 void WritePng(const std::filesystem::path&, const vga::Frame&) { NoPng(); }

@@ -1,8 +1,9 @@
+// The window over SDL (window.h): the display's rate, the picture presented by OpenGL or into the
+// window's surface, the sound queue, the keys turned into the machine's key events and the player's
+// controls, the control bar, full screen and the screenshot; and the libraries SDL loads kept mapped.
 #include "platform/frontend/window.h"
 
 #include <SDL.h>
-#include <dlfcn.h>
-#include <link.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "platform/vga/timing.h"
 #include "platform/vga/vga.h"
 #include "platform/frontend/host_audio.h"
+#include "platform/frontend/keep_loaded.h"
 #include "platform/frontend/png.h"
 #include "platform/frontend/wall_clock.h"
 
@@ -36,17 +38,6 @@ bool SoftwareGl() {
     if (renderer.find(soft) != std::string::npos) return true;
   }
   return false;
-}
-
-// Keeps every shared object loaded now mapped until the process ends (the libraries that SDL loads
-// for the window would otherwise be unloaded with it).
-void KeepLibrariesLoaded() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        if (info->dlpi_name && *info->dlpi_name) ::dlopen(info->dlpi_name, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
-        return 0;
-      },
-      nullptr);
 }
 
 }  // namespace
@@ -486,14 +477,3 @@ void Window::Screenshot() {
 }
 
 }  // namespace pc
-
-// Under the leak checker of the sanitizer build. The libraries behind the window (the X11 client
-// libraries, the OpenGL dispatch and its driver, D-Bus) are loaded by SDL at run time and unloaded again
-// when the window closes: what they still held would be reported as lost, from a library no longer
-// mapped, whose stack cannot be read. The window keeps them loaded instead (KeepLibrariesLoaded), so
-// their memory stays reachable, and stacks are unwound from the unwind tables rather than frame pointers,
-// which not every system library keeps, so a suppression by library name sees every frame.
-extern "C" const char* __asan_default_options() { return "fast_unwind_on_malloc=0"; }
-
-// D-Bus's client library loses a read buffer of the connection SDL opens when its video starts.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

@@ -85,7 +85,7 @@ bool DisplayAvailable();
 // The machine's key for an SDL scan code, or nothing for keys the keyboard does not have.
 std::optional<Key> KeyForScancode(int sdl_scancode);
 
-class Window : public Output, private Player::Screen {
+class Window : public Output, public SeekingFrontend, private Player::Screen {
  public:
   static constexpr double kFramePeriod = Player::kFramePeriod;
   static constexpr double kLead = Player::kLead;
@@ -107,12 +107,12 @@ class Window : public Output, private Player::Screen {
   void Finish(int exit_code) override;
 
   // A seek: the run goes on on machine, from its first frame shown (a replay of the run).
-  void Attach(Machine& machine);
+  void Attach(Machine& machine) override;
   // While a seek replays the run: the bar with its progress over the last picture, and the events (a
   // newer seek throws SeekRequest, a close RunStopped).
-  void WhileSeeking();
+  void WhileSeeking() override;
   // Seeks are offered (the window is the run's one output), with the run's map of parts.
-  void OfferSeeks(RunMap* map) { map_ = map; }
+  void OfferSeeks(RunMap* map) override { map_ = map; }
   Player& player() { return player_; }
   bool BarShown() const { return bar_; }
 

@@ -148,6 +148,70 @@ uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit) {
   return XXH3_64bits_digest(&state);
 }
 
-uint64_t Frame::Hash() const { return HashRgb(rgb.data(), rgb.size(), WidestVectorUnit()); }
+// The rows are packed one after another into a buffer that stays in the first-level cache, and go into
+// the hash's streaming state some rows at a time: each update call costs some copying of its own, so
+// larger pieces are cheaper than a call a row. A repeated row is copied from the packed row before it.
+struct RowHasher::State {
+  static constexpr size_t kPieceBytes = 16384;  // hashed once this much is packed
+  XXH3_state_t hash;
+  alignas(64) uint8_t packed[kPieceBytes + 3 * kMaxRow + kPackSlack];
+};
+
+RowHasher::RowHasher(VectorUnit unit) : state_(std::make_unique<State>()), unit_(std::min(unit, WidestVectorUnit())) {
+  Reset();
+}
+
+RowHasher::~RowHasher() = default;
+
+void RowHasher::Reset() {
+  XXH3_64bits_reset(&state_->hash);
+  rows_ = 0;
+  used_ = 0;
+  last_n_ = 0;
+}
+
+void RowHasher::Row(const uint32_t* px, size_t n, bool same_as_last) {
+  State& s = *state_;
+  ++rows_;
+  if (n > kMaxRow) {
+    // A row wider than the buffer goes in pieces, after what is packed.
+    Update(&s.hash, s.packed, used_, unit_);
+    used_ = 0;
+    last_n_ = 0;
+    for (size_t first = 0; first < n; first += kMaxRow) {
+      const size_t count = std::min(kMaxRow, n - first);
+      Pack(px + first, count, s.packed, unit_);
+      Update(&s.hash, s.packed, 3 * count, unit_);
+    }
+    return;
+  }
+  if (used_ + 3 * n > State::kPieceBytes) {
+    // Everything but the last row goes into the hash; that one moves to the front, for a repeat of it.
+    const size_t last = 3 * last_n_;
+    Update(&s.hash, s.packed, used_ - last, unit_);
+    std::memmove(s.packed, s.packed + used_ - last, last);
+    used_ = last;
+  }
+  uint8_t* to = s.packed + used_;
+  if (same_as_last && last_n_ == n) {
+    std::memcpy(to, to - 3 * n, 3 * n);
+  } else {
+    Pack(px, n, to, unit_);
+    last_n_ = n;
+  }
+  used_ += 3 * n;
+}
+
+uint64_t RowHasher::Digest() {
+  Update(&state_->hash, state_->packed, used_, unit_);
+  used_ = 0;
+  last_n_ = 0;
+  return XXH3_64bits_digest(&state_->hash);
+}
+
+uint64_t Frame::Hash() const {
+  if (scanned_hash.known()) return scanned_hash.value();
+  return HashRgb(rgb.data(), rgb.size(), WidestVectorUnit());
+}
 
 }  // namespace pc::vga

@@ -1,22 +1,15 @@
-// The VGA adapter: its hardware blocks wired together, on the machine's bus and clock.
+// A frame as the adapter hands it to the outputs: its number, the moment its vertical retrace began, the
+// display mode it was scanned in, its size and its pixels as 0x00RRGGBB (when pixels are wanted), and
+// whether nothing it depends on changed since the frame before.
 //
-// The blocks live in their own files (seq, gc, crtc, attr, dac, memory, render, font); this class owns
-// one of each, routes the ports 3C0h..3CFh and 3D4h/3D5h/3DAh to them, maps the processor's window
-// A0000h..BFFFFh through the memory block, and scans the display out line by line on the clock.
-//
-// Timing (the same in every mode): 449 scan lines a frame, 31469 lines a second. Lines 0..399 are the
-// active picture. Vertical retrace (Input Status 1 bit 3) covers lines kRetraceFirst..kRetraceLast.
-// Input Status 1 bit 0 is set in the horizontal blanking part of every scan line, on the lines of the
-// vertical blanking interval too, so a program that counts blanking intervals counts every scan line
-// (31469 a second). A frame is what was scanned out between two starts of vertical retrace.
-//
-// Latching: line n is produced from the registers, the DAC and video memory as they are at the start of
-// line n. A change made during line n therefore shows from line n+1 on. The start address and the preset
-// row scan are latched once a frame, at the start of vertical retrace, as on the real card.
+// A frame is what was scanned out between two starts of vertical retrace (timing.h). Its hash, which the
+// frame log records, is xxHash3 of the bytes R, G, B of each pixel in turn, the same with every vector
+// unit the host offers (HashRgb). Leaves out: how the lines are drawn (render.h) and when (vga.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/clock.h"
@@ -26,6 +19,29 @@ namespace pc::vga {
 
 enum class DisplayMode : uint8_t { kText, kMode13h, kUnchained, kOff };
 const char* ModeName(DisplayMode m);  // "text", "13h", "x", "off"
+
+// The hash of a frame's pixels as the adapter worked it out while it scanned them out. It belongs to the
+// one frame object it was set on: a copy (which may then be changed) starts without one.
+class ScannedHash {
+ public:
+  ScannedHash() = default;
+  ScannedHash(const ScannedHash&) {}
+  ScannedHash& operator=(const ScannedHash&) {
+    known_ = false;
+    return *this;
+  }
+  void Set(uint64_t value) {
+    value_ = value;
+    known_ = true;
+  }
+  void Clear() { known_ = false; }
+  bool known() const { return known_; }
+  uint64_t value() const { return value_; }
+
+ private:
+  uint64_t value_ = 0;
+  bool known_ = false;
+};
 
 struct Frame {
   int64_t number = 0;        // 0 for the first frame after power-on
@@ -37,6 +53,8 @@ struct Frame {
   // The pixels are those of the frame before: nothing the picture depends on changed over both frames
   // (a graphics mode; set only when pixels are wanted). Outputs may reuse what they made of that one.
   bool same_as_previous = false;
+  // Set by the adapter when it hashed the pixels as it scanned them out (Vga::SetHashing).
+  ScannedHash scanned_hash;
   uint64_t Hash() const;     // 64-bit hash of the RGB picture (xxHash3 of the bytes R, G, B per pixel)
 };
 
@@ -46,5 +64,33 @@ VectorUnit WidestVectorUnit();  // of this host (kBaseline off x86-64)
 // xxHash3 of the bytes R, G, B of n pixels 0x00RRGGBB, with the given unit or the widest the host has
 // when that one is wider. Frame::Hash is this over the frame's pixels with the widest unit.
 uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit);
+
+// The same hash taken one row at a time, in order: HashRgb of all the rows together. A row that is known
+// to hold the same pixels as the row just before it is not packed again.
+class RowHasher {
+ public:
+  explicit RowHasher(VectorUnit unit = WidestVectorUnit());
+  ~RowHasher();
+  RowHasher(const RowHasher&) = delete;
+  RowHasher& operator=(const RowHasher&) = delete;
+
+  void Reset();
+  // The next row of n pixels. same_as_last: the caller knows they are the pixels of the row before (the
+  // bytes packed for that one are hashed again).
+  void Row(const uint32_t* px, size_t n, bool same_as_last);
+  size_t rows() const { return rows_; }
+  // The hash of the rows so far (no more rows may follow until Reset).
+  uint64_t Digest();
+
+  static constexpr size_t kMaxRow = kTextWidth;
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  VectorUnit unit_;
+  size_t rows_ = 0;
+  size_t used_ = 0;    // bytes packed and not yet hashed
+  size_t last_n_ = 0;  // pixels of the last row, the last bytes packed (0: none there)
+};
 
 }  // namespace pc::vga

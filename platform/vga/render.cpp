@@ -62,6 +62,7 @@ void Renderer::Advance(const Blocks& b, int y) {
 LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed) {
   Advance(b, y);
   if (y == 0) valid_row_ = false;
+  copied_ = false;
   const LineKind kind = KindOf(b);
   if (!out) {
     have_last_ = false;
@@ -99,12 +100,14 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
     const bool same = unchanged || Same256Inputs(b, row_ma_, shift, changed);  // last_256_ holds this line's inputs
     if (same && have_last_) {
       std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+      copied_ = true;
     } else {
       Draw256(shift, out);
     }
     have_256_ = true;
   } else if (have_last_ && !changed && last_kind_ == kind && last_ma_ == row_ma_ && last_shift_ == shift) {
     std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+    copied_ = true;
     have_256_ = false;
   } else {
     RenderGraphics16Line(b, row_ma_, shift, out);

@@ -105,6 +105,8 @@ class Renderer {
 
   // The last line produced was changed after it was drawn (blanked in part): no line is copied from it.
   void LastLineAltered() { have_last_ = false; }
+  // The last line produced is a copy of the line produced before it (the same dots, in the same width).
+  bool LastLineCopied() const { return copied_; }
 
   uint16_t RowAddress() const { return row_ma_; }
   uint8_t RowScan() const { return row_scan_; }
@@ -134,6 +136,7 @@ class Renderer {
   uint16_t last_ma_ = 0;
   int last_shift_ = 0;
   const uint32_t* last_out_ = nullptr;
+  bool copied_ = false;
 
   // The inputs of the last 256-colour line produced (have_256_: it was the line just before).
   struct Inputs256 {

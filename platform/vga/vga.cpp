@@ -16,7 +16,7 @@ void Resample(const uint32_t* from, int from_width, uint32_t* to, int to_width) 
 
 }  // namespace
 
-Vga::Vga(Machine& machine) : machine_(machine) {
+Vga::Vga(Bus& bus) : machine_(bus) {
   Reset();
   machine_.MapPorts(kFirstPort, kLastPort, this);
   machine_.AddTimedDevice(this);
@@ -64,6 +64,20 @@ uint8_t Vga::In(uint16_t port) {
 
 void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
+  // The lines started so far that read the register, from the registers as they were: every line reads
+  // the CRTC's, line 0 those of the sequencer and the attribute controller.
+  if (!rendering_ && clock_started_) {
+    if (port == kCrtcData) {
+      CatchUp(machine_.Now());
+      StartDeferredLines();
+    } else if (port == kAttrIndex || port == kSeqData) {
+      const int64_t line = LineAt(machine_.Now()), zero = line - line % kLinesPerFrame;
+      if (zero >= (deferred_from_ >= 0 ? deferred_from_ : next_line_)) {
+        CatchUp(machine_.Now());
+        StartDeferredLineZero();
+      }
+    }
+  }
   changed_ = true;
   switch (port) {
     case kAttrIndex: {
@@ -129,11 +143,12 @@ bool Vga::LineRunningNow(Picos now) const {
   return next_line_ > 0 && current_line_start_ <= now && now < next_line_start_;
 }
 
-uint8_t Vga::StatusNow() const {
-  const Picos now = machine_.Now();
-  if (!LineRunningNow(now)) return StatusAt(now);
+uint8_t Vga::StatusNow() const { return StatusSeenAt(machine_.Now()); }
+
+uint8_t Vga::StatusSeenAt(Picos t) const {
+  if (!LineRunningNow(t)) return StatusAt(t);
   uint8_t v = static_cast<uint8_t>(StatusAtLineStart(next_line_ - 1) & kVerticalRetrace);
-  if (now >= current_display_end_) v |= kDisplayDisabled;
+  if (t >= current_display_end_) v |= kDisplayDisabled;
   return v;
 }
 
@@ -144,37 +159,189 @@ Picos Vga::NextChange(uint16_t port, uint8_t value, bool back_to_back) {
   return same_reads_ >= 3 ? NextStatusChange() : 0;
 }
 
+// A busy wait on Input Status 1 goes as In makes it go: each read is NextChange's third of a value, or it
+// waits for the next change and reads there. From a read at a change, when no two changes come within two
+// reads of each other, it reads twice more and waits for the next change, at every change: a wait for a
+// bit of mask that does not change there goes on to the first change that brings a new value of mask.
+Bus::PortDevice::Reads Vga::ReadsAhead(uint16_t port, uint8_t mask, uint8_t want, Picos each, Picos limit) {
+  Reads r;
+  if (port != kInputStatus1) return r;
+  constexpr uint8_t kAll = kDisplayDisabled | kVerticalRetrace;
+  const bool regular = ShortestStatusGap() > 2 * each;
+  Picos t = machine_.Now();
+  uint8_t v = poll_value_;
+  int same = same_reads_;
+  for (;;) {
+    const Picos read = t + each;
+    if (read >= limit) break;
+    uint8_t seen = StatusSeenAt(read);
+    int now_same = seen == v ? same + 1 : 1;
+    Picos at = read;
+    bool at_change = false;
+    if (now_same >= 3) {
+      const Picos change = NextStatusChange(read, kAll);
+      if (change >= limit) break;
+      at = change;
+      seen = StatusSeenAt(change);
+      now_same = 1;
+      at_change = true;
+    }
+    t = at;
+    v = seen;
+    same = now_same;
+    ++r.count;
+    if ((v & mask) == want) break;
+    // (With the next change at or after limit there is nothing to go on to; so it is with every line on
+    // the clock.)
+    if (at_change && regular && NextStatusChange(t, kAll) < limit) {
+      // To the change that brings a new value of mask, or else to the last change before limit.
+      Picos next = NextStatusChange(t, mask);
+      if (next >= limit || ((StatusSeenAt(next) ^ v) & mask) == 0) next = LastStatusChangeBefore(t, std::min(next, limit));
+      if (next > t) {
+        t = next;
+        v = StatusSeenAt(next);
+        same = 1;
+        ++r.count;
+        if ((v & mask) == want) break;
+      }
+    }
+  }
+  if (r.count == 0) return r;
+  blocks_.attr.ResetFlipFlop();
+  poll_value_ = v;
+  same_reads_ = same;
+  r.time = t;
+  r.value = v;
+  return r;
+}
+
+// The last time in (after, before) at which Input Status 1 changes, as reads find it; after when there is none.
+// The changes are at line starts and at the display ends of displayed lines.
+Picos Vga::LastStatusChangeBefore(Picos after, Picos before) const {
+  const int64_t first = LineAt(after);
+  for (int64_t n = LineAt(before - 1); n >= first; --n) {
+    const Picos start = LineStart(n);
+    const Picos end = LineRunningNow(start) ? current_display_end_ : DisplayEndOf(n);
+    for (const Picos e : {end, start}) {
+      if (e > after && e < before && StatusSeenAt(e) != StatusSeenAt(e - 1)) return e;
+    }
+  }
+  return after;
+}
+
+// The least time between two changes of Input Status 1 by the registers as they are (a picosecond less, for
+// the rounding of dot times): the display period or the blanking of a displayed line, else a whole line.
+Picos Vga::ShortestStatusGap() const {
+  const int dots = blocks_.crtc.DisplayDots(), lines = blocks_.crtc.DisplayLines();
+  const int gap = dots > 0 && dots < kDotsPerLine && lines > 0 ? std::min(dots, kDotsPerLine - dots) : kDotsPerLine;
+  return gap * (kPicosPerSecond / (kScanLinesPerSecond * kDotsPerLine)) - 1;
+}
+
 // Within a line the status changes only at its display end; after that, at the start of the first line
 // whose status differs (the vertical retrace's edges come within every frame).
-Picos Vga::NextStatusChange() const {
-  const Picos now = machine_.Now();
+Picos Vga::NextStatusChange() const { return NextStatusChange(machine_.Now(), kDisplayDisabled | kVerticalRetrace); }
+
+// The same for the bits of mask. The status at the start of a line depends only on the line's place in the
+// frame, and changes only at the lines that start the frame, its blanking and its retrace and end the retrace:
+// those are the lines to look at.
+Picos Vga::NextStatusChange(Picos t, uint8_t mask) const {
   int64_t line;
   Picos display_end;
-  if (LineRunningNow(now)) {
+  if (LineRunningNow(t)) {
     line = next_line_ - 1;
     display_end = current_display_end_;
   } else {
-    line = LineAt(now);
+    line = LineAt(t);
     display_end = DisplayEndOf(line);
   }
-  if (now < display_end) return display_end;
-  const uint8_t value = static_cast<uint8_t>(StatusAtLineStart(line) | kDisplayDisabled);
-  for (int64_t n = line + 1; n <= line + kLinesPerFrame; ++n) {
-    if (StatusAtLineStart(n) != value) return LineStart(n);
+  if ((mask & kDisplayDisabled) && t < display_end) return display_end;
+  const uint8_t value = static_cast<uint8_t>((StatusAtLineStart(line) | kDisplayDisabled) & mask);
+  const int display_lines = blocks_.crtc.DisplayLines();
+  const int bounds[] = {0, kRetraceFirst, kRetraceLast + 1, display_lines};
+  const int nbounds = display_lines > 0 && display_lines < kLinesPerFrame ? 4 : 3;
+  for (int64_t n = line + 1; n <= line + kLinesPerFrame;) {
+    if ((StatusAtLineStart(n) & mask) != value) return LineStart(n);
+    // The next line that starts a stretch of lines of one status.
+    const int in_frame = static_cast<int>(n % kLinesPerFrame);
+    int step = kLinesPerFrame;
+    for (int k = 0; k < nbounds; ++k) {
+      const int d = (bounds[k] - in_frame + kLinesPerFrame) % kLinesPerFrame;
+      if (d > 0 && d < step) step = d;
+    }
+    n += step;
   }
   return LineStart(line + kLinesPerFrame);
 }
 
-Picos Vga::NextEvent() const { return next_line_start_; }
+Picos Vga::NextEvent() const { return next_event_; }
 
+// With rendering every line start is on the clock. Without it nothing but the start of the vertical retrace
+// (the start address latched, the frame handed over) is, and the other lines' starts are deferred: what they
+// do (the counters of the renderer from line 0 of the frame on, the frame's width at line 0) is done from
+// the registers when it is needed, before a register it reads is written (Out) and when rendering is switched
+// on, as those registers have not changed since those lines began. What the lines of a frame did is needed
+// by nothing once its retrace has begun, but the frame's width.
 void Vga::RunUntil(Picos now) {
+  clock_started_ = true;
+  CatchUp(now);
+}
+
+// (Until the machine's clock first runs, after power-on, no line has started.)
+void Vga::CatchUp(Picos now) {
+  if (!clock_started_) return;
   while (next_line_start_ <= now) {
+    if (!rendering_) {
+      const int64_t last = LineAt(now);
+      const int64_t retrace = LineAt(RetraceStartFrom(next_line_));
+      if (deferred_from_ < 0) deferred_from_ = next_line_;
+      // The line running now keeps no display end of its own: the registers give it.
+      current_row_ = nullptr;
+      blank_from_ = -1;
+      if (last < retrace) {
+        next_line_ = last + 1;
+        next_line_start_ = LineStart(next_line_);
+        current_line_start_ = next_line_start_;
+        break;
+      }
+      next_line_ = retrace;
+      StartDeferredLineZero();
+      deferred_from_ = -1;
+      renderer_.LastLineAltered();
+      next_line_start_ = LineStart(retrace);
+    }
     const int64_t n = next_line_++;
     current_line_start_ = next_line_start_;
     current_display_end_ = DisplayEndOf(n);
     next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
+  next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+}
+
+// Line 0 of the frame of the last line started, if its start was deferred (before the registers it reads
+// change: the sequencer's and the attribute controller's).
+void Vga::StartDeferredLineZero() {
+  if (deferred_from_ < 0) return;
+  const int64_t last = next_line_ - 1, zero = last - last % kLinesPerFrame;
+  if (deferred_from_ > zero) return;
+  StartLine(zero);
+  deferred_from_ = zero + 1 < next_line_ ? zero + 1 : -1;
+}
+
+// The deferred lines of the frame running now, in order (with the display end of the last one).
+void Vga::StartDeferredLines() {
+  if (deferred_from_ < 0) return;
+  const int64_t last = next_line_ - 1, zero = last - last % kLinesPerFrame;
+  if (deferred_from_ < zero) renderer_.LastLineAltered();
+  for (int64_t n = std::max(deferred_from_, zero); n <= last; ++n) StartLine(n);
+  deferred_from_ = -1;
+  current_line_start_ = LineStart(last);
+  current_display_end_ = DisplayEndOf(last);
+}
+
+Picos Vga::RetraceStartFrom(int64_t n) {
+  const int in_frame = static_cast<int>(n % kLinesPerFrame);
+  return LineStart(n + (kRetraceFirst - in_frame + kLinesPerFrame) % kLinesPerFrame);
 }
 
 // The dot of the current line's picture (0..stride_) the beam is at now: the line's display dots
@@ -192,7 +359,9 @@ int Vga::RowDotNow() const {
 // a line that began blanked the rest of the line is drawn.
 void Vga::PaletteSourceChanged() {
   if (!current_row_ || !LineRunningNow(machine_.Now())) return;
+  CopyPendingRows();
   renderer_.LastLineAltered();
+  row_copied_ = false;
   const int x = RowDotNow();
   if (!blocks_.attr.DisplayEnabled()) {
     if (!row_blanked_ && blank_from_ < 0) blank_from_ = x;
@@ -219,9 +388,12 @@ void Vga::StartLine(int64_t n) {
   const int y = static_cast<int>(n % kLinesPerFrame);
   // The line that ends now: black to its end if the palette address source has not come back.
   if (current_row_ && blank_from_ >= 0) {
+    CopyPendingRows();
     std::fill(current_row_ + blank_from_, current_row_ + stride_, 0u);
     renderer_.LastLineAltered();
+    row_copied_ = false;
   }
+  if (current_row_) FinishRow();
   current_row_ = nullptr;
   blank_from_ = -1;
   if (y == 0) {
@@ -237,28 +409,78 @@ void Vga::StartLine(int64_t n) {
     if (!rendering_) {
       renderer_.Line(blocks_, y, frame_number_, nullptr, changed_);
     } else {
-      uint32_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
-      const LineKind kind = KindOf(blocks_);
-      if (frame_clean_ && previous_clean_ && kind != LineKind::kText && LineWidth(kind) == stride_ &&
-          frame_.width == stride_) {
-        // Nothing changed since the last frame began: this line is that frame's line.
-        renderer_.Line(blocks_, y, frame_number_, nullptr, false);
-        std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
-      } else if (LineWidth(kind) == stride_) {
-        renderer_.Line(blocks_, y, frame_number_, row, changed_);
-      } else {
-        line_.resize(kTextWidth);
-        renderer_.Line(blocks_, y, frame_number_, line_.data(), true);
-        Resample(line_.data(), LineWidth(kind), row, stride_);
-      }
-      current_row_ = row;
-      row_blanked_ = !blocks_.attr.DisplayEnabled();
+      RenderRow(y);
     }
     changed_ = false;
   } else if (y == kRetraceFirst) {
     renderer_.Latch(blocks_);
     DeliverFrame(LineStart(n));
   }
+}
+
+void Vga::RenderRow(int y) {
+  if (y == 0) {
+    lazy_ = true;
+    pending_rows_ = 0;
+    finished_rows_ = 0;
+    hash_rows_ = hashing_;
+    hasher_.Reset();
+  }
+  uint32_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
+  const LineKind kind = KindOf(blocks_);
+  const bool drawn_above = y > 0 && row_drawn_;
+  row_copied_ = false;
+  row_drawn_ = false;
+  if (frame_clean_ && previous_clean_ && kind != LineKind::kText && LineWidth(kind) == stride_ &&
+      frame_.width == stride_) {
+    // Nothing changed since the last frame began: this line is that frame's line (left there while every
+    // line before it was too).
+    renderer_.Line(blocks_, y, frame_number_, nullptr, false);
+    if (lazy_ && pending_rows_ == y) {
+      ++pending_rows_;
+    } else {
+      CopyPendingRows();
+      std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
+    }
+  } else if (LineWidth(kind) == stride_) {
+    CopyPendingRows();
+    renderer_.Line(blocks_, y, frame_number_, row, changed_);
+    // A copy of the line before, which was drawn into the row above.
+    row_copied_ = drawn_above && renderer_.LastLineCopied();
+    row_drawn_ = true;
+  } else {
+    CopyPendingRows();
+    line_.resize(kTextWidth);
+    renderer_.Line(blocks_, y, frame_number_, line_.data(), true);
+    Resample(line_.data(), LineWidth(kind), row, stride_);
+  }
+  current_row_ = row;
+  current_y_ = y;
+  row_blanked_ = !blocks_.attr.DisplayEnabled();
+}
+
+void Vga::CopyPendingRows() {
+  if (!lazy_) return;
+  lazy_ = false;
+  const size_t n = static_cast<size_t>(pending_rows_) * stride_;
+  if (n) std::memcpy(pixels_.data(), frame_.rgb.data(), sizeof(uint32_t) * n);
+  // The rows among them whose lines have ended go into the hash now, in their order.
+  if (hash_rows_) {
+    for (int y = 0; y < std::min(finished_rows_, pending_rows_); ++y) {
+      hasher_.Row(pixels_.data() + static_cast<size_t>(y) * stride_, static_cast<size_t>(stride_), false);
+    }
+  }
+  pending_rows_ = 0;
+}
+
+void Vga::FinishRow() {
+  ++finished_rows_;
+  if (!hash_rows_ || (lazy_ && current_y_ < pending_rows_)) return;  // a row left in the frame before
+  if (static_cast<int>(hasher_.rows()) != current_y_) {
+    hash_rows_ = false;  // rows out of order (rendering began within the frame): no hash from the scan-out
+    return;
+  }
+  hasher_.Row(current_row_, static_cast<size_t>(stride_), row_copied_);
 }
 
 void Vga::DeliverFrame(Picos time) {
@@ -275,18 +497,32 @@ void Vga::DeliverFrame(Picos time) {
       frame_.same_as_previous = had_previous;
       previous_clean_ = true;
     }
-    if (frame_.width == stride_) {
+    if (lazy_ && pending_rows_ == kActiveLines) {
+      // Every row is the frame before's, left in its buffer: that frame's pixels and hash are this one's.
+    } else if (frame_.width == stride_) {
+      CopyPendingRows();
       frame_.rgb.swap(pixels_);
+      if (hash_rows_ && hasher_.rows() == static_cast<size_t>(kActiveLines)) {
+        frame_.scanned_hash.Set(hasher_.Digest());
+      } else {
+        frame_.scanned_hash.Clear();
+      }
     } else {
+      CopyPendingRows();
       frame_.rgb.resize(static_cast<size_t>(frame_.width) * kActiveLines);
       for (int y = 0; y < kActiveLines; ++y) {
         Resample(pixels_.data() + static_cast<size_t>(y) * stride_, stride_,
                  frame_.rgb.data() + static_cast<size_t>(y) * frame_.width, frame_.width);
       }
+      frame_.scanned_hash.Clear();
     }
   } else {
     frame_.rgb.clear();
+    frame_.scanned_hash.Clear();
   }
+  lazy_ = false;
+  pending_rows_ = 0;
+  hash_rows_ = false;
   if (handler_) handler_(frame_);
 }
 
@@ -300,12 +536,21 @@ DisplayMode Vga::CurrentMode() const {
 void Vga::SetFrameHandler(std::function<void(const Frame&)> handler) { handler_ = std::move(handler); }
 
 void Vga::SetRendering(bool wanted) {
-  if (wanted && !rendering_) {
+  if (wanted == rendering_) return;
+  if (wanted) {
+    CatchUp(machine_.Now());
+    StartDeferredLines();
     // Lines of this frame already scanned out show black.
     pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
     changed_ = true;
+    lazy_ = false;
+    pending_rows_ = 0;
+    hash_rows_ = false;
+    row_drawn_ = false;
   }
   rendering_ = wanted;
+  next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+  machine_.RescheduleBy(next_event_);
 }
 
 int64_t Vga::FrameNumber() const { return frame_number_; }

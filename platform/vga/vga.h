@@ -30,23 +30,31 @@
 // with chain-4, x otherwise), 720 or 640 dots by 400 lines and, when rendering is wanted, the pixels.
 // Lines drawn in a mode of another width (a mode change within the frame) are resampled to the
 // frame's width. A graphics frame in which no line saw a change, after a frame in which none did either,
-// shows what that one showed: its lines are copied from it and it is marked same_as_previous.
+// shows what that one showed: its lines are copied from it and it is marked same_as_previous. (They are
+// copied only once a line of the frame is drawn anew or changed; a frame whose every line is the frame
+// before's is handed over in that one's buffer.)
+//
+// Hashing (SetHashing, while rendering): each row of the frame is hashed as its line ends, a row the
+// renderer copied from the row above without packing its pixels again, and the frame is handed over with
+// its scanned_hash set (Frame::Hash). A frame whose lines are all the frame before's has that one's
+// hash. Frames resampled to another width, and the frame under way when rendering began, are not
+// hashed this way.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <vector>
 
-#include "platform/machine.h"
+#include "platform/bus.h"
 #include "platform/vga/frame.h"
 #include "platform/vga/render.h"
 #include "platform/vga/timing.h"
 
 namespace pc::vga {
 
-class Vga : public Machine::PortDevice, public Machine::TimedDevice {
+class Vga : public Bus::PortDevice, public Bus::TimedDevice {
  public:
-  explicit Vga(Machine& machine);
+  explicit Vga(Bus& bus);
   ~Vga() override;
 
   // Power-on state: every register 0, the DAC black with pixel mask FFh, video memory cleared. (The
@@ -85,6 +93,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   // for retrace followed by a wait for blanking reads the same value twice across the boundary of the two
   // loops, and the second loop's first read must see the present, not the future.
   Picos NextChange(uint16_t port, uint8_t value, bool back_to_back) override;
+  // The reads of a busy wait on Input Status 1, from the timing (see the source).
+  Reads ReadsAhead(uint16_t port, uint8_t mask, uint8_t want, Picos each, Picos limit) override;
   // Input Status 1 at time t by the registers as they are now: bit 0 outside the display enable (the
   // horizontal blanking of a displayed line, and every dot of the lines from the display end to the end
   // of the frame), bit 3 in vertical retrace.
@@ -92,6 +102,8 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
 
   void SetFrameHandler(std::function<void(const Frame&)> handler);
   void SetRendering(bool wanted);
+  // Hash every rendered frame while it is scanned out (from the next frame on).
+  void SetHashing(bool wanted) { hashing_ = wanted; }
   // The number of the frame being scanned out now; it moves on at each start of vertical retrace,
   // before the frame that ended is handed over.
   int64_t FrameNumber() const;
@@ -110,18 +122,38 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   Picos DisplayEndOf(int64_t n) const;
   bool LineRunningNow(Picos now) const;
   uint8_t StatusNow() const;
+  // Input Status 1 as a read at time t finds it (t at or after the last line start the adapter has made).
+  uint8_t StatusSeenAt(Picos t) const;
+  // The next time after t that a bit of mask in Input Status 1 changes.
+  Picos NextStatusChange(Picos t, uint8_t mask) const;
+  // The start of the first vertical retrace at or after absolute line n.
+  static Picos RetraceStartFrom(int64_t n);
+  Picos ShortestStatusGap() const;
+  Picos LastStatusChangeBefore(Picos after, Picos before) const;
   void StartLine(int64_t n);
+  // The lines whose start has come by now, started (RunUntil without marking the clock as started).
+  void CatchUp(Picos now);
+  void StartDeferredLineZero();
+  void StartDeferredLines();
   int RowDotNow() const;
   void PaletteSourceChanged();
   void DeliverFrame(Picos time);
+  // Scan-out of the displayed line y into the frame (rendering), and the end of the row drawn last.
+  void RenderRow(int y);
+  void FinishRow();
+  // The rows so far taken from the frame before without copying them: copied into this frame's buffer.
+  void CopyPendingRows();
 
-  Machine& machine_;
+  Bus& machine_;  // the machine, as a device reaches it
   Blocks blocks_;
   Renderer renderer_;
   std::function<void(const Frame&)> handler_;
   bool rendering_ = false;
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
   Picos next_line_start_ = 0;   // LineStart(next_line_)
+  bool clock_started_ = false;
+  int64_t deferred_from_ = -1;  // without rendering: the first line whose start is deferred (to next_line_ - 1)  // the machine has run the adapter on its clock
+  Picos next_event_ = 0;        // next_line_start_ with rendering, else the next start of the vertical retrace
   Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
   Picos current_display_end_ = 0;  // DisplayEndOf(next_line_ - 1), taken at that line's start
   int64_t frame_number_ = 0;
@@ -136,6 +168,17 @@ class Vga : public Machine::PortDevice, public Machine::TimedDevice {
   uint32_t* current_row_ = nullptr;  // the pixels of the line running now, while it is a displayed line
   bool row_blanked_ = false;      // that line began with the attribute index bit 5 clear (drawn black)
   int blank_from_ = -1;           // the dot of that row from which it is black, while bit 5 is clear
+  int current_y_ = 0;             // the row of current_row_
+  bool row_copied_ = false;       // that row is the renderer's copy of the row above it, unaltered
+  bool row_drawn_ = false;        // that row was drawn by the renderer in the frame's width
+  // Rows 0..pending_rows_-1 are the frame before's (in frame_.rgb) and not yet copied into pixels_;
+  // lazy_: no row of this frame has been drawn or changed yet, so rows may still be left there.
+  bool lazy_ = false;
+  int pending_rows_ = 0;
+  bool hashing_ = false;          // SetHashing
+  bool hash_rows_ = false;        // this frame's rows go into hasher_ as they end
+  int finished_rows_ = 0;         // rows of this frame whose line has ended
+  RowHasher hasher_;
   Frame frame_;
 };
 

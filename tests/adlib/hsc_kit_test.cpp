@@ -108,7 +108,7 @@ TEST(HscKit, PlaysTheSongOnTheUserTickAndStopsCleanly) {
   m.Spend(pc::kPicosPerSecond);
   m.mixer().RunUntil(m.Now());
   EXPECT_EQ(kit.ticks(), ticks) << "no ticks after the stop";
-  const pc::Opl2::State& s = m.opl2()->state();
+  const pc::Opl2::State& s = m.card<pc::Opl2>()->state();
   for (int ch = 0; ch < 9; ++ch) EXPECT_EQ(s.key_block_fnum[static_cast<size_t>(ch)] & 0x20, 0) << ch;
   EXPECT_GT(Rms(out.values, Index(start + pc::kPicosPerSecond), Index(stop)), 1000.0);
   // Every operator at its softest with its envelope run out, and the output's high-pass settled.

@@ -98,20 +98,16 @@ TEST(ModeSet, Mode3ProgramsTheTableClearsCellsLoadsFontAndEgaPalette) {
   EXPECT_EQ(CursorLocation(m), 0);
 }
 
-TEST(ModeSet, HighBitKeepsVideoMemory) {
-  Machine m{MachineConfig{}};
-  m.PokeW(0xB800, 0, 0x1E41);
-  Int(m, 0x10, 0x0083);
-  EXPECT_EQ(m.PeekW(0xB800, 0), 0x1E41);
-  EXPECT_EQ(Bda(m, bda::kVideoMode), 3);
-}
-
-TEST(ModeSet, UnknownModeChangesNothing) {
-  Machine m{MachineConfig{}};
-  m.PokeW(0xB800, 0, 0x1E41);
-  Int(m, 0x10, 0x0012);
-  EXPECT_EQ(m.PeekW(0xB800, 0), 0x1E41);
-  EXPECT_EQ(Bda(m, bda::kVideoMode), 3);
+// Mode 3 again with the high bit set keeps video memory; an unknown mode changes nothing. Either way the
+// cell written before stays and the mode is still 3.
+TEST(ModeSet, HighBitKeepsVideoMemoryAndAnUnknownModeChangesNothing) {
+  for (const uint16_t ax : {uint16_t{0x0083}, uint16_t{0x0012}}) {
+    Machine m{MachineConfig{}};
+    m.PokeW(0xB800, 0, 0x1E41);
+    Int(m, 0x10, ax);
+    EXPECT_EQ(m.PeekW(0xB800, 0), 0x1E41) << std::hex << ax;
+    EXPECT_EQ(Bda(m, bda::kVideoMode), 3) << std::hex << ax;
+  }
 }
 
 TEST(PowerOn, ShowsThePromptLineWithTheCursorBelowIt) {

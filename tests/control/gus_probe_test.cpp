@@ -102,7 +102,7 @@ TEST(GusMemorySize, FindsTheInstalledBanks) {
 TEST(GusReset, LeavesTheCardRunningWithSixteenVoicesStopped) {
   DemoRun run(WithCard(Card{0x250, 1024}, std::nullopt));
   GusDetect(*run.demo);
-  const pc::Ultrasound& card = *run.machine.ultrasound();
+  const pc::Ultrasound& card = *run.machine.card<pc::Ultrasound>();
   EXPECT_EQ(card.state().reset, 0x07);
   EXPECT_EQ(card.ActiveVoices(), 16);
   EXPECT_EQ(card.state().dma_control, 0);

@@ -632,7 +632,7 @@ TEST_F(DosTest, FlushTypeAheadThenReadWithoutWaiting) {
   EXPECT_EQ(Call(0x0700).ax.lo(), 0x3D);
 }
 
-TEST_F(DosTest, VersionExitAndRuntimeError) {
+TEST_F(DosTest, VersionAndExit) {
   EXPECT_EQ(Call(0x3000).ax, 0x0005);
   try {
     Call(0x4C07);
@@ -640,15 +640,20 @@ TEST_F(DosTest, VersionExitAndRuntimeError) {
   } catch (const ProcessExit& e) {
     EXPECT_EQ(e.code, 7);
   }
+}
+
+// Standard output and standard error are the console; what goes to standard error is on the host's
+// standard error too, in UTF-8 with the host's line ends.
+TEST_F(DosTest, StandardErrorIsTheConsoleAndTheHostsStandardError) {
   std::string host;
   m_->SetHostOutput([&](std::string_view s) { host += s; });
-  try {
-    m_->dos().RuntimeError(2, "0000:01A3");
-    FAIL();
-  } catch (const ProcessExit& e) {
-    EXPECT_EQ(e.code, 2);
-  }
-  EXPECT_EQ(host, "Runtime error 2 at 0000:01A3\n");
+  uint8_t out[] = "out\r\n";
+  uint8_t err[] = "err \xE1\r\n";  // CP437 E1h: sharp s
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Call(0x4000, 1, 5, 0, out).ax, 5);
+  EXPECT_EQ(Call(0x4000, 2, 7, 0, err).ax, 7);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "err \xC3\x9F\n");
+  EXPECT_EQ(host, "out\nerr \xC3\x9F\n");
 }
 
 TEST_F(DosTest, OpensAreTraced) {

@@ -2,12 +2,29 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <string>
+
 #include "platform/frontend/options.h"
 
 namespace pc {
 namespace {
 
 using ::testing::HasSubstr;
+
+// Each text is refused: parse(text) throws an OptionError whose message holds expected(text).
+template <typename Parse, typename Expected>
+void ExpectEachRefused(std::initializer_list<const char*> texts, Parse parse, Expected expected) {
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    try {
+      parse(text);
+      ADD_FAILURE() << "accepted";
+    } catch (const OptionError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(expected(text)));
+    }
+  }
+}
 
 TEST(GusOption, AcceptsPortsAndSizes) {
   struct Case {
@@ -25,16 +42,9 @@ TEST(GusOption, AcceptsPortsAndSizes) {
 }
 
 TEST(GusOption, RefusesWithAMessageNamingTheOption) {
-  for (const char* text : {"", "200", "270", "245", "24", "xyz", "240:", "240:1000", "240:2048", "240:512:1",
-                           "240:-256", "+240"}) {
-    SCOPED_TRACE(text);
-    try {
-      ParseGusOption(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const OptionError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("--gus"));
-    }
-  }
+  ExpectEachRefused({"", "200", "270", "245", "24", "xyz", "240:", "240:1000", "240:2048", "240:512:1", "240:-256",
+                     "+240"},
+                    [](const char* text) { ParseGusOption(text); }, [](const char*) { return std::string("--gus"); });
 }
 
 TEST(Seconds, ParsesDecimalSecondsToPicoseconds) {
@@ -44,31 +54,21 @@ TEST(Seconds, ParsesDecimalSecondsToPicoseconds) {
   EXPECT_EQ(ParseSeconds("--until", "9000000"), 9'000'000 * kPicosPerSecond);
   EXPECT_EQ(ParseSeconds("--until", "0.8e-12"), 1);  // rounds to one picosecond
   // Refused with the range in the message, also what lies past the end or rounds to no time at all.
-  for (const char* text : {"", "0", "-1", "abc", "1s", "nan", "inf", "1e300", " 1", "9000001", "1e-13", "0.4e-12"}) {
-    SCOPED_TRACE(text);
-    try {
-      ParseSeconds("--until", text);
-      ADD_FAILURE() << "accepted";
-    } catch (const OptionError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("--until: expected a number of seconds of virtual time from 0.000000000001 "
-                                      "(one picosecond) to 9000000, got '" + std::string(text) + "'"));
-    }
-  }
+  ExpectEachRefused({"", "0", "-1", "abc", "1s", "nan", "inf", "1e300", " 1", "9000001", "1e-13", "0.4e-12"},
+                    [](const char* text) { ParseSeconds("--until", text); },
+                    [](const char* text) {
+                      return "--until: expected a number of seconds of virtual time from 0.000000000001 "
+                             "(one picosecond) to 9000000, got '" + std::string(text) + "'";
+                    });
 }
 
 TEST(ScreenshotOption, SplitsAtTheFirstColon) {
   const Screenshot s = ParseScreenshotOption("2.5:out/shot:1.png");
   EXPECT_EQ(s.time, 2500 * kPicosPerMilli);
   EXPECT_EQ(s.file, "out/shot:1.png");
-  for (const char* text : {"2.5", ":x.png", "2.5:", "x:y.png", "-1:y.png"}) {
-    SCOPED_TRACE(text);
-    try {
-      ParseScreenshotOption(text);
-      ADD_FAILURE() << "accepted";
-    } catch (const OptionError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("--screenshot-at"));
-    }
-  }
+  ExpectEachRefused({"2.5", ":x.png", "2.5:", "x:y.png", "-1:y.png"},
+                    [](const char* text) { ParseScreenshotOption(text); },
+                    [](const char*) { return std::string("--screenshot-at"); });
 }
 
 TEST(KeyScript, ReadsLinesCommentsAndOrdersByFrame) {
@@ -92,15 +92,9 @@ TEST(KeyScript, ReadsLinesCommentsAndOrdersByFrame) {
 }
 
 TEST(KeyScript, NamesTheFileAndLineOfABadLine) {
-  for (const char* bad : {"x Esc down", "-1 Esc down", "5 Escape down", "5 Esc pressed", "5 Esc", "5 Esc down now"}) {
-    SCOPED_TRACE(bad);
-    try {
-      ParseKeyScript(std::string("1 A down\n# ok\n") + bad + "\n", "keys.txt");
-      ADD_FAILURE() << "accepted";
-    } catch (const OptionError& e) {
-      EXPECT_THAT(e.what(), HasSubstr("keys.txt line 3"));
-    }
-  }
+  ExpectEachRefused({"x Esc down", "-1 Esc down", "5 Escape down", "5 Esc pressed", "5 Esc", "5 Esc down now"},
+                    [](const char* bad) { ParseKeyScript(std::string("1 A down\n# ok\n") + bad + "\n", "keys.txt"); },
+                    [](const char*) { return std::string("keys.txt line 3"); });
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "dawnsight/gfx/gfx.h"
-#include "dawnsight/parts/kernels.h"
+#include "dawnsight/gfx/kernels.h"
 #include "dawnsight/parts/quad.h"
 #include "platform/machine.h"
 #include "tests/support/exit_code.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "dawnsight/gfx/gfx.h"
-#include "dawnsight/parts/kernels.h"
+#include "dawnsight/gfx/kernels.h"
 #include "dawnsight/parts/quad.h"
 #include "platform/machine.h"
 #include "platform/vga/ports.h"

@@ -57,7 +57,7 @@ TEST(Opl2, StatusReadsZeroWhenPresentAndTheBusFloatsWithout) {
     c.adlib = adlib;
     Machine m(c);
     EXPECT_EQ(m.In(0x388), adlib ? 0x00 : 0xFF) << adlib;
-    EXPECT_EQ(m.opl2() != nullptr, adlib);
+    EXPECT_EQ(m.card<Opl2>() != nullptr, adlib);
   }
 }
 
@@ -101,7 +101,7 @@ TEST(Opl2, RegistersLandInTheirOperatorsAndChannels) {
   Write(m, 0xC8, 0x0B);
   Write(m, 0x46, 0x3F);          // offset 06h: no operator
   Write(m, 0xB9, 0x20);          // no channel 9
-  const Opl2::State& s = m.opl2()->state();
+  const Opl2::State& s = m.card<Opl2>()->state();
   EXPECT_EQ(s.ksl_total_level[0x12], 0x15);
   EXPECT_EQ(s.ksl_total_level[0x15], 0x2A);
   EXPECT_EQ(s.ksl_total_level[0x06], 0x00);

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "dawnsight/parts/real48.h"
-#include "part_fixture.h"
+#include "part_run.h"
 #include "platform/vga/ports.h"
 #include "platform/vga/timing.h"
 
@@ -124,7 +124,7 @@ TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
     const uint8_t* saved = run.WorkA() + kSavedPalette;
     for (int c = 0; c < 100; ++c) {
       const testing::Rgb6 want{saved[3 * c], saved[3 * c + 1], saved[3 * c + 2]};
-      full_palette &= run.Dac(static_cast<uint8_t>(c)) == want;
+      full_palette &= run.DacEntry(static_cast<uint8_t>(c)) == want;
     }
   });
   // The bounce: each SetSplitLine blanks the display from its attribute index write without the palette
@@ -212,8 +212,8 @@ TEST(BurningLogo, FlamesFadeInBounceBurnAndEndOnACoarseMosaic) {
   for (uint16_t y = 0; y < 199; ++y)
     for (uint16_t x = 0; x < 320; ++x) wrong += run.Screen(x, y) != image3[(y / 25 * 25) * 320 + x / 25 * 25];
   EXPECT_EQ(wrong, 0);
-  EXPECT_EQ(run.Dac(0), (testing::Rgb6{0, 0, 8}));
-  EXPECT_EQ(run.Dac(255), (testing::Rgb6{63, 63, 63}));
+  EXPECT_EQ(run.DacEntry(0), (testing::Rgb6{0, 0, 8}));
+  EXPECT_EQ(run.DacEntry(255), (testing::Rgb6{63, 63, 63}));
 }
 
 TEST(BurningLogo, TheMosaicSharpeningIsPacedOnlyForClassFour) {

@@ -1,7 +1,7 @@
 #include "dawnsight/parts/copper_slideshow.h"
 
 #include "dawnsight/parts/parts.h"
-#include "part_run.h"
+#include "part_test.h"
 #include "platform/vga/ports.h"
 
 namespace dawnsight::testing {
@@ -149,7 +149,7 @@ TEST_F(CopperTest, CopperBarsAHoldsThenMovesThenDropsTheRedBar) {
   auto any = [](const std::vector<int>& v) { return std::any_of(v.begin(), v.end(), [](int x) { return x != 0; }); };
   EXPECT_TRUE(any(frame(681)[0]));
   for (int c = 680; c >= 481; --c) ASSERT_FALSE(any(frame(c)[0])) << c;
-  EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ReadDac(kBarColour), (Rgb{0, 0, 0}));
   EXPECT_EQ(m().In(0x21), 0x00);
 }
 
@@ -170,7 +170,7 @@ TEST_F(CopperTest, CopperBarsBLiesOnTheLinesItsOffsetsGive) {
   // seen from line 327.
   EXPECT_EQ(frame(1250)[2][326], 0);
   EXPECT_EQ(frame(1250)[2][327], 2);
-  EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ReadDac(kBarColour), (Rgb{0, 0, 0}));
 }
 
 // From the black linear screen the start-up leaves: the slideshow ends on the blank page 0, colour 211
@@ -197,7 +197,7 @@ TEST_F(CopperTest, WholePartEndsOnABlankPage) {
   EXPECT_EQ(StartAddress(), 0);
   EXPECT_EQ(last.mode, pc::vga::DisplayMode::kUnchained);
   for (int y = 0; y < 200; ++y) ASSERT_EQ(Pixel(last, 160, y), 0u) << y;
-  EXPECT_EQ(Dac(kBarColour), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ReadDac(kBarColour), (Rgb{0, 0, 0}));
   EXPECT_EQ(m().In(0x21), 0x00);
 }
 

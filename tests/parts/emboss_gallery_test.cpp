@@ -1,7 +1,7 @@
 #include "dawnsight/parts/emboss_gallery.h"
 
 #include "dawnsight/parts/parts.h"
-#include "part_run.h"
+#include "part_test.h"
 
 namespace dawnsight::testing {
 namespace {
@@ -127,7 +127,7 @@ TEST_F(EmbossTest, WholePartEndsInFlatBlue) {
   // The paced part alone is 1,915 retraces; the warp and the zoom are unpaced.
   EXPECT_GT(frames, 1915);
   EXPECT_LT(frames, 1915 + 300);
-  EXPECT_EQ(Dac(7), (Rgb{0, 7, 49}));
+  EXPECT_EQ(ReadDac(7), (Rgb{0, 7, 49}));
   for (uint16_t o = 0; o < 198 * 320; ++o) ASSERT_EQ(Video(o), 7) << o;
   for (int y = 0; y < 198; ++y) {
     for (int x = 0; x < 320; ++x) ASSERT_EQ(Pixel(last, x, y), Display(Rgb{0, 7, 49})) << x << "," << y;

@@ -4,7 +4,7 @@
 #include <set>
 
 #include "dawnsight/parts/parts.h"
-#include "part_run.h"
+#include "part_test.h"
 
 namespace dawnsight::testing {
 namespace {

@@ -1,6 +1,6 @@
 // The fixture itself, on a small part of the test's own: frames by number and by time from the part's
 // start, a run cut off by time, a part that ends the program.
-#include "tests/parts/part_fixture.h"
+#include "tests/parts/part_run.h"
 
 #include <gtest/gtest-spi.h>
 

@@ -6,7 +6,7 @@
 #include <set>
 #include <vector>
 
-#include "part_fixture.h"
+#include "part_run.h"
 
 namespace dawnsight {
 namespace {
@@ -69,7 +69,7 @@ TEST(PicturePlasma, AWindowOfPlasmaOverThePictureThenAWhiteScreen) {
     for (int x = 0; x < 320; ++x) not_white += PartRun::FramePixel(last, x, y) != PartRun::kWhite;
   EXPECT_EQ(not_255, 0);
   EXPECT_EQ(not_white, 0);
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(run.Dac(static_cast<uint8_t>(c)), (Rgb6{63, 63, 63})) << c;
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(run.DacEntry(static_cast<uint8_t>(c)), (Rgb6{63, 63, 63})) << c;
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "dawnsight/parts/parts.h"
 #include "pxo94nfo/info_data.h"
-#include "part_run.h"
+#include "part_test.h"
 
 namespace dawnsight::testing {
 namespace {

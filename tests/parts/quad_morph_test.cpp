@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "part_fixture.h"
+#include "part_run.h"
 
 namespace dawnsight {
 namespace {
@@ -47,7 +47,7 @@ TEST(QuadMorph, ThePanelShadesInSpinsAndEndsAsTheSquare) {
   run.At("QuadMorph: spin", [&] {
     // The fade has brought in the ramp, and the first flat frame is the upright rectangle.
     for (uint8_t i = 1; i <= 40; ++i) {
-      panel_shaded += run.Dac(i) == Rgb6{static_cast<uint8_t>(i + 10), 10, static_cast<uint8_t>(50 - i)};
+      panel_shaded += run.DacEntry(i) == Rgb6{static_cast<uint8_t>(i + 10), 10, static_cast<uint8_t>(50 - i)};
     }
     first = NonZero(run);
   });

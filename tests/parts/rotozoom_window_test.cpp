@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "part_fixture.h"
+#include "part_run.h"
 
 namespace dawnsight {
 namespace {
@@ -70,7 +70,7 @@ TEST(RotozoomWindow, ZoomsOutSpinsAWindowAndSlidesItsFrameLinesAway) {
   // SineCopy in WorkA.
   PartRun picture;
   picture.demo().gfx.pcx.LoadArchiveImage(1, 17, 0, 0, kWorkA, 0, 0);
-  for (int c = 0; c < 256; ++c) EXPECT_EQ(run.Dac(static_cast<uint8_t>(c)), picture.Dac(static_cast<uint8_t>(c))) << c;
+  for (int c = 0; c < 256; ++c) EXPECT_EQ(run.DacEntry(static_cast<uint8_t>(c)), picture.DacEntry(static_cast<uint8_t>(c))) << c;
   EXPECT_TRUE(std::equal(run.WorkA(), run.WorkA() + kPictureBytes, picture.WorkA()));
   EXPECT_TRUE(std::all_of(run.WorkB() + 0xFA00, run.WorkB() + 0x10000, [](uint8_t v) { return v == 1; }));
   for (size_t i = 0; i < SineTable.size(); ++i) EXPECT_EQ(static_cast<int8_t>(run.WorkA()[kSineCopy + i]), SineTable[i]);

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "part_fixture.h"
+#include "part_run.h"
 
 namespace dawnsight {
 namespace {
@@ -30,7 +30,7 @@ TEST(SlidingPanels, FromTheWindowsColourOnePixelsToAWhitePanel) {
         const bool kept = x >= 30 && x <= 67 && y >= 35 && y <= 176 && At(before, x, y) == 1;
         remnant_wrong += run.Screen(static_cast<uint16_t>(x), static_cast<uint16_t>(y)) != (kept ? 95 : 0);
       }
-    remnant_colour = run.Dac(95);
+    remnant_colour = run.DacEntry(95);
   });
   int left_wrong = 0, centre_wrong = 0, right_not_red = 0, left_not_blue = 0;
   run.At("SlidingPanels: second picture", [&] {
@@ -40,7 +40,7 @@ TEST(SlidingPanels, FromTheWindowsColourOnePixelsToAWhitePanel) {
       for (int x = 0; x < 38; ++x) {
         const uint8_t v = run.Screen(static_cast<uint16_t>(30 + x), static_cast<uint16_t>(35 + y));
         left_wrong += v != (run.WorkA()[(6 + y) * 320 + 44 + x] & 0xFE);
-        const Rgb6 c = run.Dac(v);
+        const Rgb6 c = run.DacEntry(v);
         left_not_blue += c.r != 0 || c.g != 0;
       }
     for (int y = 0; y < 170; ++y)
@@ -51,7 +51,7 @@ TEST(SlidingPanels, FromTheWindowsColourOnePixelsToAWhitePanel) {
     for (int y = 0; y < 170; ++y)
       for (int x = 0; x < 40; ++x) {
         if (y >= 100 && y < 110) continue;  // the rows between the two halves
-        const Rgb6 c = run.Dac(run.Screen(static_cast<uint16_t>(250 + x), static_cast<uint16_t>(15 + y)));
+        const Rgb6 c = run.DacEntry(run.Screen(static_cast<uint16_t>(250 + x), static_cast<uint16_t>(15 + y)));
         right_not_red += c.g != 0 || c.b != 0;
       }
   });
@@ -85,8 +85,8 @@ TEST(SlidingPanels, FromTheWindowsColourOnePixelsToAWhitePanel) {
     }
   EXPECT_EQ(wrong, 0);
   EXPECT_EQ(wrong_seen, 0);
-  EXPECT_EQ(run.Dac(0), (Rgb6{0, 0, 0}));
-  for (int c = 1; c < 256; ++c) EXPECT_EQ(run.Dac(static_cast<uint8_t>(c)), (Rgb6{63, 63, 63})) << c;
+  EXPECT_EQ(run.DacEntry(0), (Rgb6{0, 0, 0}));
+  for (int c = 1; c < 256; ++c) EXPECT_EQ(run.DacEntry(static_cast<uint8_t>(c)), (Rgb6{63, 63, 63})) << c;
   // Image 5 in WorkA in the red ramp, image 7 in WorkB in the grey ramp with its left column blanked.
   EXPECT_TRUE(std::all_of(run.WorkA(), run.WorkA() + kPictureBytes, [](uint8_t v) { return v >= 128 && v < 192; }));
   EXPECT_TRUE(std::all_of(run.WorkB(), run.WorkB() + kPictureBytes, [](uint8_t v) { return v < 64; }));

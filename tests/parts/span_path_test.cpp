@@ -4,7 +4,7 @@
 
 #include "dawnsight/demo.h"
 #include "dawnsight/parts/parts.h"
-#include "part_fixture.h"
+#include "part_run.h"
 #include "tests/support/frame_record.h"
 
 namespace dawnsight::testing {

@@ -1,6 +1,6 @@
 // The two parts the shipped flags switch off, run directly: FullRotozoom and UfoStarfield.
 #include "dawnsight/parts/parts.h"
-#include "part_run.h"
+#include "part_test.h"
 
 namespace dawnsight::testing {
 namespace {
@@ -55,9 +55,9 @@ TEST_F(SwitchedOffTest, UfoStarfieldFadesFlashesAndKeepsItsStarsInFlight) {
   EXPECT_NE(before_flash, 0u);
   // 64 fade steps of 1500 scan lines, 180 frames, the 5-frame flash, then the unpaced stars.
   EXPECT_GT(frames, 64 * 1500 / 449 + 180 + 5);
-  EXPECT_EQ(Dac(240), (Rgb{0, 0, 0}));
-  EXPECT_EQ(Dac(246), (Rgb{24, 24, 24}));
-  EXPECT_EQ(Dac(255), (Rgb{60, 60, 60}));
+  EXPECT_EQ(ReadDac(240), (Rgb{0, 0, 0}));
+  EXPECT_EQ(ReadDac(246), (Rgb{24, 24, 24}));
+  EXPECT_EQ(ReadDac(255), (Rgb{60, 60, 60}));
 
   int plotted = 0, matching = 0;
   std::vector<bool> star_pixel(65536, false);

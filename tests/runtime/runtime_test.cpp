@@ -63,6 +63,23 @@ TEST(HaltTest, EndsTheProcessThroughDosWithTheCode) {
   EXPECT_NE(trace.back().find("end of process 7"), std::string::npos) << trace.back();
 }
 
+// The report: its line through DOS onto the console (and the host's standard error), then the end of the
+// process with the error number.
+TEST(RunErrorTest, ReportsThroughDosAndEndsWithTheCode) {
+  pc::Machine m{pc::MachineConfig{}};
+  std::string host;
+  m.SetHostOutput([&](std::string_view s) { host += s; });
+  testing::internal::CaptureStderr();
+  try {
+    RunError(m, 2, "0000:01A3");
+    FAIL();
+  } catch (const pc::ProcessExit& e) {
+    EXPECT_EQ(e.code, 2);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Runtime error 2 at 0000:01A3\n");
+  EXPECT_EQ(host, "Runtime error 2 at 0000:01A3\n");
+}
+
 // Every failing operation ends the program with the run-time error report, its DOS error number and the
 // location given at open.
 TEST(FileTest, FailuresEndWithTheRunTimeErrorReport) {
@@ -92,6 +109,39 @@ TEST(FileTest, FailuresEndWithTheRunTimeErrorReport) {
     f.Close();
     EXPECT_EQ(exit_code([&] { f.Close(); }), 6);  // the handle is gone
   }
+  std::filesystem::remove_all(dir);
+}
+
+// The unchecked flavour hands every failure back with its DOS error number and the program goes on;
+// a seek gives the new position, a name ends at its NUL byte.
+TEST(DosFileTest, FailuresComeBackToTheCaller) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("dosfile_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir / "DATA.BIN", std::ios::binary) << "0123456789";
+  pc::MachineConfig c;
+  c.current_directory = dir;
+  pc::Machine m(c);
+
+  DosFile missing(m);
+  const DosResult none = missing.Open("MISSING.DAT", kOpenRead);
+  EXPECT_TRUE(none.failed);
+  EXPECT_EQ(none.error(), 2);  // file not found
+
+  const char name_with_tail[16] = "data.bin\0junk";
+  DosFile f(m);
+  ASSERT_FALSE(f.Open(std::string_view(name_with_tail, sizeof name_with_tail), kOpenRead).failed);
+  EXPECT_EQ(f.Seek(0, 2).value, 10u);
+  EXPECT_EQ(f.Seek(4).value, 4u);
+  uint8_t buf[16] = {};
+  const DosResult read = f.Read(buf, sizeof buf);
+  ASSERT_FALSE(read.failed);
+  EXPECT_EQ(read.value, 6u);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), 6), "456789");
+  const DosResult write = f.Write(buf, 1);  // opened for reading only
+  EXPECT_TRUE(write.failed);
+  EXPECT_EQ(write.error(), 5);  // access denied
+  EXPECT_FALSE(f.Close().failed);
+  EXPECT_EQ(f.Close().error(), 6);  // the handle is gone
   std::filesystem::remove_all(dir);
 }
 

@@ -97,7 +97,7 @@ TEST(Ultrasound, RegisterFileOfTheReset) {
   m.Out(b + 0x102, 4);
   EXPECT_EQ(Get8(m, b, 0x80), 0x03) << "other voices untouched";
   Set8(m, b, 0x4C, 0x07);
-  const Ultrasound& card = *m.ultrasound();
+  const Ultrasound& card = *m.card<Ultrasound>();
   EXPECT_EQ(card.ActiveVoices(), 16);
   EXPECT_EQ(card.state().voices[5].control, 0x00);
   EXPECT_EQ(card.state().reset, 0x07);
@@ -116,11 +116,11 @@ TEST(Ultrasound, OnlyTheConfiguredBaseAnswers) {
   Set8(m, 0x230, 0x4C, 0x01);
   Poke(m, 0x230, 0, 0xAA);
   EXPECT_EQ(Peek(m, 0x230, 0), 0xFF);
-  EXPECT_FALSE(m.ultrasound()->Running());
+  EXPECT_FALSE(m.card<Ultrasound>()->Running());
   MachineConfig none;
   none.ultrasound = std::nullopt;
   Machine bare(none);
-  EXPECT_EQ(bare.ultrasound(), nullptr);
+  EXPECT_EQ(bare.card<Ultrasound>(), nullptr);
   EXPECT_EQ(bare.In(0x347), 0xFF);
 }
 

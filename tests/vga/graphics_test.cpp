@@ -317,5 +317,48 @@ TEST(VgaMode13h, RepeatedLinesFollowEveryChange) {
   }
 }
 
+// The hash the adapter works out while scanning out (checked against the pixels by the Card for every
+// frame): still frames, whose rows stay in the frame before's buffer; a still frame that changes part
+// way down (its upper rows copied then); one blanked for a dash of a line after it was drawn; and the
+// frame under way when rendering began, which is not hashed.
+TEST(VgaMode13h, ScannedHashesOfStillAndChangingFrames) {
+  Card card;
+  Machine& m = card.machine;
+  SetMode13(m);
+  for (int i = 0; i < 256; ++i) SetDac(m, static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i * 5) & 63), 20);
+  for (uint16_t o = 0; o < 64000; ++o) m.Poke(0xA000, o, static_cast<uint8_t>(o / 320 + (o % 320) / 40));
+  const int64_t first = m.FrameNumber() + 1;
+  const Frame still = card.WaitFrame(first + 2);
+  const int hashed_before = card.scanned_hashes;
+  // A colour of the lower half changes at line 150 of a still frame.
+  m.Spend(DotTime((first + 3) * kLinesPerFrame + 150, 20) - m.Now());
+  SetDac(m, 200, 63, 0, 0);
+  const Frame changed = card.WaitFrame(first + 3);
+  EXPECT_TRUE(std::equal(still.rgb.begin(), still.rgb.begin() + 151 * kGraphicsWidth, changed.rgb.begin()));
+  EXPECT_NE(still.rgb, changed.rgb);
+  // Two still frames, then a dash of black in line 300 of the next.
+  card.WaitFrame(first + 5);
+  m.Spend(DotTime((first + 6) * kLinesPerFrame + 300, 100) - m.Now());
+  m.In(kInputStatus1);
+  m.Out(kAttrIndex, kAttrModeControl);
+  m.In(kAttrRead);
+  m.Out(kAttrIndex, 0x41);
+  m.Out(kAttrIndex, kAttrPaletteSource);
+  const Frame dashed = card.WaitFrame(first + 6);
+  EXPECT_NE(std::count(dashed.rgb.begin() + 300 * kGraphicsWidth, dashed.rgb.begin() + 301 * kGraphicsWidth, 0u), 0);
+  card.WaitFrame(first + 7);
+  EXPECT_EQ(card.scanned_hashes - hashed_before, 5) << "frames first+3 .. first+7 all hashed";
+  // Rendering off, and on again within a frame: that frame is not hashed, the next one is.
+  m.SetFramesWanted(false);
+  card.WaitFrame(first + 8);
+  m.Spend(DotTime((first + 9) * kLinesPerFrame + 100, 0) - m.Now());
+  m.SetFramesWanted(true);
+  const int hashed = card.scanned_hashes;
+  card.WaitFrame(first + 9);
+  EXPECT_EQ(card.scanned_hashes, hashed);
+  card.WaitFrame(first + 10);
+  EXPECT_EQ(card.scanned_hashes, hashed + 1);
+}
+
 }  // namespace
 }  // namespace pc::vga

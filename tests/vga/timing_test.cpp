@@ -259,6 +259,21 @@ TEST(VgaTiming, HashIsXxh3OfTheRgbBytes) {
         ASSERT_EQ(HashRgb(part.rgb.data(), part.rgb.size(), unit), reference(part))
             << static_cast<int>(unit) << " " << part.rgb.size();
       }
+      // Row by row, the copied rows said to be copies (and a row wider than the hasher's buffer).
+      RowHasher rows(unit);
+      for (int y = 0; y < s.height; ++y) {
+        const bool copy = s.doubled && y % 2 == 1 && y != 201;
+        rows.Row(f.rgb.data() + static_cast<size_t>(y * s.width), static_cast<size_t>(s.width), copy);
+      }
+      EXPECT_EQ(rows.rows(), static_cast<size_t>(s.height));
+      EXPECT_EQ(rows.Digest(), reference(f)) << static_cast<int>(unit) << " " << s.width << "x" << s.height;
+      Frame wide;
+      wide.rgb.assign(f.rgb.begin(), f.rgb.begin() + std::min<std::ptrdiff_t>(3 * 1000, std::ssize(f.rgb)));
+      rows.Reset();
+      for (size_t at = 0; at < wide.rgb.size(); at += 1000) {
+        rows.Row(wide.rgb.data() + at, std::min<size_t>(1000, wide.rgb.size() - at), false);
+      }
+      EXPECT_EQ(rows.Digest(), reference(wide)) << static_cast<int>(unit) << " rows of 1000";
     }
   }
 }

@@ -2,6 +2,8 @@
 // of modes 03h and 13h, and frames captured from it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -123,13 +125,21 @@ inline void SetUnchained(Machine& m) {
 class Card {
  public:
   // The adapter starts from its power-on state, whatever the BIOS set up at start.
+  // The adapter hashes the frames as it scans them out: every hash it works out is checked against the
+  // hash of the pixels it hands over.
   Card() : machine(MachineConfig{}) {
     machine.vga().Reset();
     machine.AddFrameListener([this](const Frame& f) {
+      if (f.scanned_hash.known()) {
+        ++scanned_hashes;
+        EXPECT_EQ(f.scanned_hash.value(), HashRgb(f.rgb.data(), f.rgb.size(), WidestVectorUnit()))
+            << "frame " << f.number;
+      }
       frames.push_back(f);
       if (frames.size() > 4) frames.erase(frames.begin());
     });
     machine.SetFramesWanted(true);
+    machine.SetFrameHashesWanted(true);
   }
   // The first frame whose every line starts after now (the start address written before now shows).
   Frame NextFullFrame() {
@@ -145,6 +155,7 @@ class Card {
   }
   Machine machine;
   std::vector<Frame> frames;
+  int scanned_hashes = 0;  // frames handed over with their hash worked out
 };
 
 inline uint32_t At(const Frame& f, int x, int y) { return f.rgb[static_cast<size_t>(y) * f.width + x]; }

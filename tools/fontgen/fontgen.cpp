@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/vga/cp437.h"
+#include "tools/common/utf8.h"
 
 namespace {
 
@@ -44,19 +45,6 @@ std::optional<std::vector<uint8_t>> ReadGzip(const char* path) {
 
 uint32_t Le32(const std::vector<uint8_t>& d, size_t at) {
   return d[at] | (d[at + 1] << 8) | (d[at + 2] << 16) | (static_cast<uint32_t>(d[at + 3]) << 24);
-}
-
-// Decodes one UTF-8 sequence at d[i], advancing i; returns 0xFFFFFFFF on a malformed sequence.
-char32_t NextUtf8(const std::vector<uint8_t>& d, size_t& i, size_t end) {
-  const uint8_t b = d[i++];
-  int more = b < 0x80 ? 0 : (b & 0xE0) == 0xC0 ? 1 : (b & 0xF0) == 0xE0 ? 2 : (b & 0xF8) == 0xF0 ? 3 : -1;
-  if (more < 0) return 0xFFFFFFFF;
-  char32_t u = more == 0 ? b : more == 1 ? (b & 0x1F) : more == 2 ? (b & 0x0F) : (b & 0x07);
-  while (more-- > 0) {
-    if (i >= end || (d[i] & 0xC0) != 0x80) return 0xFFFFFFFF;
-    u = (u << 6) | (d[i++] & 0x3F);
-  }
-  return u;
 }
 
 std::optional<Font> ParsePsf(const std::vector<uint8_t>& d, std::string& error) {
@@ -106,8 +94,9 @@ std::optional<Font> ParsePsf(const std::vector<uint8_t>& d, std::string& error) 
         if (at >= d.size()) { error = "truncated Unicode table"; return std::nullopt; }
         if (d[at] == 0xFF) { ++at; break; }
         if (d[at] == 0xFE) { ++at; in_sequence = true; continue; }
-        const char32_t u = NextUtf8(d, at, d.size());
-        if (u == 0xFFFFFFFF) { error = "bad UTF-8 in Unicode table"; return std::nullopt; }
+        const tools::Utf8Char next = tools::NextUtf8(std::span<const uint8_t>(d), at);
+        if (next.error != tools::Utf8Error::kNone) { error = "bad UTF-8 in Unicode table"; return std::nullopt; }
+        const char32_t u = next.code;
         if (!in_sequence) font.by_unicode.emplace(u, g);
       }
     }

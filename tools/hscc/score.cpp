@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <map>
 #include <optional>
 #include <set>
 
 #include "pxo94nfo/hsc_layout.h"
+#include "tools/common/score_words.h"
 
 namespace hscc {
 namespace {
@@ -43,34 +43,11 @@ struct Track {
 
 using Pattern = std::array<std::array<Cell, hsc::kChannels>, hsc::kRows>;
 
-std::vector<std::string_view> Split(std::string_view line) {
-  std::vector<std::string_view> out;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-    size_t j = i;
-    while (j < line.size() && line[j] != ' ' && line[j] != '\t' && line[j] != '\r') ++j;
-    if (j > i) out.push_back(line.substr(i, j - i));
-    i = j;
-  }
-  return out;
-}
+std::vector<std::string_view> Split(std::string_view line) { return tools::Words(line); }
 
-std::optional<int> Number(std::string_view s) {
-  int v = 0;
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, v);
-  if (ec != std::errc() || p != end) return std::nullopt;
-  return v;
-}
+std::optional<int> Number(std::string_view s) { return tools::WordNumber(s); }
 
-std::optional<int> Hex(std::string_view s) {
-  int v = 0;
-  const char* end = s.data() + s.size();
-  auto [p, ec] = std::from_chars(s.data(), end, v, 16);
-  if (ec != std::errc() || p != end) return std::nullopt;
-  return v;
-}
+std::optional<int> Hex(std::string_view s) { return tools::WordNumber(s, 16); }
 
 std::string Quote(std::string_view s) {
   std::string q(1, '\'');

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "platform/vga/cp437.h"
+#include "tools/common/utf8.h"
 #include "pxo94nfo/info_data.h"
 #include "tools/infopack/logo_coder.h"
 
@@ -59,22 +60,12 @@ std::vector<uint8_t> ToCp437(const std::string& line, const std::string& where) 
   std::vector<uint8_t> out;
   size_t i = 0;
   while (i < line.size()) {
-    const auto b = static_cast<unsigned char>(line[i]);
-    char32_t u = 0;
-    int extra = 0;
-    if (b < 0x80) u = b;
-    else if ((b & 0xE0) == 0xC0) { u = b & 0x1F; extra = 1; }
-    else if ((b & 0xF0) == 0xE0) { u = b & 0x0F; extra = 2; }
-    else if ((b & 0xF8) == 0xF0) { u = b & 0x07; extra = 3; }
-    else throw Failure(where + ", column " + std::to_string(out.size() + 1) + ": not UTF-8");
-    if (i + extra >= line.size() && extra > 0)
+    const tools::Utf8Char next = tools::NextUtf8(line, i);
+    if (next.error == tools::Utf8Error::kCut)
       throw Failure(where + ", column " + std::to_string(out.size() + 1) + ": a cut UTF-8 sequence");
-    for (int k = 1; k <= extra; ++k) {
-      const auto c = static_cast<unsigned char>(line[i + k]);
-      if ((c & 0xC0) != 0x80) throw Failure(where + ", column " + std::to_string(out.size() + 1) + ": not UTF-8");
-      u = (u << 6) | (c & 0x3F);
-    }
-    i += 1 + extra;
+    if (next.error != tools::Utf8Error::kNone)
+      throw Failure(where + ", column " + std::to_string(out.size() + 1) + ": not UTF-8");
+    const char32_t u = next.code;
     if (u == '\t') throw Failure(where + ", column " + std::to_string(out.size() + 1) + ": a tab (use spaces)");
     const auto it = table.find(u);
     if (it == table.end() || u < 0x20) {

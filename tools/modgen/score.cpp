@@ -6,6 +6,8 @@
 #include <set>
 #include <sstream>
 
+#include "tools/common/score_words.h"
+
 namespace modgen {
 namespace {
 
@@ -16,10 +18,8 @@ constexpr std::array<uint16_t, 36> kPeriods = {
     214, 202, 190, 180, 170, 160, 151, 143, 135, 127, 120, 113};
 
 std::vector<std::string> Words(const std::string& line) {
-  std::istringstream in(line);
-  std::vector<std::string> words;
-  for (std::string w; in >> w;) words.push_back(w);
-  return words;
+  const std::vector<std::string_view> words = tools::Words(line);
+  return {words.begin(), words.end()};
 }
 
 bool IsName(const std::string& s) {
@@ -29,29 +29,13 @@ bool IsName(const std::string& s) {
   });
 }
 
+// At most six characters: digits after an optional sign.
 std::optional<int> Number(const std::string& s) {
-  if (s.empty() || s.size() > 6) return std::nullopt;
-  size_t at = 0;
-  bool negative = false;
-  if (s[0] == '-' || s[0] == '+') {
-    negative = s[0] == '-';
-    at = 1;
-  }
-  if (at == s.size()) return std::nullopt;
-  int v = 0;
-  for (; at < s.size(); ++at) {
-    if (!std::isdigit(static_cast<unsigned char>(s[at]))) return std::nullopt;
-    v = v * 10 + (s[at] - '0');
-  }
-  return negative ? -v : v;
+  if (s.size() > 6) return std::nullopt;
+  return tools::WordNumber(s, 10, /*plus=*/true);
 }
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+using tools::HexDigit;
 
 class Parser {
  public:

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "dawnsight/control/replay.h"
+#include "dawnsight/music/replay.h"
 #include "platform/frontend/wav.h"
 #include "platform/machine.h"
 

@@ -1,4 +1,4 @@
-#include "dawnsight/control/replay.h"
+#include "dawnsight/music/replay.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -81,6 +81,29 @@ struct Capture : pc::audio::Sink {
     for (size_t i = from; i < samples.size(); ++i) peak = std::max(peak, std::abs(int{samples[i]}));
     return peak;
   }
+};
+
+// A machine whose mixed sound is captured, with the player on it; the capture ends with it.
+struct Listening {
+  explicit Listening(const pc::MachineConfig& config) : m(config) { m.mixer().AddSink(&capture); }
+  ~Listening() { m.mixer().RemoveSink(&capture); }
+  Listening(const Listening&) = delete;
+  Listening& operator=(const Listening&) = delete;
+  // Loads and starts the module, then plays on for ms milliseconds.
+  void Play(std::string_view module, int64_t ms) {
+    player.ReplayLoad(module);
+    player.ReplayStart();
+    PlayOn(ms);
+  }
+  // ms milliseconds more, mixed up to the present.
+  void PlayOn(int64_t ms) {
+    m.Spend(ms * pc::kPicosPerMilli);
+    m.mixer().RunUntil(m.Now());
+  }
+
+  pc::Machine m;
+  Capture capture;
+  Replay player{m};
 };
 
 class ReplayTest : public ::testing::Test {
@@ -213,14 +236,9 @@ TEST_F(ReplayTest, LoadWhilePlayingStopsFirst) {
 
 TEST_F(ReplayTest, FadeOutTakesTenTicksPerStepAndRampsTheSoundSmoothlyToSilence) {
   WriteFile("tune.mod", TinyModule(Level()));
-  pc::Machine m(config_);
-  Capture capture;
-  m.mixer().AddSink(&capture);
-  Replay player(m);
-  player.ReplayLoad("tune.mod");
-  player.ReplayStart();
-  m.Spend(200 * pc::kPicosPerMilli);
-  m.mixer().RunUntil(m.Now());
+  Listening run(config_);
+  auto& [m, capture, player] = run;
+  run.Play("tune.mod", 200);
   const int steady = capture.Side(0).back();
   EXPECT_GT(steady, 1000) << "the tune sounds";
 
@@ -260,7 +278,6 @@ TEST_F(ReplayTest, FadeOutTakesTenTicksPerStepAndRampsTheSoundSmoothlyToSilence)
   player.ReplayFadeTo(8);
   EXPECT_EQ(player.volume(), 8);
   player.ReplayStop();
-  m.mixer().RemoveSink(&capture);
 }
 
 // The largest change between two neighbouring values.
@@ -273,10 +290,8 @@ int LargestStep(const std::vector<int>& v) {
 TEST_F(ReplayTest, TheSoundRisesAtTheStartAndDiesAwayAfterAStopWithoutAClick) {
   // A sample that starts at full level: played as it is, its first value would be a click.
   WriteFile("tune.mod", TinyModule(Level()));
-  pc::Machine m(config_);
-  Capture capture;
-  m.mixer().AddSink(&capture);
-  Replay player(m);
+  Listening run(config_);
+  auto& [m, capture, player] = run;
   player.ReplayLoad("tune.mod");
   m.Spend(3 * pc::kPicosPerMilli);
   player.ReplayStart();
@@ -312,22 +327,16 @@ TEST_F(ReplayTest, TheSoundRisesAtTheStartAndDiesAwayAfterAStopWithoutAClick) {
   m.Spend(20 * pc::kPicosPerMilli);
   m.mixer().RunUntil(m.Now());
   EXPECT_LE(LargestStep(capture.Side(0, reloaded - 1)), steady / 100);
-  m.mixer().RemoveSink(&capture);
 }
 
 TEST_F(ReplayTest, ChannelsStandLeftRightRightLeftButNotHardApart) {
   const bool left_channel[] = {true, false, false, true};
   for (int channel = 0; channel < 4; ++channel) {
     WriteFile("tune.mod", TinyModule(Level(), channel));
-    pc::Machine m(config_);
-    Capture capture;
-    m.mixer().AddSink(&capture);
     {
-      Replay player(m);
-      player.ReplayLoad("tune.mod");
-      player.ReplayStart();
-      m.Spend(50 * pc::kPicosPerMilli);
-      m.mixer().RunUntil(m.Now());
+      Listening run(config_);
+      auto& [m, capture, player] = run;
+      run.Play("tune.mod", 50);
       const int near = capture.Side(left_channel[channel] ? 0 : 1).back();
       const int far = capture.Side(left_channel[channel] ? 1 : 0).back();
       // 60% separation: the far side gets a quarter of the near side's level (20% against 80%).
@@ -335,7 +344,6 @@ TEST_F(ReplayTest, ChannelsStandLeftRightRightLeftButNotHardApart) {
       EXPECT_NEAR(static_cast<double>(far) / near, 0.25, 0.06) << channel;
       player.ReplayStop();
     }
-    m.mixer().RemoveSink(&capture);
   }
 }
 
@@ -345,20 +353,14 @@ TEST_F(ReplayTest, SamplesAreInterpolatedBetweenTheirPoints) {
   std::vector<int8_t> triangle;
   for (int i = 0; i < 64; ++i) triangle.push_back(static_cast<int8_t>(i < 32 ? -96 + 6 * i : 96 - 6 * (i - 32)));
   WriteFile("tune.mod", TinyModule(triangle, 0, 856));
-  pc::Machine m(config_);
-  Capture capture;
-  m.mixer().AddSink(&capture);
-  Replay player(m);
-  player.ReplayLoad("tune.mod");
-  player.ReplayStart();
-  m.Spend(100 * pc::kPicosPerMilli);
-  m.mixer().RunUntil(m.Now());
+  Listening run(config_);
+  auto& [m, capture, player] = run;
+  run.Play("tune.mod", 100);
   const std::vector<int> left = capture.Side(0, 2400);  // from 50 ms on
   int held = 0;
   for (size_t i = 1; i < left.size(); ++i) held += left[i] == left[i - 1];
   EXPECT_LT(held, static_cast<int>(left.size()) / 20) << "of " << left.size() << " samples";
   player.ReplayStop();
-  m.mixer().RemoveSink(&capture);
 }
 
 }  // namespace

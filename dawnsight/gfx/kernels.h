@@ -11,12 +11,13 @@
 #include <cstdint>
 
 #include "dawnsight/gfx/gfx.h"
+#include "dawnsight/wrap.h"
 #include "platform/machine.h"
 
 namespace dawnsight {
 
-inline constexpr uint16_t kStarTable = 0;   // WorkA: records of z, x, y, screen offset, 2 unused bytes
-inline constexpr uint16_t kStarRecord = 10;
+inline constexpr u16 kStarTable = 0;  // WorkA: records of z, x, y, screen offset, 2 unused bytes
+inline constexpr u16 kStarRecord = 10;
 
 class Kernels {
  public:
@@ -25,27 +26,25 @@ class Kernels {
   Kernels& operator=(const Kernels&) = delete;
 
   // 320 source pixels magnified to span width destination pixels, in 2x2 blocks; rows 0..201.
-  void ZoomBlit(uint16_t width, uint16_t srcX, uint16_t srcY, uint16_t srcSeg, uint16_t dstSeg);
+  void ZoomBlit(u16 width, u16 srcX, u16 srcY, u16 srcSeg, u16 dstSeg);
   // Rotated and scaled view of a 256x256 texture in a rectangle; source rows above 200 give colour 0.
-  void RotoZoomClipped(uint16_t x, uint16_t y, uint16_t width, uint16_t height, uint16_t angle, uint16_t zoom,
-                       uint16_t srcSeg, uint16_t dstSeg);
+  void RotoZoomClipped(u16 x, u16 y, u16 width, u16 height, u16 angle, u16 zoom, u16 srcSeg, u16 dstSeg);
   // PlasmaPhase := 0, 0, 0, 0.
   void ResetPlasmaPhases();
   // One frame of the four-sine plasma into VideoMem with 80-byte rows, through the caller's Map Mask.
-  void PlasmaUnchained(uint16_t x, uint16_t y, uint16_t words, uint8_t rows, uint16_t colStep0, uint16_t colStep1,
-                       uint16_t rowStep0, uint16_t rowStep1, uint16_t frameStep2, uint16_t frameStep3,
-                       uint16_t frameStep0, uint16_t frameStep1, uint16_t unused);
+  void PlasmaUnchained(u16 x, u16 y, u16 words, u8 rows, u16 colStep0, u16 colStep1, u16 rowStep0, u16 rowStep1,
+                       u16 frameStep2, u16 frameStep3, u16 frameStep0, u16 frameStep1, u16 unused);
   // The star ramp in colours 240..255 and n cleared star records.
-  void StarfieldInit(uint16_t n);
+  void StarfieldInit(u16 n);
   // Moves, projects, erases and plots count stars.
-  void StarfieldStep(uint16_t count, uint16_t speed, uint16_t unused1, uint16_t unused2, uint16_t scale);
+  void StarfieldStep(u16 count, u16 speed, u16 unused1, u16 unused2, u16 scale);
 
   pc::Machine& machine;
   Gfx& gfx;
-  std::array<uint8_t, 4> PlasmaPhase{};  // row phases 0 and 1, column phases 2 and 3
+  std::array<u8, 4> PlasmaPhase{};  // row phases 0 and 1, column phases 2 and 3
 
  private:
-  void ResetStar(uint16_t rec);
+  void ResetStar(u16 rec);
 };
 
 }  // namespace dawnsight

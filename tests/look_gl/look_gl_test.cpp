@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/frontend/keep_loaded.h"
 #include "platform/frontend/look.h"
 #include "tests/support/x_server.h"
 
@@ -44,11 +45,6 @@ std::vector<uint32_t> Card(int w, int h) {
 // 255 in a channel, at the window sizes of 1280x960 and 1920x1440, for both looks and both frame
 // widths.
 TEST(GlLook, ShaderMatchesTheReference) {
-#if defined(__SANITIZE_ADDRESS__)
-  // The sanitizer build unwinds a stack at each allocation from the unwind tables (see window.cpp), and
-  // llvmpipe's compiler allocates while it holds the unwinder's lock to register its code: a deadlock.
-  GTEST_SKIP() << "llvmpipe cannot compile shaders under the sanitizer's slow unwinder";
-#endif
   testsupport::XServer server(2000, 1500);
   ASSERT_TRUE(server.ok()) << server.error();
   ::setenv("DISPLAY", server.display().c_str(), 1);
@@ -61,6 +57,7 @@ TEST(GlLook, ShaderMatchesTheReference) {
     std::string why;
     std::unique_ptr<GlLook> gl = GlLook::Create(window, why);
     ASSERT_NE(gl, nullptr) << why;
+    KeepLibrariesLoaded();
     int dw = 0, dh = 0;
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     ASSERT_EQ(dw, ow);
@@ -112,3 +109,11 @@ TEST(GlLook, ShaderMatchesTheReference) {
 
 }  // namespace
 }  // namespace pc::look
+
+// Under the sanitizer: this executable has none of the window's code (frontend/window.cpp), and with it
+// none of its sanitizer defaults. Stacks are unwound from frame pointers (the sanitizer's default): the
+// window's unwinding from the unwind tables deadlocks in Mesa's llvmpipe, whose compiler allocates while
+// it holds the unwinder's lock to register its code. Mesa's own allocations stay reachable because its
+// libraries stay loaded (KeepLibrariesLoaded); D-Bus's client library loses a read buffer of the
+// connection SDL opens, as in the window.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }

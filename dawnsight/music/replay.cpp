@@ -1,4 +1,4 @@
-#include "dawnsight/control/replay.h"
+#include "dawnsight/music/replay.h"
 
 #include <xmp.h>
 
@@ -6,32 +6,35 @@
 #include <string>
 #include <vector>
 
+#include "dawnsight/wrap.h"
+#include "runtime/file.h"
+
 namespace dawnsight {
 namespace {
 
-constexpr uint16_t kPitCommand = 0x43;
-constexpr uint16_t kPitChannel0 = 0x40;
-constexpr uint8_t kChannel0Mode3LowHigh = 0x36;  // channel 0, low then high byte, mode 3, binary
-constexpr uint16_t kPicCommand = 0x20;
-constexpr uint8_t kEndOfInterrupt = 0x20;
-constexpr uint32_t kBiosDivisor = 65536;
-constexpr uint8_t kTimerVector = 0x08;
+constexpr u16 kPitCommand = 0x43;
+constexpr u16 kPitChannel0 = 0x40;
+constexpr u8 kChannel0Mode3LowHigh = 0x36;  // channel 0, low then high byte, mode 3, binary
+constexpr u16 kPicCommand = 0x20;
+constexpr u8 kEndOfInterrupt = 0x20;
+constexpr u32 kBiosDivisor = 65536;
+constexpr u8 kTimerVector = 0x08;
 
 // One look at the tick counter in the fade's busy wait.
 constexpr pc::Picos kFadePoll = 20 * pc::kPicosPerMicro;
 // The player reads module files of up to this size; anything longer is not a module it can play.
 constexpr size_t kMaxModuleBytes = 16u << 20;
 constexpr size_t kMaxNameLength = 254;
-constexpr int32_t kFullGain = 1 << 24;
+constexpr s32 kFullGain = 1 << 24;
 // Gain change per sample while gliding: one volume unit per kVolumeGlideSamples.
-constexpr int32_t kGlideStep = kFullGain / Replay::kMaxVolume / Replay::kVolumeGlideSamples;
+constexpr s32 kGlideStep = kFullGain / Replay::kMaxVolume / Replay::kVolumeGlideSamples;
 
-int16_t Scale(int16_t v, int64_t gain) { return static_cast<int16_t>((v * gain) >> 24); }
+s16 Scale(s16 v, int64_t gain) { return Signed16((v * gain) >> 24); }
 
 xmp_context Context(void* p) { return static_cast<xmp_context>(p); }
 
 // The module's channels by its signature word, or 0 for a file that is not a module of the family.
-int SignatureChannels(const std::vector<uint8_t>& bytes) {
+int SignatureChannels(const std::vector<u8>& bytes) {
   constexpr size_t kSignatureAt = 1080;
   if (bytes.size() < kSignatureAt + 4) return 0;
   const std::string word(bytes.begin() + kSignatureAt, bytes.begin() + kSignatureAt + 4);
@@ -44,7 +47,7 @@ int SignatureChannels(const std::vector<uint8_t>& bytes) {
 // Whether the file holds everything its header announces: the patterns up to the highest one in the order
 // table and every sample's data. The card's player reads a module by those lengths; a file that ends
 // early is one it cannot play.
-bool Complete(const std::vector<uint8_t>& bytes, int channels) {
+bool Complete(const std::vector<u8>& bytes, int channels) {
   constexpr size_t kSampleHeaders = 20, kSampleHeaderBytes = 30, kSamples = 31, kOrderAt = 952, kPatternsAt = 1084;
   size_t patterns = 0;
   for (size_t i = 0; i < 128; ++i) patterns = std::max<size_t>(patterns, bytes[kOrderAt + i] + 1u);
@@ -75,9 +78,9 @@ Replay::~Replay() {
   xmp_free_context(Context(xmp_));
 }
 
-uint16_t Replay::PortFromUltrasnd(std::string_view value) {
+u16 Replay::PortFromUltrasnd(std::string_view value) {
   if (value.size() >= 4 && value[3] == ',' && value[1] >= '0' && value[1] <= '9') {
-    return static_cast<uint16_t>(0x200 + 16 * (value[1] - '0'));
+    return Wrap16(0x200 + 16 * (value[1] - '0'));
   }
   return 0x220;
 }
@@ -95,7 +98,7 @@ void Replay::ReplayLoad(std::string_view file_name) {
     machine_.Trace(event + ": name too long");
     return;
   }
-  std::vector<uint8_t> bytes;
+  std::vector<u8> bytes;
   if (!ReadFile(file_name, bytes)) {
     machine_.Trace(event + ": not read");
     return;
@@ -140,15 +143,15 @@ void Replay::ReplayStart() {
   playing_ = true;
 }
 
-void Replay::ReplayFadeTo(uint16_t volume) {
-  const uint8_t target = static_cast<uint8_t>(std::min<uint16_t>(volume, kMaxVolume));
+void Replay::ReplayFadeTo(u16 volume) {
+  const u8 target = Wrap8(std::min<u16>(volume, kMaxVolume));
   machine_.Trace("ReplayFadeTo " + std::to_string(target));
   if (!playing_ || volume_ == target) return;
   while (volume_ != target) {
-    const uint32_t start = ticks_;
+    const u32 start = ticks_;
     while (ticks_ - start < kTicksPerFadeStep) machine_.Spend(kFadePoll);
     machine_.mixer().RunUntil(machine_.Now());
-    volume_ = static_cast<uint8_t>(target > volume_ ? volume_ + 1 : volume_ - 1);
+    volume_ = Wrap8(target > volume_ ? volume_ + 1 : volume_ - 1);
   }
 }
 
@@ -166,22 +169,21 @@ void Replay::ReplayStop() {
   playing_ = false;
 }
 
-void Replay::Render(pc::Picos, pc::Picos, std::span<int16_t> out) {
-  if (!rendering_ ||
-      xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(int16_t)), 0) != 0) {
-    std::fill(out.begin(), out.end(), int16_t{0});
+void Replay::Render(pc::Picos, pc::Picos, std::span<s16> out) {
+  if (!rendering_ || xmp_play_buffer(Context(xmp_), out.data(), static_cast<int>(out.size() * sizeof(s16)), 0) != 0) {
+    std::fill(out.begin(), out.end(), s16{0});
   } else {
     ApplyGain(out);
   }
   // What sounded when the player stopped dies away on top of whatever follows.
   for (size_t i = 0; i < out.size() && tail_at_ < tail_.size(); ++i, ++tail_at_) {
-    out[i] = static_cast<int16_t>(std::clamp(out[i] + tail_[tail_at_], -32768, 32767));
+    out[i] = Signed16(std::clamp(out[i] + tail_[tail_at_], -32768, 32767));
   }
 }
 
 // The master volume as a gain gliding towards it, and the rise at the start.
-void Replay::ApplyGain(std::span<int16_t> out) {
-  const int32_t target = volume_ * (kFullGain / kMaxVolume);
+void Replay::ApplyGain(std::span<s16> out) {
+  const s32 target = volume_ * (kFullGain / kMaxVolume);
   for (size_t i = 0; i + 1 < out.size(); i += 2) {
     if (gain_ < target) gain_ = std::min(target, gain_ + kGlideStep);
     if (gain_ > target) gain_ = std::max(target, gain_ - kGlideStep);
@@ -194,15 +196,15 @@ void Replay::ApplyGain(std::span<int16_t> out) {
 
 // The next 5 ms of the music, faded from the gain it has to 0: played after the stop instead of a cut.
 void Replay::KeepTail() {
-  std::vector<int16_t> next(2 * kEdgeSamples);
-  if (xmp_play_buffer(Context(xmp_), next.data(), static_cast<int>(next.size() * sizeof(int16_t)), 0) != 0) return;
+  std::vector<s16> next(2 * kEdgeSamples);
+  if (xmp_play_buffer(Context(xmp_), next.data(), static_cast<int>(next.size() * sizeof(s16)), 0) != 0) return;
   ApplyGain(next);
   tail_.assign(tail_.begin() + static_cast<long>(std::min(tail_at_, tail_.size())), tail_.end());
   tail_at_ = 0;
   tail_.resize(std::max(tail_.size(), next.size()), 0);
   for (size_t i = 0; i < next.size(); ++i) {
     const int64_t fade = kEdgeSamples - static_cast<int64_t>(i / 2);  // kEdgeSamples .. 1
-    tail_[i] = static_cast<int16_t>(std::clamp<int64_t>(tail_[i] + next[i] * fade / (kEdgeSamples + 1), -32768, 32767));
+    tail_[i] = Signed16(std::clamp<int64_t>(tail_[i] + next[i] * fade / (kEdgeSamples + 1), -32768, 32767));
   }
 }
 
@@ -220,11 +222,11 @@ void Replay::TimerTick(pc::Regs& r) {
   }
 }
 
-void Replay::SetTimerDivisor(uint32_t divisor) {
-  const uint16_t reload = static_cast<uint16_t>(divisor & 0xFFFF);  // 65536 is written as 0
+void Replay::SetTimerDivisor(u32 divisor) {
+  const u16 reload = Wrap16(divisor & 0xFFFF);  // 65536 is written as 0
   machine_.Out(kPitCommand, kChannel0Mode3LowHigh);
-  machine_.Out(kPitChannel0, static_cast<uint8_t>(reload & 0xFF));
-  machine_.Out(kPitChannel0, static_cast<uint8_t>(reload >> 8));
+  machine_.Out(kPitChannel0, Wrap8(reload & 0xFF));
+  machine_.Out(kPitChannel0, Wrap8(reload >> 8));
 }
 
 void Replay::HookTimer() {
@@ -257,12 +259,12 @@ void Replay::UnhookTimer() {
 // --- The card and the file ---------------------------------------------------------------------------
 
 void Replay::ResetCard() {
-  const auto reg8 = [this](uint8_t reg, uint8_t value) {
-    machine_.Out(static_cast<uint16_t>(port_ + 0x103), reg);
-    machine_.Out(static_cast<uint16_t>(port_ + 0x105), value);
+  const auto reg8 = [this](u8 reg, u8 value) {
+    machine_.Out(Wrap16(port_ + 0x103), reg);
+    machine_.Out(Wrap16(port_ + 0x105), value);
   };
   const auto settle = [this] {
-    for (int i = 0; i < 7; ++i) machine_.In(static_cast<uint16_t>(port_ + 0x006));
+    for (int i = 0; i < 7; ++i) machine_.In(Wrap16(port_ + 0x006));
   };
   reg8(0x4C, 0x00);
   settle();
@@ -271,24 +273,18 @@ void Replay::ResetCard() {
   reg8(0x41, 0x00);
   reg8(0x45, 0x00);
   reg8(0x49, 0x00);
-  for (uint8_t v = 0; v < 32; ++v) {
-    machine_.Out(static_cast<uint16_t>(port_ + 0x102), v);
+  for (u8 v = 0; v < 32; ++v) {
+    machine_.Out(Wrap16(port_ + 0x102), v);
     reg8(0x00, 0x03);  // voice stopped
     reg8(0x0D, 0x03);  // volume ramp stopped
   }
   reg8(0x4C, 0x03);  // running, output enabled
 }
 
-bool Replay::ReadFile(std::string_view name, std::vector<uint8_t>& bytes) {
-  std::string asciiz(name);
-  asciiz.push_back('\0');
-  pc::Regs r;
-  r.ax = 0x3D00;  // open for reading
-  r.buffer = reinterpret_cast<uint8_t*>(asciiz.data());
-  machine_.Int(0x21, r);
-  if (r.carry) return false;
-  const uint16_t handle = r.ax;
-  constexpr uint16_t kChunk = 0x8000;
+bool Replay::ReadFile(std::string_view name, std::vector<u8>& bytes) {
+  runtime::DosFile file(machine_);
+  if (file.Open(name, runtime::kOpenRead).failed) return false;
+  constexpr u16 kChunk = 0x8000;
   bool ok = true;
   for (;;) {
     const size_t at = bytes.size();
@@ -297,24 +293,16 @@ bool Replay::ReadFile(std::string_view name, std::vector<uint8_t>& bytes) {
       break;
     }
     bytes.resize(at + kChunk);
-    pc::Regs q;
-    q.ax = 0x3F00;
-    q.bx = handle;
-    q.cx = kChunk;
-    q.buffer = bytes.data() + at;
-    machine_.Int(0x21, q);
-    if (q.carry || q.ax > kChunk) {
+    const runtime::DosResult read = file.Read(bytes.data() + at, kChunk);
+    if (read.failed || read.value > kChunk) {
       ok = false;
       bytes.resize(at);
       break;
     }
-    bytes.resize(at + q.ax);
-    if (q.ax < kChunk) break;
+    bytes.resize(at + read.value);
+    if (read.value < kChunk) break;
   }
-  pc::Regs c;
-  c.ax = 0x3E00;
-  c.bx = handle;
-  machine_.Int(0x21, c);
+  file.Close();
   return ok && !bytes.empty();
 }
 

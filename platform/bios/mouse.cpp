@@ -1,4 +1,4 @@
-#include "platform/devices/mouse.h"
+#include "platform/bios/mouse.h"
 
 namespace pc {
 

@@ -1,4 +1,5 @@
 // The mouse driver's software interface (int 33h), as far as a program asks whether one is installed.
+// The BIOS installs it at power-on when the machine has one (MachineConfig::mouse).
 //
 // Models: function 0 (reset and status): AX = FFFFh (driver installed) and BX = 2 (two buttons). Leaves
 // out: the mouse itself (no serial or bus mouse behind the driver), every other function (they return

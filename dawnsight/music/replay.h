@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "dawnsight/wrap.h"
 #include "platform/audio/mixer.h"
 #include "platform/machine.h"
 #include "platform/regs.h"
@@ -29,9 +30,9 @@ namespace dawnsight {
 
 class Replay : public pc::audio::Source {
  public:
-  static constexpr uint16_t kTimerDivisor = 1193;  // 1193182 Hz / 1193: about 1000 ticks a second
-  static constexpr uint8_t kMaxVolume = 64;
-  static constexpr uint32_t kTicksPerFadeStep = 10;
+  static constexpr u16 kTimerDivisor = 1193;  // 1193182 Hz / 1193: about 1000 ticks a second
+  static constexpr u8 kMaxVolume = 64;
+  static constexpr u32 kTicksPerFadeStep = 10;
   static constexpr int kStereoSeparation = 60;  // per cent
   static constexpr int kEdgeSamples = 240;      // the rise at the start and the tail after a stop: 5 ms
   static constexpr int kVolumeGlideSamples = 480;  // one volume unit of gain change: 10 ms
@@ -45,49 +46,49 @@ class Replay : public pc::audio::Source {
   void ReplayInit();
   void ReplayLoad(std::string_view file_name);
   void ReplayStart();
-  void ReplayFadeTo(uint16_t volume);
+  void ReplayFadeTo(u16 volume);
   void ReplayStop();
 
   bool loaded() const { return loaded_; }
   bool playing() const { return playing_; }
-  uint8_t volume() const { return volume_; }
-  uint32_t ticks() const { return ticks_; }
-  uint16_t port() const { return port_; }
+  u8 volume() const { return volume_; }
+  u32 ticks() const { return ticks_; }
+  u16 port() const { return port_; }
 
-  void Render(pc::Picos from, pc::Picos to, std::span<int16_t> out) override;
+  void Render(pc::Picos from, pc::Picos to, std::span<s16> out) override;
 
   // The gain applied to the music now: 1 << 24 is full volume.
-  int32_t gain() const { return gain_; }
+  s32 gain() const { return gain_; }
 
   // The player's port from an ULTRASND value: 200h + 16 * the second character's digit when the fourth
   // character is a comma, else 220h.
-  static uint16_t PortFromUltrasnd(std::string_view value);
+  static u16 PortFromUltrasnd(std::string_view value);
 
  private:
   void TimerTick(pc::Regs& r);
   void HookTimer();
   void UnhookTimer();
-  void SetTimerDivisor(uint32_t divisor);
+  void SetTimerDivisor(u32 divisor);
   void ResetCard();
-  bool ReadFile(std::string_view name, std::vector<uint8_t>& bytes);
-  void ApplyGain(std::span<int16_t> out);
+  bool ReadFile(std::string_view name, std::vector<u8>& bytes);
+  void ApplyGain(std::span<s16> out);
   void KeepTail();
 
   pc::Machine& machine_;
   void* xmp_;                   // the libxmp context
   bool loaded_ = false;         // a module is in the player
   bool playing_ = false;        // the module plays from the timer interrupt
-  uint8_t volume_ = kMaxVolume; // master volume 0..64
-  uint32_t ticks_ = 0;          // timer ticks since ReplayStart
-  uint16_t port_ = 0x220;       // the card's base port
-  uint32_t chain_count_ = 0;    // timer input cycles towards the next tick of the replaced handler
+  u8 volume_ = kMaxVolume;      // master volume 0..64
+  u32 ticks_ = 0;               // timer ticks since ReplayStart
+  u16 port_ = 0x220;            // the card's base port
+  u32 chain_count_ = 0;         // timer input cycles towards the next tick of the replaced handler
   pc::FarPtr old_timer_{};      // the interrupt 8 handler replaced while playing
   pc::FarPtr handler_{};        // our interrupt 8 handler's entry point
   bool rendering_ = false;      // libxmp's player is started (between xmp_start_player and xmp_end_player)
   bool in_mixer_ = false;
-  int32_t gain_ = 0;            // gain now, 1 << 24 = full; glides towards volume_
+  s32 gain_ = 0;                // gain now, 1 << 24 = full; glides towards volume_
   int rise_ = 0;                // samples of the start's rise done (kEdgeSamples: risen)
-  std::vector<int16_t> tail_;   // the sound after a stop, faded to 0, still to be played
+  std::vector<s16> tail_;       // the sound after a stop, faded to 0, still to be played
   size_t tail_at_ = 0;          // values of tail_ already played
 };
 
