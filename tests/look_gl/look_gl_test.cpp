@@ -109,11 +109,3 @@ TEST(GlLook, ShaderMatchesTheReference) {
 
 }  // namespace
 }  // namespace pc::look
-
-// Under the sanitizer: this executable has none of the window's code (frontend/window.cpp), and with it
-// none of its sanitizer defaults. Stacks are unwound from frame pointers (the sanitizer's default): the
-// window's unwinding from the unwind tables deadlocks in Mesa's llvmpipe, whose compiler allocates while
-// it holds the unwinder's lock to register its code. Mesa's own allocations stay reachable because its
-// libraries stay loaded (KeepLibrariesLoaded); D-Bus's client library loses a read buffer of the
-// connection SDL opens, as in the window.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libdbus-1.so\n"; }
