@@ -13,9 +13,16 @@
 
 namespace {
 
-pc::Machine& Machine() {
-  static pc::Machine* m = new pc::Machine(pc::MachineConfig{});
-  return *m;
+// One machine and one kit on it for every input, as the viewer has them: a kit installs its handlers on
+// the machine it is made on, so a kit made for each input would fill the machine's handler table.
+struct Player {
+  pc::Machine machine{pc::MachineConfig{}};
+  pxo94nfo::HscKit kit{machine};
+};
+
+Player& Shared() {
+  static Player* p = new Player;
+  return *p;
 }
 
 }  // namespace
@@ -25,8 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > kRoom) return 0;
   std::vector<uint8_t> song(kRoom, 0);
   std::memcpy(song.data(), data, size);
-  pc::Machine& machine = Machine();
-  pxo94nfo::HscKit kit(machine);
+  pc::Machine& machine = Shared().machine;
+  pxo94nfo::HscKit& kit = Shared().kit;
   pc::Regs start;
   start.ax = static_cast<uint16_t>(pxo94nfo::HscKit::kStart << 8);
   start.bx = 0;
