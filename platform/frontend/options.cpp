@@ -281,8 +281,8 @@ constexpr bool kWebBuild = false;
 
 }  // namespace
 
-std::vector<OptionSpec> OptionTable(const ProgramInfo& program) {
-  using Many = OptionSpec::Many;
+std::vector<OptionEntry> OptionTable(const ProgramInfo& program) {
+  using Many = OptionEntry::Many;
   std::string part_names;
   for (const std::string& n : program.parts) part_names += (part_names.empty() ? "" : ", ") + n;
   const auto flag = [](bool Options::*field, bool value) {
@@ -296,7 +296,7 @@ std::vector<OptionSpec> OptionTable(const ProgramInfo& program) {
     if (kWebBuild) throw OptionError(option + ": " + why);
   };
 
-  std::vector<OptionSpec> t;
+  std::vector<OptionEntry> t;
   t.push_back({.name = "--headless", .help = "No window; virtual time runs as fast as the host allows",
                .parse = flag(&Options::headless, true)});
   t.push_back({.name = "--until", .value = "SECONDS", .help = "End the run after SECONDS of virtual time (exit code 0)",
@@ -457,7 +457,7 @@ std::string WindowKeysHelp(const std::string& program) {
 }
 
 Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
-  const std::vector<OptionSpec> table = OptionTable(program);
+  const std::vector<OptionEntry> table = OptionTable(program);
   CLI::App app(program.description, program.name);
   app.formatter(std::make_shared<HelpFormatter>());
   app.footer(program.help + (program.help.empty() ? "" : "\n") + WindowKeysHelp(program.name));
@@ -471,19 +471,19 @@ Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
     CLI::Option* option = nullptr;
   };
   std::deque<Given> given;  // stays where it is as it grows: CLI11 keeps pointers into it
-  for (const OptionSpec& spec : table) {
+  for (const OptionEntry& entry : table) {
     Given& g = given.emplace_back();
-    if (spec.value.empty()) {
-      g.option = app.add_flag(spec.name, g.flag, spec.help);
-    } else if (spec.many == OptionSpec::Many::kEach) {
-      g.option = app.add_option(spec.name, g.values, spec.help)->allow_extra_args(false)->take_all();
+    if (entry.value.empty()) {
+      g.option = app.add_flag(entry.name, g.flag, entry.help);
+    } else if (entry.many == OptionEntry::Many::kEach) {
+      g.option = app.add_option(entry.name, g.values, entry.help)->allow_extra_args(false)->take_all();
     } else {
-      g.option = app.add_option(spec.name, g.value, spec.help);
-      if (spec.many == OptionSpec::Many::kLast) g.option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+      g.option = app.add_option(entry.name, g.value, entry.help);
+      if (entry.many == OptionEntry::Many::kLast) g.option->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     }
-    if (!spec.value.empty()) g.option->type_name(spec.value);
-    if (spec.range) g.option->check(CLI::Range(spec.range->first, spec.range->second).description(""));
-    for (const std::string& other : spec.excludes) g.option->excludes(app.get_option(other));
+    if (!entry.value.empty()) g.option->type_name(entry.value);
+    if (entry.range) g.option->check(CLI::Range(entry.range->first, entry.range->second).description(""));
+    for (const std::string& other : entry.excludes) g.option->excludes(app.get_option(other));
   }
 
   try {
@@ -512,7 +512,7 @@ Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
     const Given& g = given[i];
     if (table[i].value.empty()) {
       if (g.flag) table[i].parse(o, "");
-    } else if (table[i].many == OptionSpec::Many::kEach) {
+    } else if (table[i].many == OptionEntry::Many::kEach) {
       for (const std::string& v : g.values) table[i].parse(o, v);
     } else if (g.option->count() > 0) {
       table[i].parse(o, g.value);

@@ -98,7 +98,7 @@ struct HelpShown {
 };
 
 // One command-line option.
-struct OptionSpec {
+struct OptionEntry {
   // How often it may be given.
   enum class Many {
     kOnce,  // once (a second one is refused)
@@ -119,7 +119,7 @@ struct OptionSpec {
 };
 
 // The options the program takes, in the order --help lists them and their parsers run.
-std::vector<OptionSpec> OptionTable(const ProgramInfo& program);
+std::vector<OptionEntry> OptionTable(const ProgramInfo& program);
 
 // The command line by the option table, with the program's name and prompt filled in. Throws OptionError
 // (the message names the option), or HelpShown once --help is printed.
