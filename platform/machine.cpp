@@ -234,10 +234,10 @@ SegmentKind KindOfSegment(uint16_t seg) {
 }  // namespace
 
 uint32_t Machine::FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length, const RowCharges& before_row,
-                                    Picos each, Picos& used) const {
-  // The bytes i, i+1, ... whose every step ends before the next deadline: the single calls would have
-  // serviced nothing in between.
-  const Picos room = next_deadline_ - now_;
+                                    Picos each, Picos deadline, Picos& used) const {
+  // The bytes i, i+1, ... whose every step ends before the deadline: the single calls would have serviced
+  // nothing in between.
+  const Picos room = deadline - now_;
   used = 0;
   if (room <= 0) return 0;
   auto fit = [&](Picos left, Picos unit, uint32_t most) -> uint32_t {
@@ -278,7 +278,7 @@ uint32_t Machine::FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length,
 
 template <typename Fast, typename Single>
 void Machine::RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each, bool fast_memory,
-                      Fast fast, Single single) {
+                      bool video_write, Fast fast, Single single) {
   if (!powered_on_ && fast_spans_ && fast_memory) {
     fast(0u, n);  // the BIOS's power-on work takes no time
     op_serial_ += n;
@@ -286,9 +286,11 @@ void Machine::RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_
   }
   uint32_t i = 0;
   while (i < n) {
-    if (fast_spans_ && fast_memory && next_deadline_ > now_) {
+    // (The deadline of a write of video memory: also the next scan line to draw, after those due now.)
+    const Picos deadline = video_write && fast_memory ? std::min(next_deadline_, vga_->DrawLinesDue()) : next_deadline_;
+    if (fast_spans_ && fast_memory && deadline > now_) {
       Picos used;
-      const uint32_t k = FitBeforeDeadline(i, n, row_length, before_row, each, used);
+      const uint32_t k = FitBeforeDeadline(i, n, row_length, before_row, each, deadline, used);
       if (k) {
         fast(i, k);
         now_ += used;
@@ -332,7 +334,7 @@ void Machine::WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, co
   };
   auto single = [&](uint32_t i) { Poke(seg, SpanCursor(shape, off, i).at(), value(i)); };
   RunSpan(shape.Bytes(), shape.width, before_row, kind == SegmentKind::kVideo ? cpu_->video_write : cpu_->ram_access,
-          kind != SegmentKind::kMixed, fast, single);
+          kind != SegmentKind::kMixed, kind == SegmentKind::kVideo, fast, single);
 }
 
 void Machine::WriteSpan(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data,
@@ -374,7 +376,7 @@ void Machine::ReadSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8
   };
   auto single = [&](uint32_t i) { out[i] = Peek(seg, SpanCursor(shape, off, i).at()); };
   RunSpan(shape.Bytes(), shape.width, {}, kind == SegmentKind::kVideo ? cpu_->video_read : cpu_->ram_access,
-          kind != SegmentKind::kMixed, fast, single);
+          kind != SegmentKind::kMixed, false, fast, single);
 }
 
 void Machine::CopySpan(uint16_t seg, uint16_t from, uint16_t to, uint32_t n) {
@@ -397,7 +399,7 @@ void Machine::CopySpan(uint16_t seg, uint16_t from, uint16_t to, uint32_t n) {
   };
   const Picos each =
       kind == SegmentKind::kVideo ? cpu_->video_read + cpu_->video_write : 2 * cpu_->ram_access;
-  RunSpan(n, n ? n : 1, {}, each, kind != SegmentKind::kMixed, fast, single);
+  RunSpan(n, n ? n : 1, {}, each, kind != SegmentKind::kMixed, kind == SegmentKind::kVideo, fast, single);
 }
 
 // --- Interrupts ------------------------------------------------------------------------------------

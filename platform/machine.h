@@ -234,11 +234,13 @@ class Machine final : public Bus {
   void DeliverAtNextLine();
   void Dispatch(uint8_t n, Regs& r);
   void DispatchTo(FarPtr v, uint8_t n, Regs& r);
+  // video_write: the span writes video memory, whose bytes must also end before the next scan line the
+  // display has yet to draw (Vga::DrawLinesDue), so that each line shows memory as it was at its start.
   template <typename Fast, typename Single>
-  void RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each, bool fast_memory, Fast fast,
-               Single single);
+  void RunSpan(uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each, bool fast_memory,
+               bool video_write, Fast fast, Single single);
   uint32_t FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each,
-                             Picos& used) const;
+                             Picos deadline, Picos& used) const;
   void WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
                    const RowCharges& before_row);
 

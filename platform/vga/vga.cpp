@@ -64,9 +64,12 @@ uint8_t Vga::In(uint16_t port) {
 
 void Vga::Out(uint16_t port, uint8_t value) {
   Blocks& b = blocks_;
-  // The lines started so far that read the register, from the registers as they were: every line reads
-  // the CRTC's, line 0 those of the sequencer and the attribute controller.
-  if (!rendering_ && clock_started_) {
+  // The lines started so far, from the registers as they were: drawn, while rendering; else those that
+  // read the register (every line reads the CRTC's, line 0 those of the sequencer and the attribute
+  // controller).
+  if (machine_.Now() >= draw_due_) {
+    CatchUp(machine_.Now());
+  } else if (!rendering_ && clock_started_) {
     if (port == kCrtcData) {
       CatchUp(machine_.Now());
       StartDeferredLines();
@@ -106,6 +109,7 @@ void Vga::Out(uint16_t port, uint8_t value) {
 uint8_t Vga::ReadMem(uint32_t offset) { return blocks_.memory.Read(offset, blocks_.seq, blocks_.gc); }
 
 void Vga::WriteMem(uint32_t offset, uint8_t value) {
+  DrawLinesDue();
   changed_ = true;
   blocks_.memory.Write(offset, value, blocks_.seq, blocks_.gc);
 }
@@ -275,12 +279,15 @@ Picos Vga::NextStatusChange(Picos t, uint8_t mask) const {
 
 Picos Vga::NextEvent() const { return next_event_; }
 
-// With rendering every line start is on the clock. Without it nothing but the start of the vertical retrace
-// (the start address latched, the frame handed over) is, and the other lines' starts are deferred: what they
-// do (the counters of the renderer from line 0 of the frame on, the frame's width at line 0) is done from
-// the registers when it is needed, before a register it reads is written (Out) and when rendering is switched
-// on, as those registers have not changed since those lines began. What the lines of a frame did is needed
-// by nothing once its retrace has begun, but the frame's width.
+// Nothing but the start of the vertical retrace (the start address latched, the frame handed over) is on the
+// clock. With rendering, the lines whose start has come are drawn in order, each from the blocks as they are
+// then, just before anything changes what a line shows (a write of video memory, of a port: DrawLinesDue) and
+// at the retrace: as nothing has changed since those lines began, each shows what it showed at its start.
+// Without rendering the other lines' starts are deferred: what they do (the counters of the renderer from
+// line 0 of the frame on, the frame's width at line 0) is done from the registers when it is needed, before
+// a register it reads is written (Out) and when rendering is switched on, as those registers have not changed
+// since those lines began. What the lines of a frame did is needed by nothing once its retrace has begun, but
+// the frame's width.
 void Vga::RunUntil(Picos now) {
   clock_started_ = true;
   CatchUp(now);
@@ -315,7 +322,8 @@ void Vga::CatchUp(Picos now) {
     next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
-  next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+  next_event_ = RetraceStartFrom(next_line_);
+  draw_due_ = rendering_ ? next_line_start_ : kNoLineDue;
 }
 
 // Line 0 of the frame of the last line started, if its start was deferred (before the registers it reads
@@ -537,8 +545,9 @@ void Vga::SetFrameHandler(std::function<void(const Frame&)> handler) { handler_ 
 
 void Vga::SetRendering(bool wanted) {
   if (wanted == rendering_) return;
+  // The lines begun so far as they were to be made: drawn, or deferred.
+  CatchUp(machine_.Now());
   if (wanted) {
-    CatchUp(machine_.Now());
     StartDeferredLines();
     // Lines of this frame already scanned out show black.
     pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
@@ -549,8 +558,14 @@ void Vga::SetRendering(bool wanted) {
     row_drawn_ = false;
   }
   rendering_ = wanted;
-  next_event_ = rendering_ ? next_line_start_ : RetraceStartFrom(next_line_);
+  next_event_ = RetraceStartFrom(next_line_);
+  draw_due_ = rendering_ && clock_started_ ? next_line_start_ : kNoLineDue;
   machine_.RescheduleBy(next_event_);
+}
+
+void Vga::SetHashing(bool wanted) {
+  CatchUp(machine_.Now());
+  hashing_ = wanted;
 }
 
 int64_t Vga::FrameNumber() const { return frame_number_; }

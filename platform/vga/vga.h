@@ -71,6 +71,7 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   // Spans of the window from base (the window offset of a segment's byte 0): VideoMemory's spans.
   void WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape, uint32_t first, uint32_t count,
                  const uint8_t* data, uint32_t period) {
+    DrawLinesDue();
     changed_ = true;
     blocks_.memory.WriteSpan(base, off, shape, first, count, data, period, blocks_.seq, blocks_.gc);
   }
@@ -78,11 +79,20 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
     blocks_.memory.ReadSpan(base, off, shape, first, count, out, blocks_.seq, blocks_.gc);
   }
   void CopyRun(uint32_t from, uint32_t to, uint32_t n) {
+    DrawLinesDue();
     changed_ = true;
     blocks_.memory.CopyRun(from, to, n, blocks_.seq, blocks_.gc);
   }
 
-  // The clock: the next scan-line start; scanning out every line that has started by now.
+  // Before a change of what the display shows (a write of video memory): while rendering, the lines whose
+  // start has come by now, drawn. Returns the start of the next line to draw: until then writes change
+  // no line drawn (a span of writes ends before it).
+  Picos DrawLinesDue() {
+    if (machine_.Now() >= draw_due_) CatchUp(machine_.Now());
+    return draw_due_;
+  }
+
+  // The clock: the next start of a vertical retrace; scanning out every line that has started by now.
   Picos NextEvent() const override;
   void RunUntil(Picos now) override;
 
@@ -103,7 +113,7 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   void SetFrameHandler(std::function<void(const Frame&)> handler);
   void SetRendering(bool wanted);
   // Hash every rendered frame while it is scanned out (from the next frame on).
-  void SetHashing(bool wanted) { hashing_ = wanted; }
+  void SetHashing(bool wanted);
   // The number of the frame being scanned out now; it moves on at each start of vertical retrace,
   // before the frame that ended is handed over.
   int64_t FrameNumber() const;
@@ -151,9 +161,11 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   bool rendering_ = false;
   int64_t next_line_ = 0;       // absolute number of the next scan line to start
   Picos next_line_start_ = 0;   // LineStart(next_line_)
-  bool clock_started_ = false;
-  int64_t deferred_from_ = -1;  // without rendering: the first line whose start is deferred (to next_line_ - 1)  // the machine has run the adapter on its clock
-  Picos next_event_ = 0;        // next_line_start_ with rendering, else the next start of the vertical retrace
+  bool clock_started_ = false;  // the machine has run the adapter on its clock
+  int64_t deferred_from_ = -1;  // without rendering: the first line whose start is deferred (to next_line_ - 1)
+  Picos next_event_ = 0;        // the next start of the vertical retrace
+  static constexpr Picos kNoLineDue = INT64_MAX;
+  Picos draw_due_ = kNoLineDue; // with rendering, next_line_start_ (the next line to draw); else kNoLineDue
   Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
   Picos current_display_end_ = 0;  // DisplayEndOf(next_line_ - 1), taken at that line's start
   int64_t frame_number_ = 0;
