@@ -322,7 +322,17 @@ void Vga::CatchUp(Picos now) {
     next_line_start_ = LineStart(next_line_);
     StartLine(n);
   }
-  next_event_ = RetraceStartFrom(next_line_);
+  Schedule();
+}
+
+// (Before the clock first runs the adapter, its first run is due at once: that starts its lines.)
+void Vga::Schedule() {
+  if (!clock_started_) {
+    next_event_ = 0;
+    draw_due_ = kNoLineDue;
+    return;
+  }
+  next_event_ = rendering_ && lines_on_clock_ ? next_line_start_ : RetraceStartFrom(next_line_);
   draw_due_ = rendering_ ? next_line_start_ : kNoLineDue;
 }
 
@@ -558,14 +568,20 @@ void Vga::SetRendering(bool wanted) {
     row_drawn_ = false;
   }
   rendering_ = wanted;
-  next_event_ = RetraceStartFrom(next_line_);
-  draw_due_ = rendering_ && clock_started_ ? next_line_start_ : kNoLineDue;
+  Schedule();
   machine_.RescheduleBy(next_event_);
 }
 
 void Vga::SetHashing(bool wanted) {
   CatchUp(machine_.Now());
   hashing_ = wanted;
+}
+
+void Vga::SetLinesOnClock(bool on) {
+  CatchUp(machine_.Now());
+  lines_on_clock_ = on;
+  Schedule();
+  machine_.RescheduleBy(next_event_);
 }
 
 int64_t Vga::FrameNumber() const { return frame_number_; }

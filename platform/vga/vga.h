@@ -114,6 +114,9 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   void SetRendering(bool wanted);
   // Hash every rendered frame while it is scanned out (from the next frame on).
   void SetHashing(bool wanted);
+  // Whether every line start is on the clock while rendering, each line drawn as it starts (the reference
+  // the lines drawn on demand are tested against), or only the retrace (the default).
+  void SetLinesOnClock(bool on);
   // The number of the frame being scanned out now; it moves on at each start of vertical retrace,
   // before the frame that ended is handed over.
   int64_t FrameNumber() const;
@@ -143,6 +146,8 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   void StartLine(int64_t n);
   // The lines whose start has come by now, started (RunUntil without marking the clock as started).
   void CatchUp(Picos now);
+  // next_event_ and draw_due_ from the lines started so far.
+  void Schedule();
   void StartDeferredLineZero();
   void StartDeferredLines();
   int RowDotNow() const;
@@ -163,7 +168,7 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   Picos next_line_start_ = 0;   // LineStart(next_line_)
   bool clock_started_ = false;  // the machine has run the adapter on its clock
   int64_t deferred_from_ = -1;  // without rendering: the first line whose start is deferred (to next_line_ - 1)
-  Picos next_event_ = 0;        // the next start of the vertical retrace
+  Picos next_event_ = 0;        // the next start of the vertical retrace (or with lines on the clock, next_line_start_)
   static constexpr Picos kNoLineDue = INT64_MAX;
   Picos draw_due_ = kNoLineDue; // with rendering, next_line_start_ (the next line to draw); else kNoLineDue
   Picos current_line_start_ = 0;   // LineStart(next_line_ - 1), once a line has started
@@ -188,6 +193,7 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   bool lazy_ = false;
   int pending_rows_ = 0;
   bool hashing_ = false;          // SetHashing
+  bool lines_on_clock_ = false;   // SetLinesOnClock
   bool hash_rows_ = false;        // this frame's rows go into hasher_ as they end
   int finished_rows_ = 0;         // rows of this frame whose line has ended
   RowHasher hasher_;

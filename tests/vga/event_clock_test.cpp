@@ -1,6 +1,7 @@
-// The adapter on the clock when nothing wants pixels (its line starts deferred, only the retrace on the
-// clock) and busy waits on Input Status 1 answered from the timing: what a program sees must be what it sees
-// with every line start on the clock and every read made.
+// The adapter with only the retrace on the clock (its line starts deferred when nothing wants pixels, its
+// lines drawn on demand when frames are drawn) and busy waits on Input Status 1 answered from the timing:
+// what a program sees, and every frame, must be what it is with every line start on the clock and every
+// read made.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -202,6 +203,120 @@ TEST(VgaEventClock, RenderingSwitchedOnMidRunMatchesAStraightRun) {
       }
     }
     EXPECT_GE(drawn_frames, 1) << name;
+  }
+}
+
+// A program that changes what lines show at every kind of moment while frames are drawn: single stores
+// and words, spans of rows and columns with charges before each row, fills, copies within video memory
+// (a latch copy among them), DAC entries and the pixel mask, the pel panning, the palette address source
+// cleared and set within a line, the start address and line compare, and a mode change within a frame;
+// a timer interrupt (about 3 kHz) stores into video memory and sets a DAC entry wherever it falls.
+void ChangesEverywhere(Machine& m, int64_t frames) {
+  LoadMode(m, kMode13);
+  for (int c = 0; c < 256; ++c) SetDac(m, static_cast<uint8_t>(c), c & 63, (c * 3) & 63, (c >> 2) & 63);
+  m.Out(0x43, 0x36);
+  m.Out(0x40, 0x8D);  // 397: 3005 Hz
+  m.Out(0x40, 0x01);
+  int ticks = 0;
+  m.SetVector(8, m.InstallHandler([&m, &ticks](Regs&) {
+    ++ticks;
+    m.Poke(0xA000, static_cast<uint16_t>(ticks * 977), static_cast<uint8_t>(ticks));
+    SetDac(m, static_cast<uint8_t>(ticks * 13), static_cast<uint8_t>(ticks & 63), 63, 0);
+    m.Out(0x20, 0x20);
+  }));
+  std::vector<uint8_t> pattern(64000);
+  for (size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+  const RowCharges charges{m.CyclesTime(9), m.CyclesTime(4), 2};
+  for (int64_t k = 0; k < frames; ++k) {
+    const uint8_t kk = static_cast<uint8_t>(k);
+    // Each frame's work from another line on (some of it in the retrace, some across the frame's end).
+    const Picos from = DotTime((k + 1) * kLinesPerFrame + 37 * k % 440, static_cast<int>(k * 131 % 800));
+    if (m.Now() < from) m.Spend(from - m.Now());
+    if (k == 5) {
+      // Unchained, within the frame: a latch copy of rows (write mode 1) among the spans below.
+      SetUnchained(m);
+      SetSeq(m, 2, 0x0F);
+      m.FillSpan(0xA000, 0, Row(16000), 0x11);
+    }
+    if (k == 8) SetTextMode(m);
+    const bool text = k >= 8;
+    const uint16_t seg = text ? 0xB800 : 0xA000;
+    // Spans across many lines.
+    m.WriteSpan(seg, static_cast<uint16_t>(kk * 320), SpanShape{320, 90, 320}, pattern.data() + k * 7, charges);
+    m.FillSpan(seg, static_cast<uint16_t>(100 + kk), SpanShape{1, 150, 320}, static_cast<uint8_t>(kk * 5), charges);
+    if (k == 5 || k == 6) {
+      SetGc(m, 5, 0x01);  // write mode 1: each store writes the latches of the read before it
+      m.CopySpan(0xA000, 0, 8000, 4000);
+      SetGc(m, 5, 0x00);
+    } else {
+      m.CopySpan(seg, 3200, static_cast<uint16_t>(20000 + kk * 100), 9000);
+    }
+    m.FillWords(seg, static_cast<uint16_t>(40000 + kk * 2), static_cast<uint16_t>(0x0701 * (k + 1)), 1500);
+    // Single stores and words with work between them.
+    for (int i = 0; i < 600; ++i) {
+      m.Poke(seg, static_cast<uint16_t>(i * 53 + k), static_cast<uint8_t>(i));
+      if (i % 5 == 0) m.PokeW(seg, static_cast<uint16_t>(i * 101), static_cast<uint16_t>(i * 0x0102));
+      m.Cycles(i % 7 * 3);
+    }
+    // Registers and the DAC within the frame.
+    SetDac(m, kk, 63, kk & 63, 20);
+    m.Out(kDacPixelMask, k % 3 == 1 ? 0x7F : 0xFF);
+    SetAttr(m, 0x13, static_cast<uint8_t>(k % 4 * 2));
+    m.In(kInputStatus1);
+    m.Out(kAttrIndex, 0x13);  // bit 5 clear: black from here ...
+    m.Cycles(40 + 30 * (k % 4));
+    m.Out(kAttrIndex, static_cast<uint8_t>(k % 4 * 2));
+    m.Out(kAttrIndex, 0x20);  // ... to here
+    SetCrtc(m, kCrtcStartAddressLow, static_cast<uint8_t>(kk * 8));
+    SetCrtc(m, kCrtcLineCompare, static_cast<uint8_t>(120 + 23 * (k % 5)));
+  }
+}
+
+// Lines drawn on demand (just before a write that changes what a line would show) are the lines drawn as
+// each starts on the clock, with spans and with single stores: the same pixels, hashes, modes and times.
+TEST(VgaEventClock, LinesDrawnOnDemandMatchLinesDrawnAsTheyStart) {
+  struct Run {
+    std::vector<Frame> frames;
+    Picos end = 0;
+  };
+  auto run = [](bool on_clock, bool spans, bool hashing) {
+    Run r;
+    Machine m{MachineConfig{}};
+    m.vga().SetLinesOnClock(on_clock);
+    m.SetVideoSpans(spans);
+    m.SetFramesWanted(true);
+    m.SetFrameHashesWanted(hashing);
+    m.AddFrameListener([&r](const Frame& f) { r.frames.push_back(f); });
+    ChangesEverywhere(m, 12);
+    m.Spend(FrameTime(m.FrameNumber()) - m.Now() + 1);
+    r.end = m.Now();
+    return r;
+  };
+  const Run reference = run(true, false, false);
+  ASSERT_GE(reference.frames.size(), 12u);
+  // The program changes what frames show within them: rows differ from frame to frame.
+  int changed = 0;
+  for (size_t k = 1; k < reference.frames.size(); ++k) changed += reference.frames[k].rgb != reference.frames[k - 1].rgb;
+  EXPECT_GE(changed, 10);
+  struct Case { const char* name; bool on_clock, spans, hashing; };
+  for (const Case& c : {Case{"on demand, spans, hashed", false, true, true}, Case{"on demand, single stores", false, false, false},
+                        Case{"on the clock, spans, hashed", true, true, true}}) {
+    const Run r = run(c.on_clock, c.spans, c.hashing);
+    EXPECT_EQ(r.end, reference.end) << c.name;
+    ASSERT_EQ(r.frames.size(), reference.frames.size()) << c.name;
+    for (size_t k = 0; k < r.frames.size(); ++k) {
+      const Frame& f = r.frames[k];
+      const Frame& want = reference.frames[k];
+      ASSERT_EQ(f.time, want.time) << c.name << ", frame " << k;
+      ASSERT_EQ(f.mode, want.mode) << c.name << ", frame " << k;
+      ASSERT_EQ(f.width, want.width) << c.name << ", frame " << k;
+      ASSERT_EQ(f.same_as_previous, want.same_as_previous) << c.name << ", frame " << k;
+      ASSERT_EQ(f.rgb.size(), want.rgb.size()) << c.name << ", frame " << k;
+      for (size_t i = 0; i < f.rgb.size(); ++i) {
+        ASSERT_EQ(f.rgb[i], want.rgb[i]) << c.name << ", frame " << k << " line " << i / f.width << " dot " << i % f.width;
+      }
+      EXPECT_EQ(f.Hash(), want.Hash()) << c.name << ", frame " << k;
+    }
   }
 }
 
