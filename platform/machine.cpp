@@ -68,6 +68,8 @@ void Machine::SetFramesWanted(bool wanted) { vga_->SetRendering(wanted); }
 
 void Machine::SetFrameHashesWanted(bool wanted) { vga_->SetHashing(wanted); }
 
+void Machine::SetFramePixelsWanted(bool wanted) { vga_->SetPixelsWanted(wanted); }
+
 int64_t Machine::FrameNumber() const { return vga_->FrameNumber(); }
 
 void Machine::SetStopTime(std::optional<Picos> t) {

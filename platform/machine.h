@@ -212,6 +212,10 @@ class Machine final : public Bus {
   void SetFramesWanted(bool wanted);
   // Whether the frames' hashes are wanted: the adapter then hashes the pixels as it scans them out.
   void SetFrameHashesWanted(bool wanted);
+  // Whether frames are handed over with their pixels (the default). With hashes wanted and pixels not,
+  // they come with their hash only (an empty rgb), which the adapter works out without keeping a frame of
+  // pixels (Vga::SetPixelsWanted).
+  void SetFramePixelsWanted(bool wanted);
   int64_t FrameNumber() const;
   // Program events for --trace: "<frame> <milliseconds> <event>".
   void SetTraceSink(std::function<void(std::string_view line)> sink) { trace_sink_ = std::move(sink); }

@@ -42,7 +42,7 @@ class TextFile {
 class FrameLog : public Output {
  public:
   explicit FrameLog(const std::filesystem::path& path) : file_("--frame-log", path) {}
-  bool WantsPixels() const override { return true; }
+  bool WantsPixels() const override { return false; }
   bool WantsHash() const override { return true; }
   void OnFrame(const vga::Frame& frame) override;
   void Finish(int) override { file_.Close(); }

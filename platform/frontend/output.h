@@ -18,11 +18,12 @@ class Output {
  public:
   virtual ~Output() = default;
 
-  // Whether this output needs the pixels of frames. The renderer skips its work when no output does;
-  // frames then arrive with an empty rgb vector (number, time and mode are always filled in).
+  // Whether this output needs the pixels of frames. Without an output that does, frames arrive with an
+  // empty rgb vector (number, time and mode are always filled in).
   virtual bool WantsPixels() const = 0;
   // Whether this output takes each frame's hash (Frame::Hash): the adapter then works it out as it scans
-  // the frame out.
+  // the frame out. The renderer skips its work when no output wants pixels or hashes; when hashes are
+  // all that is wanted, each frame comes with its hash and no pixels.
   virtual bool WantsHash() const { return false; }
 
   // A displayed frame, at the start of the vertical retrace that ends it. The frame is valid only during

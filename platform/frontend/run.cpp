@@ -222,6 +222,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   TraceFile* trace = made.trace;
   const bool pixels = made.WantsPixels();
   const bool hashes = made.WantsHash();
+  const bool drawn = pixels || hashes;  // the frames are drawn (with their pixels, or hashed only)
 
   // A window that is the run's one output (besides --keys-out) offers seeks: a seek replays the run from
   // power-on on a new machine (the same configuration and time of day, the files as at power-on, the
@@ -270,7 +271,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     // Until the first frame shown the run goes on unseen and unheard, as fast as the host allows; frames
     // are rendered again a few frames before, so that the first one shown is whole.
     begun = first_frame == 0 && !part_after;
-    bool rendering = pixels && (begun || part_after);
+    bool rendering = drawn && (begun || part_after);
+    m.SetFramePixelsWanted(pixels);
     m.SetFramesWanted(rendering);
     m.SetFrameHashesWanted(hashes);
     bool last_frame = false;  // the run's last frame is being delivered (the program has ended)
@@ -303,7 +305,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
         // The program ended before the start: its last screen is what stays, and what is shown.
         begun = (!part_after && frame.number >= first_frame) || last_frame;
         ended_before = last_frame && (part_after || frame.number < first_frame);
-        if (!begun && pixels && !rendering && frame.number + 1 + kRenderAhead >= first_frame) {
+        if (!begun && drawn && !rendering && frame.number + 1 + kRenderAhead >= first_frame) {
           rendering = true;
           m.SetFramesWanted(true);
         }
@@ -381,7 +383,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
           // outputs see an end screen written just before the exit. Interrupts stay off meanwhile: no
           // handler of the program runs after it has ended.
           m.Cli();
-          if (!rendering && pixels) {
+          if (!rendering && drawn) {
             rendering = true;
             m.SetFramesWanted(true);
           }

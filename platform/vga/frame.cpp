@@ -52,8 +52,7 @@ void PackRgb(const uint32_t* px, size_t n, uint8_t* out) {
   }
 }
 
-// Room after the packed bytes for the widest store of a packing loop.
-constexpr size_t kPackSlack = 64;
+// (kPackSlack, room after the packed bytes for the widest store of a packing loop: frame.h.)
 
 #if PC_HASH_DISPATCH
 
@@ -131,6 +130,26 @@ VectorUnit WidestVectorUnit() {
   static const VectorUnit unit = FindWidestVectorUnit();
   return unit;
 }
+
+void PackRgbBytes(const uint32_t* px, size_t n, uint8_t* out) { Pack(px, n, out, WidestVectorUnit()); }
+
+void UnpackRgbBytes(const uint8_t* in, size_t n, uint32_t* px) {
+  for (size_t i = 0; i < n; ++i, in += 3) px[i] = (uint32_t{in[0]} << 16) | (uint32_t{in[1]} << 8) | in[2];
+}
+
+struct ByteHasher::State {
+  XXH3_state_t hash;
+};
+
+ByteHasher::ByteHasher() : state_(std::make_unique<State>()), unit_(WidestVectorUnit()) { Reset(); }
+
+ByteHasher::~ByteHasher() = default;
+
+void ByteHasher::Reset() { XXH3_64bits_reset(&state_->hash); }
+
+void ByteHasher::Update(const uint8_t* p, size_t n) { ::pc::vga::Update(&state_->hash, p, n, unit_); }
+
+uint64_t ByteHasher::Digest() { return XXH3_64bits_digest(&state_->hash); }
 
 uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit) {
   // The pixels are packed a piece at a time into a buffer that stays in the first-level cache, and each

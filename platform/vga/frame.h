@@ -65,6 +65,32 @@ VectorUnit WidestVectorUnit();  // of this host (kBaseline off x86-64)
 // when that one is wider. Frame::Hash is this over the frame's pixels with the widest unit.
 uint64_t HashRgb(const uint32_t* rgb, size_t n, VectorUnit unit);
 
+// The bytes R, G, B of n pixels 0x00RRGGBB into out, with the widest unit the host has. The packing
+// stores up to kPackSlack bytes past the 3 * n it fills (out must have room for them; their bytes are
+// left undefined).
+inline constexpr size_t kPackSlack = 64;
+void PackRgbBytes(const uint32_t* px, size_t n, uint8_t* out);
+// The pixels 0x00RRGGBB of n packed R, G, B byte triples.
+void UnpackRgbBytes(const uint8_t* in, size_t n, uint32_t* px);
+
+// xxHash3 of bytes given piece by piece (the same as of all of them at once; the widest unit the host
+// has). HashRgb of pixels is this over their packed bytes.
+class ByteHasher {
+ public:
+  ByteHasher();
+  ~ByteHasher();
+  ByteHasher(const ByteHasher&) = delete;
+  ByteHasher& operator=(const ByteHasher&) = delete;
+  void Reset();
+  void Update(const uint8_t* p, size_t n);
+  uint64_t Digest();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+  VectorUnit unit_;
+};
+
 // The same hash taken one row at a time, in order: HashRgb of all the rows together. A row that is known
 // to hold the same pixels as the row just before it is not packed again.
 class RowHasher {

@@ -99,14 +99,15 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
     const bool unchanged = have_256_ && !changed && last_ma_ == row_ma_ && last_shift_ == shift;
     const bool same = unchanged || Same256Inputs(b, row_ma_, shift, changed);  // last_256_ holds this line's inputs
     if (same && have_last_) {
-      std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+      // (Drawn into the same row as the line before, it is there already.)
+      if (out != last_out_) std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
       copied_ = true;
     } else {
       Draw256(shift, out);
     }
     have_256_ = true;
   } else if (have_last_ && !changed && last_kind_ == kind && last_ma_ == row_ma_ && last_shift_ == shift) {
-    std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+    if (out != last_out_) std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
     copied_ = true;
     have_256_ = false;
   } else {

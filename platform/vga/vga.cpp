@@ -378,6 +378,7 @@ int Vga::RowDotNow() const {
 void Vga::PaletteSourceChanged() {
   if (!current_row_ || !LineRunningNow(machine_.Now())) return;
   CopyPendingRows();
+  TakeRowOutOfPlace();
   renderer_.LastLineAltered();
   row_copied_ = false;
   const int x = RowDotNow();
@@ -407,6 +408,7 @@ void Vga::StartLine(int64_t n) {
   // The line that ends now: black to its end if the palette address source has not come back.
   if (current_row_ && blank_from_ >= 0) {
     CopyPendingRows();
+    TakeRowOutOfPlace();
     std::fill(current_row_ + blank_from_, current_row_ + stride_, 0u);
     renderer_.LastLineAltered();
     row_copied_ = false;
@@ -416,9 +418,18 @@ void Vga::StartLine(int64_t n) {
   blank_from_ = -1;
   if (y == 0) {
     stride_ = LineWidth(KindOf(blocks_));
-    // Every line of the frame is drawn into the buffer, so one of the right size needs no clearing.
-    if (rendering_ && pixels_.size() != static_cast<size_t>(stride_) * kActiveLines) {
-      pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    if (rendering_) {
+      // (A frame of the other sort has no rows of the frame before to take.)
+      if (PackedWanted() != packed_) {
+        packed_ = PackedWanted();
+        previous_clean_ = false;
+      }
+      // Every line of the frame is drawn into the buffer, so one of the right size needs no clearing.
+      if (packed_) {
+        PreparePacked();
+      } else if (pixels_.size() != static_cast<size_t>(stride_) * kActiveLines) {
+        pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+      }
     }
   }
   if (y < kActiveLines) {
@@ -443,12 +454,15 @@ void Vga::RenderRow(int y) {
     finished_rows_ = 0;
     hash_rows_ = hashing_;
     hasher_.Reset();
+    packed_hash_.Reset();
+    hashed_bytes_ = 0;
   }
-  uint32_t* row = pixels_.data() + static_cast<size_t>(y) * stride_;
+  uint32_t* row = packed_ ? scan_row_.data() : pixels_.data() + static_cast<size_t>(y) * stride_;
   const LineKind kind = KindOf(blocks_);
   const bool drawn_above = y > 0 && row_drawn_;
   row_copied_ = false;
   row_drawn_ = false;
+  row_in_place_ = false;
   if (frame_clean_ && previous_clean_ && kind != LineKind::kText && LineWidth(kind) == stride_ &&
       frame_.width == stride_) {
     // Nothing changed since the last frame began: this line is that frame's line (left there while every
@@ -458,8 +472,9 @@ void Vga::RenderRow(int y) {
       ++pending_rows_;
     } else {
       CopyPendingRows();
-      std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
+      if (!packed_) std::memcpy(row, frame_.rgb.data() + static_cast<size_t>(y) * stride_, sizeof(uint32_t) * stride_);
     }
+    row_in_place_ = packed_;  // (hash-only: the frame before's row is where this one goes)
   } else if (LineWidth(kind) == stride_) {
     CopyPendingRows();
     renderer_.Line(blocks_, y, frame_number_, row, changed_);
@@ -480,6 +495,10 @@ void Vga::RenderRow(int y) {
 void Vga::CopyPendingRows() {
   if (!lazy_) return;
   lazy_ = false;
+  if (packed_) {
+    pending_rows_ = 0;  // in place already; they go into the hash with the rows after them
+    return;
+  }
   const size_t n = static_cast<size_t>(pending_rows_) * stride_;
   if (n) std::memcpy(pixels_.data(), frame_.rgb.data(), sizeof(uint32_t) * n);
   // The rows among them whose lines have ended go into the hash now, in their order.
@@ -491,8 +510,66 @@ void Vga::CopyPendingRows() {
   pending_rows_ = 0;
 }
 
+void Vga::TakeRowOutOfPlace() {
+  if (!row_in_place_) return;
+  UnpackRgbBytes(packed_frame_.data() + 3 * static_cast<size_t>(current_y_) * stride_, static_cast<size_t>(stride_),
+                 current_row_);
+  row_in_place_ = false;
+}
+
+void Vga::PreparePacked() {
+  const size_t bytes = 3 * static_cast<size_t>(stride_) * kActiveLines + kPackSlack;
+  if (packed_frame_.size() != bytes) packed_frame_.assign(bytes, 0);
+  if (scan_row_.size() != static_cast<size_t>(kTextWidth)) scan_row_.assign(kTextWidth, 0u);
+}
+
+// The rows 0..rows-1 have ended (or, before rendering began in the frame, are black): into the hash, once
+// there are enough of them for one call, or all of them.
+void Vga::HashPackedRows(int rows, bool all) {
+  constexpr size_t kPiece = 16384;
+  const size_t end = 3 * static_cast<size_t>(stride_) * rows;
+  if (end <= hashed_bytes_ || (!all && end - hashed_bytes_ < kPiece)) return;
+  packed_hash_.Update(packed_frame_.data() + hashed_bytes_, end - hashed_bytes_);
+  hashed_bytes_ = end;
+}
+
+// The hash of the packed frame in the given width (resampled from stride_ when that differs).
+uint64_t Vga::PackedFrameHash(int width) {
+  if (width == stride_) {
+    HashPackedRows(kActiveLines, true);
+    return packed_hash_.Digest();
+  }
+  std::vector<uint8_t> resampled(3 * static_cast<size_t>(width) * kActiveLines);
+  for (int y = 0; y < kActiveLines; ++y) {
+    const uint8_t* from = packed_frame_.data() + 3 * static_cast<size_t>(y) * stride_;
+    uint8_t* to = resampled.data() + 3 * static_cast<size_t>(y) * width;
+    for (int x = 0; x < width; ++x) std::memcpy(to + 3 * x, from + 3 * (x * stride_ / width), 3);
+  }
+  ByteHasher h;
+  h.Update(resampled.data(), resampled.size());
+  return h.Digest();
+}
+
 void Vga::FinishRow() {
   ++finished_rows_;
+  if (packed_) {
+    if (!row_in_place_) {
+      const size_t n = 3 * static_cast<size_t>(stride_);
+      uint8_t* to = packed_frame_.data() + current_y_ * n;
+      if (row_copied_) {
+        std::memcpy(to, to - n, n);
+      } else {
+        // (The packing's stores past the row may reach the next row, which may be the frame before's.)
+        uint8_t after[kPackSlack];
+        std::memcpy(after, to + n, kPackSlack);
+        PackRgbBytes(current_row_, static_cast<size_t>(stride_), to);
+        std::memcpy(to + n, after, kPackSlack);
+      }
+    }
+    row_in_place_ = false;
+    if (!lazy_) HashPackedRows(current_y_ + 1, false);
+    return;
+  }
   if (!hash_rows_ || (lazy_ && current_y_ < pending_rows_)) return;  // a row left in the frame before
   if (static_cast<int>(hasher_.rows()) != current_y_) {
     hash_rows_ = false;  // rows out of order (rendering began within the frame): no hash from the scan-out
@@ -510,7 +587,15 @@ void Vga::DeliverFrame(Picos time) {
   const bool had_previous = previous_clean_;
   previous_clean_ = false;
   frame_.same_as_previous = false;
-  if (rendering_ && pixels_.size() == static_cast<size_t>(stride_) * kActiveLines) {
+  if (rendering_ && packed_) {
+    frame_.rgb.clear();
+    if (frame_.mode != DisplayMode::kText && frame_clean_ && frame_.width == stride_) {
+      frame_.same_as_previous = had_previous;
+      previous_clean_ = true;
+    }
+    // Every row the frame before's: that frame's hash is this one's.
+    if (!(lazy_ && pending_rows_ == kActiveLines)) frame_.scanned_hash.Set(PackedFrameHash(frame_.width));
+  } else if (rendering_ && pixels_.size() == static_cast<size_t>(stride_) * kActiveLines) {
     if (frame_.mode != DisplayMode::kText && frame_clean_ && frame_.width == stride_) {
       frame_.same_as_previous = had_previous;
       previous_clean_ = true;
@@ -560,7 +645,16 @@ void Vga::SetRendering(bool wanted) {
   if (wanted) {
     StartDeferredLines();
     // Lines of this frame already scanned out show black.
-    pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    packed_ = PackedWanted();
+    if (packed_) {
+      PreparePacked();
+      std::fill(packed_frame_.begin(), packed_frame_.end(), uint8_t{0});
+      packed_hash_.Reset();
+      hashed_bytes_ = 0;
+    } else {
+      pixels_.assign(static_cast<size_t>(stride_) * kActiveLines, 0u);
+    }
+    row_in_place_ = false;
     changed_ = true;
     lazy_ = false;
     pending_rows_ = 0;

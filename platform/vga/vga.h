@@ -114,6 +114,11 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   void SetRendering(bool wanted);
   // Hash every rendered frame while it is scanned out (from the next frame on).
   void SetHashing(bool wanted);
+  // Whether frames are handed over with their pixels (the default). Without, a hashing adapter hands them
+  // over with their hash only (rgb empty): each line is drawn into one row that stays in the first-level
+  // cache and packed straight into the R, G, B bytes of the frame, which go into the hash (from the next
+  // frame on, or from rendering's start).
+  void SetPixelsWanted(bool wanted) { pixels_wanted_ = wanted; }
   // Whether every line start is on the clock while rendering, each line drawn as it starts (the reference
   // the lines drawn on demand are tested against), or only the retrace (the default).
   void SetLinesOnClock(bool on);
@@ -158,6 +163,15 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   void FinishRow();
   // The rows so far taken from the frame before without copying them: copied into this frame's buffer.
   void CopyPendingRows();
+  // Before the row of the line running now is changed (blanked in part): a row left in the packed frame
+  // as the frame before's is unpacked into current_row_.
+  void TakeRowOutOfPlace();
+  // Hash-only frames (packed_): whether this frame is one, the buffers for it, and its rows that have
+  // ended, into the hash (from the packed frame, some rows at a time, or all of them with `all`).
+  bool PackedWanted() const { return hashing_ && !pixels_wanted_; }
+  void PreparePacked();
+  void HashPackedRows(int rows, bool all);
+  uint64_t PackedFrameHash(int width);
 
   Bus& machine_;  // the machine, as a device reaches it
   Blocks blocks_;
@@ -197,6 +211,16 @@ class Vga : public Bus::PortDevice, public Bus::TimedDevice {
   bool hash_rows_ = false;        // this frame's rows go into hasher_ as they end
   int finished_rows_ = 0;         // rows of this frame whose line has ended
   RowHasher hasher_;
+  bool pixels_wanted_ = true;     // SetPixelsWanted
+  // Hash-only frames: this frame's rows are packed into packed_frame_ (400 rows of stride_ dots, R, G, B
+  // bytes) as their lines end, from the one row scan_row_ they are drawn into; the rows left as the frame
+  // before's are that frame's rows there (rows in place). hashed_bytes_ of them are in packed_hash_.
+  bool packed_ = false;
+  bool row_in_place_ = false;     // the row of the line running now is the frame before's, in packed_frame_
+  std::vector<uint8_t> packed_frame_;
+  std::vector<uint32_t> scan_row_;
+  size_t hashed_bytes_ = 0;
+  ByteHasher packed_hash_;
   Frame frame_;
 };
 
