@@ -1,7 +1,7 @@
 // The adapter with only the retrace on the clock (its line starts deferred when nothing wants pixels, its
 // lines drawn on demand when frames are drawn) and busy waits on Input Status 1 answered from the timing:
 // what a program sees, and every frame, must be what it is with every line start on the clock and every
-// read made.
+// read made. And frames hashed without their pixels: the same hashes.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -316,6 +316,88 @@ TEST(VgaEventClock, LinesDrawnOnDemandMatchLinesDrawnAsTheyStart) {
         ASSERT_EQ(f.rgb[i], want.rgb[i]) << c.name << ", frame " << k << " line " << i / f.width << " dot " << i % f.width;
       }
       EXPECT_EQ(f.Hash(), want.Hash()) << c.name << ", frame " << k;
+    }
+  }
+}
+
+// Still frames and frames that change part of the way down (a DAC entry at line 150, a dash of black at
+// line 300 of a still frame, a text screen switched to mode 13h within a frame and back), and rendering
+// switched off and on again within a frame and within the vertical blanking.
+void StillAndChangingFrames(Machine& m) {
+  auto at = [&m](int64_t frame, int line, int dot) {
+    const Picos t = DotTime(frame * kLinesPerFrame + line, dot);
+    if (m.Now() < t) m.Spend(t - m.Now());
+  };
+  SetMode13(m);
+  for (int i = 0; i < 256; ++i) SetDac(m, static_cast<uint8_t>(i), static_cast<uint8_t>(i & 63), static_cast<uint8_t>((i * 5) & 63), 20);
+  for (uint16_t o = 0; o < 64000; ++o) m.Poke(0xA000, o, static_cast<uint8_t>(o / 320 + (o % 320) / 40));
+  const int64_t first = m.FrameNumber() + 1;
+  at(first + 3, 150, 20);
+  SetDac(m, 200, 63, 0, 0);
+  at(first + 6, 300, 100);
+  m.In(kInputStatus1);
+  m.Out(kAttrIndex, kAttrModeControl);
+  m.In(kAttrRead);
+  m.Out(kAttrIndex, 0x41);
+  m.Out(kAttrIndex, kAttrPaletteSource);
+  at(first + 9, 0, 0);
+  m.SetFramesWanted(false);
+  at(first + 10, 100, 0);
+  m.SetFramesWanted(true);
+  at(first + 12, 300, 0);
+  m.SetFramesWanted(false);
+  at(first + 13, 420, 0);
+  m.SetFramesWanted(true);
+  at(first + 15, 200, 0);
+  SetTextMode(m);  // the rest of the frame in text, the frame 720 dots wide: its first lines resampled
+  at(first + 17, 250, 0);
+  SetMode13(m);
+  at(first + 20, 0, 0);
+}
+
+// Hash-only frames (hashes wanted, pixels not) come without pixels and with the hash of the pixels the
+// adapter hands over when pixels are wanted, in every frame: still ones, resampled ones, changed ones.
+TEST(VgaEventClock, HashOnlyFramesHaveTheHashesOfTheDrawnFrames) {
+  struct Case { const char* name; void (*program)(Machine&); };
+  for (const Case& c : {Case{"changes everywhere", [](Machine& m) { ChangesEverywhere(m, 12); }},
+                        Case{"still and changing frames", StillAndChangingFrames}}) {
+    // (A copy of a frame leaves its scanned hash behind: each is taken as the frame comes.)
+    struct Seen {
+      Picos time;
+      DisplayMode mode;
+      bool has_pixels, same_as_previous, scanned;
+      uint64_t hash;
+    };
+    std::vector<Seen> seen[2];
+    for (int hash_only = 0; hash_only < 2; ++hash_only) {
+      Machine m{MachineConfig{}};
+      m.SetFramePixelsWanted(hash_only == 0);
+      m.SetFramesWanted(true);
+      m.SetFrameHashesWanted(true);
+      m.AddFrameListener([&seen, hash_only](const Frame& f) {
+        seen[hash_only].push_back({f.time, f.mode, !f.rgb.empty(), f.same_as_previous, f.scanned_hash.known(),
+                                   f.rgb.empty() ? f.scanned_hash.value() : HashRgb(f.rgb.data(), f.rgb.size(), WidestVectorUnit())});
+      });
+      c.program(m);
+    }
+    ASSERT_EQ(seen[0].size(), seen[1].size()) << c.name;
+    int drawn = 0, same = 0;
+    for (size_t k = 0; k < seen[0].size(); ++k) {
+      const Seen& full = seen[0][k];
+      const Seen& hashed = seen[1][k];
+      ASSERT_EQ(hashed.time, full.time) << c.name << ", frame " << k;
+      ASSERT_EQ(hashed.mode, full.mode) << c.name << ", frame " << k;
+      EXPECT_FALSE(hashed.has_pixels) << c.name << ", frame " << k;
+      EXPECT_EQ(hashed.same_as_previous, full.same_as_previous) << c.name << ", frame " << k;
+      if (!full.has_pixels) continue;  // not drawn
+      ++drawn;
+      same += full.same_as_previous;
+      ASSERT_TRUE(hashed.scanned) << c.name << ", frame " << k;
+      EXPECT_EQ(hashed.hash, full.hash) << c.name << ", frame " << k;
+    }
+    EXPECT_GE(drawn, 12) << c.name;
+    if (c.program == StillAndChangingFrames) {
+      EXPECT_GE(same, 3) << c.name;
     }
   }
 }
