@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <utility>
@@ -217,9 +218,9 @@ void ChangesEverywhere(Machine& m, int64_t frames) {
   m.Out(0x43, 0x36);
   m.Out(0x40, 0x8D);  // 397: 3005 Hz
   m.Out(0x40, 0x01);
-  int ticks = 0;
-  m.SetVector(8, m.InstallHandler([&m, &ticks](Regs&) {
-    ++ticks;
+  // (The handler runs on after this function, as long as the machine does; the machine calls a copy.)
+  m.SetVector(8, m.InstallHandler([&m, count = std::make_shared<int>(0)](Regs&) {
+    const int ticks = ++*count;
     m.Poke(0xA000, static_cast<uint16_t>(ticks * 977), static_cast<uint8_t>(ticks));
     SetDac(m, static_cast<uint8_t>(ticks * 13), static_cast<uint8_t>(ticks & 63), 63, 0);
     m.Out(0x20, 0x20);
