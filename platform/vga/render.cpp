@@ -59,10 +59,11 @@ void Renderer::Advance(const Blocks& b, int y) {
   }
 }
 
-LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed) {
+LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed, uint8_t* packed) {
   Advance(b, y);
   if (y == 0) valid_row_ = false;
   copied_ = false;
+  line_packed_ = false;
   const LineKind kind = KindOf(b);
   if (!out) {
     have_last_ = false;
@@ -98,15 +99,25 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
     // (With nothing changed since that line, at the same address count, its kept inputs are still these.)
     const bool unchanged = have_256_ && !changed && last_ma_ == row_ma_ && last_shift_ == shift;
     const bool same = unchanged || Same256Inputs(b, row_ma_, shift, changed);  // last_256_ holds this line's inputs
-    if (same && have_last_) {
-      // (Drawn into the same row as the line before, it is there already.)
-      if (out != last_out_) std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+    // (A line that went out as bytes is copied only as bytes.)
+    if (same && have_last_ && (packed || !last_packed_)) {
+      if (packed && last_packed_) {
+        std::memcpy(packed, last_packed_, 3 * static_cast<size_t>(LineWidth(kind)));
+        line_packed_ = true;
+      } else if (out != last_out_) {
+        // (Drawn into the same row as the line before, it is there already.)
+        std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
+      }
       copied_ = true;
+    } else if (packed) {
+      Draw256Packed(shift, packed);
+      line_packed_ = true;
     } else {
       Draw256(shift, out);
     }
     have_256_ = true;
-  } else if (have_last_ && !changed && last_kind_ == kind && last_ma_ == row_ma_ && last_shift_ == shift) {
+  } else if (have_last_ && !last_packed_ && !changed && last_kind_ == kind && last_ma_ == row_ma_ &&
+             last_shift_ == shift) {
     if (out != last_out_) std::memcpy(out, last_out_, sizeof(uint32_t) * LineWidth(kind));
     copied_ = true;
     have_256_ = false;
@@ -119,6 +130,7 @@ LineKind Renderer::Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bo
   last_ma_ = row_ma_;
   last_shift_ = shift;
   last_out_ = out;
+  last_packed_ = line_packed_ ? packed : nullptr;
   return kind;
 }
 
@@ -314,6 +326,7 @@ bool Renderer::Same256Inputs(const Blocks& b, uint16_t ma, int shift, bool chang
     if (!same_colours) {
       std::memcpy(last_256_.rgb, b.dac.rgb, sizeof last_256_.rgb);
       last_256_.pixel_mask = b.dac.regs.pixel_mask;
+      last_256_.rgb6_known = false;
     }
   }
   return same;
@@ -323,6 +336,42 @@ void Renderer::Draw256(int shift, uint32_t* out) {
   GraphicsClocks(shift, out, [&](int count, uint32_t* p) {
     Draw256Clocks(last_256_.words, count, last_256_.rgb, last_256_.pixel_mask, p);
   });
+}
+
+namespace {
+
+// count character clocks of a 256-colour line as Draw256Clocks draws them, as the bytes R, G, B of each
+// dot: each colour's six bytes stored at once (with two bytes more, which the next store overwrites).
+void Draw256ClocksPacked(const uint32_t* __restrict words, int count, const uint64_t* __restrict rgb6,
+                         uint8_t pixel_mask, uint8_t* __restrict p) {
+  const uint32_t mask = pixel_mask * 0x01010101u;
+  for (int i = 0; i < count; ++i, p += 24) {
+    const uint32_t w = words[i] & mask;
+    std::memcpy(p, &rgb6[w & 0xFF], 8);
+    std::memcpy(p + 6, &rgb6[(w >> 8) & 0xFF], 8);
+    std::memcpy(p + 12, &rgb6[(w >> 16) & 0xFF], 8);
+    std::memcpy(p + 18, &rgb6[w >> 24], 8);
+  }
+}
+
+}  // namespace
+
+void Renderer::Draw256Packed(int shift, uint8_t* out) {
+  if (!last_256_.rgb6_known) {
+    for (int i = 0; i < 256; ++i) {
+      const uint32_t c = last_256_.rgb[i];
+      const uint64_t three = ((c >> 16) & 0xFF) | (c & 0xFF00) | ((c & 0xFF) << 16);
+      last_256_.rgb6[i] = three | (three << 24);
+    }
+    last_256_.rgb6_known = true;
+  }
+  if (!shift) {
+    Draw256ClocksPacked(last_256_.words, 80, last_256_.rgb6, last_256_.pixel_mask, out);
+    return;
+  }
+  uint8_t line[81 * 24 + 8];
+  Draw256ClocksPacked(last_256_.words, 81, last_256_.rgb6, last_256_.pixel_mask, line);
+  std::memcpy(out, line + 3 * shift, 3 * static_cast<size_t>(kGraphicsWidth));
 }
 
 void RenderGraphics16Line(const Blocks& b, uint16_t ma, int shift, uint32_t* out) {

@@ -33,6 +33,7 @@
 
 #include <cstdint>
 
+#include "platform/vga/frame.h"
 #include "platform/vga/attr.h"
 #include "platform/vga/crtc.h"
 #include "platform/vga/dac.h"
@@ -97,7 +98,9 @@ class Renderer {
   // Scan line y (0..399) at its start; out (LineWidth of the returned kind dots) may be null for
   // timing only. frame is the number of the frame being scanned (for blinking). changed tells whether
   // anything of the blocks changed since the last line (a graphics line may then be copied).
-  LineKind Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed);
+  // packed, when given: where a 256-colour line may go instead as the bytes R, G, B of its dots (with up
+  // to kPackSlack bytes past them written and left undefined); LastLinePacked tells whether it went there.
+  LineKind Line(const Blocks& b, int y, int64_t frame, uint32_t* out, bool changed, uint8_t* packed = nullptr);
 
   // The line produced last, drawn again from the blocks as they are now and as if the attribute index
   // bit 5 were set (out: LineWidth of the returned kind dots). Nothing kept from line to line changes.
@@ -107,6 +110,8 @@ class Renderer {
   void LastLineAltered() { have_last_ = false; }
   // The last line produced is a copy of the line produced before it (the same dots, in the same width).
   bool LastLineCopied() const { return copied_; }
+  // The last line produced went into `packed` (drawn there, or copied there from the line before).
+  bool LastLinePacked() const { return line_packed_; }
 
   uint16_t RowAddress() const { return row_ma_; }
   uint8_t RowScan() const { return row_scan_; }
@@ -129,6 +134,7 @@ class Renderer {
   // the kept ones when not; changed as for Line), and that line drawn from them.
   bool Same256Inputs(const Blocks& b, uint16_t ma, int shift, bool changed);
   void Draw256(int shift, uint32_t* out);
+  void Draw256Packed(int shift, uint8_t* out);
 
   // The last graphics line produced, for copying when nothing changed.
   bool have_last_ = false;
@@ -136,13 +142,18 @@ class Renderer {
   uint16_t last_ma_ = 0;
   int last_shift_ = 0;
   const uint32_t* last_out_ = nullptr;
+  const uint8_t* last_packed_ = nullptr;  // where that line went as R, G, B bytes (null: into last_out_)
   bool copied_ = false;
+  bool line_packed_ = false;
 
   // The inputs of the last 256-colour line produced (have_256_: it was the line just before).
   struct Inputs256 {
     uint32_t words[81];      // the planes' words of its character clocks
     uint32_t rgb[256];       // the DAC's colours
     uint8_t pixel_mask = 0;
+    // rgb[i] as the bytes R, G, B, R, G, B of its two dots (and two 0 bytes), once worked out.
+    uint64_t rgb6[256];
+    bool rgb6_known = false;
   };
   bool have_256_ = false;
   Inputs256 last_256_{};

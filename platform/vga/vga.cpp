@@ -477,9 +477,20 @@ void Vga::RenderRow(int y) {
     row_in_place_ = packed_;  // (hash-only: the frame before's row is where this one goes)
   } else if (LineWidth(kind) == stride_) {
     CopyPendingRows();
-    renderer_.Line(blocks_, y, frame_number_, row, changed_);
+    if (packed_) {
+      // Hash-only: a 256-colour line goes straight into its place in the packed frame (the renderer's
+      // stores past it may reach the next row, which may be the frame before's).
+      uint8_t* to = packed_frame_.data() + 3 * static_cast<size_t>(y) * stride_;
+      uint8_t after[kPackSlack];
+      std::memcpy(after, to + 3 * stride_, kPackSlack);
+      renderer_.Line(blocks_, y, frame_number_, row, changed_, to);
+      std::memcpy(to + 3 * stride_, after, kPackSlack);
+      row_in_place_ = renderer_.LastLinePacked();
+    } else {
+      renderer_.Line(blocks_, y, frame_number_, row, changed_);
+    }
     // A copy of the line before, which was drawn into the row above.
-    row_copied_ = drawn_above && renderer_.LastLineCopied();
+    row_copied_ = !row_in_place_ && drawn_above && renderer_.LastLineCopied();
     row_drawn_ = true;
   } else {
     CopyPendingRows();
