@@ -133,8 +133,9 @@ class Machine final : public Bus {
   // Runs of byte accesses to one segment in one call, for drawing at the speed of the host. A span does
   // exactly what the same Peek and Poke calls would do one by one, in the same order: each byte is
   // charged as Peek or Poke charges it, and the span is split at every timed event that falls inside it
-  // (a scan-line start, a timer tick, an interrupt), so the display, the DAC and every interrupt handler
-  // see memory as the single accesses leave it. Only the host time differs.
+  // (a timer tick, an interrupt, the start of a vertical retrace) and, when it writes video memory while
+  // frames are drawn, at every scan-line start, so the display, the DAC and every interrupt handler see
+  // memory as the single accesses leave it. Only the host time differs.
   //
   // The bytes of a span are laid out as span.h describes: a plain row of n bytes is SpanShape{n}, a column
   // of n bytes SpanShape{1, n, 320}.

@@ -2,8 +2,10 @@
 //
 // The blocks live in their own files (seq, gc, crtc, attr, dac, memory, render, font); this class owns
 // one of each, routes the ports 3C0h..3CFh and 3D4h/3D5h/3DAh to them, maps the processor's window
-// A0000h..BFFFFh through the memory block, and scans the display out line by line on the clock
-// (timing.h: 449 lines a frame, lines 0..399 shown, vertical retrace on lines 412..413).
+// A0000h..BFFFFh through the memory block, and scans the display out line by line (timing.h: 449 lines a
+// frame, lines 0..399 shown, vertical retrace on lines 412..413). Only the start of each vertical retrace
+// is on the machine's clock: the lines whose start has come are drawn just before anything changes what
+// a line shows (a write of video memory or of a port) and at the retrace (see RunUntil in the source).
 //
 // Input Status 1: bit 3 is the vertical retrace (lines 412..413); bit 0 the display enable inverted,
 // taken from the CRTC's display end and blanking registers at the start of each line: in the 400-line
@@ -11,8 +13,8 @@
 // last rise lasts from line 399 dot 640 to the start of the next frame.
 //
 // Latching: scan line n is produced from the registers, the DAC and video memory as they are at the
-// start of line n (the machine runs the adapter up to the present before every port or memory access),
-// so a change made during line n shows from line n+1 on. The moments of the registers that differ:
+// start of line n (the adapter draws the lines started by then before every port or memory write), so a
+// change made during line n shows from line n+1 on. The moments of the registers that differ:
 // - start address (CRTC 0Ch/0Dh): latched when the vertical retrace begins (line 412) for the frame that
 //   follows. A program that writes it just after the retrace begins sees it in the frame after next.
 // - preset row scan (CRTC 08h): taken when line 0 of the frame starts, after the vertical blanking. A
@@ -39,6 +41,13 @@
 // its scanned_hash set (Frame::Hash). A frame whose lines are all the frame before's has that one's
 // hash. Frames resampled to another width, and the frame under way when rendering began, are not
 // hashed this way.
+//
+// Hash-only frames (SetHashing with SetPixelsWanted(false)): no frame of pixels is kept. Each line is
+// drawn into one row (a 256-colour line straight into the bytes) and packed into its place in a frame of
+// R, G, B bytes, which goes into the hash some rows at a time; a row the renderer copied from the row
+// above is copied there as bytes, and a row left as the frame before's is already there. Every such
+// frame is handed over with its hash and no pixels, the resampled ones and the one under way when
+// rendering began (its lines before that black) included.
 #pragma once
 
 #include <cstdint>
