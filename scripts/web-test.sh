@@ -31,24 +31,16 @@ rm -rf "$work"
 mkdir -p "$work"
 [ -f "$page/dawnsight.js" ] || { echo "web-test: no page (run scripts/web.sh)" >&2; exit 1; }
 
-server_pid=
+source scripts/lib/web_server.sh
 browser_pid=
 cleanup() {
   [ -n "$browser_pid" ] && kill "$browser_pid" 2>/dev/null || true
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  web_server_stop
 }
 trap cleanup EXIT
 
 cp scripts/pxo94nfo-tour.keys "$page/tour.keys"
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$page" >"$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 50); do
-  port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "web-test: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+web_server_start web-test "$page" "$work/server.log"
 
 pin=()
 if [ -n "${WEB_TEST_CPU:-}" ]; then pin=(taskset -c "$WEB_TEST_CPU"); fi
