@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -39,23 +38,8 @@ class WindowTest : public testing::Test {
     options_.window = true;
   }
 
-  // The X screen (1280x1024) as RGB, through xwd and ImageMagick.
-  static std::vector<uint32_t> ScreenShot() {
-    const std::string cmd = "xwd -root -silent -display " + display_ + " | convert xwd:- -depth 8 rgb:-";
-    std::string data;
-    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-      std::array<char, 65536> buf;
-      size_t n;
-      while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) data.append(buf.data(), n);
-      ::pclose(p);
-    }
-    std::vector<uint32_t> rgb;
-    if (data.size() != kScreenW * kScreenH * 3) return rgb;
-    const auto* px = reinterpret_cast<const uint8_t*>(data.data());
-    rgb.resize(kScreenW * kScreenH);
-    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2];
-    return rgb;
-  }
+  // The X screen (1280x1024) as RGB.
+  std::vector<uint32_t> ScreenShot() const { return server_.Screen(); }
 
   static constexpr size_t kScreenW = 1280, kScreenH = 1024;
   testsupport::XServer server_{static_cast<int>(kScreenW), static_cast<int>(kScreenH)};
