@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/vga/font.h"
+#include "tests/support/moving_bar.h"
 #include "tests/support/x_server.h"
 
 namespace pc {
@@ -275,21 +276,7 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-// A moving picture of frames 0, 1, 2...: a white bar 16 pixels wide, one pixel further right each frame,
-// on a background whose blue is the frame number, at the VGA's frame times.
-vga::Frame Bar(int64_t number) {
-  vga::Frame f;
-  f.number = number;
-  f.time = PeriodStart(0, number, kLinesPerFrame, kScanLinesPerSecond);
-  f.width = 640;
-  f.height = 400;
-  f.mode = vga::DisplayMode::kMode13h;
-  f.rgb.assign(static_cast<size_t>(640) * 400, static_cast<uint32_t>(number % 256));
-  for (int y = 100; y < 300; ++y) {
-    for (int x = 0; x < 16; ++x) f.rgb[static_cast<size_t>(y) * 640 + static_cast<size_t>((number + x) % 640)] = 0xFFFFFF;
-  }
-  return f;
-}
+using testsupport::MovingBar;
 
 
 // A host clock the test drives: it stands still while the window works and moves only when the window
@@ -327,7 +314,7 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
       seen.push_back({p.time, p.pick, p.shown, p.picture->rgb});
     });
     std::vector<vga::Frame> bars;
-    for (int64_t k = 0; k < 106; ++k) bars.push_back(Bar(k));
+    for (int64_t k = 0; k < 106; ++k) bars.push_back(MovingBar(k));
     for (int64_t k = 0; k < 105; ++k) {
       window.OnFrame(bars[static_cast<size_t>(k)]);
       window.Poll();
