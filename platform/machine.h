@@ -29,6 +29,14 @@
 #include "platform/regs.h"
 #include "platform/span.h"
 
+// The web build keeps the machine's steps out of line beside the host's turn after them (its yield lies
+// there, and Asyncify instruments a function as a whole); natively the compiler decides.
+#ifdef __EMSCRIPTEN__
+#define PC_STEP_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define PC_STEP_OUT_OF_LINE
+#endif
+
 namespace pc {
 
 namespace vga { class Vga; struct Frame; }
@@ -254,12 +262,11 @@ class Machine final : public Bus {
 
  private:
   void Service();
-  // The steps themselves, without the host's turn after them (kept out of line: the web build's yield
-  // lies beside them, never beneath).
-  [[gnu::noinline]] uint8_t InNow(uint16_t port);
-  [[gnu::noinline]] void OutNow(uint16_t port, uint8_t value);
-  [[gnu::noinline]] void ReadSpanNow(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out);
-  [[gnu::noinline]] void CopySpanNow(uint16_t seg, uint16_t from, uint16_t to, uint32_t n);
+  // The steps themselves, without the host's turn after them.
+  PC_STEP_OUT_OF_LINE uint8_t InNow(uint16_t port);
+  PC_STEP_OUT_OF_LINE void OutNow(uint16_t port, uint8_t value);
+  PC_STEP_OUT_OF_LINE void ReadSpanNow(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out);
+  PC_STEP_OUT_OF_LINE void CopySpanNow(uint16_t seg, uint16_t from, uint16_t to, uint32_t n);
   // The host's turn, if it asked for one and the program itself is running (no handler, no device).
   void MaybeHostTurn() {
     if (turn_wanted_ && !delivering_ && !servicing_) [[unlikely]] TakeHostTurn();
@@ -276,7 +283,7 @@ class Machine final : public Bus {
                Single single);
   uint32_t FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each,
                              Picos& used) const;
-  [[gnu::noinline]] void WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
+  PC_STEP_OUT_OF_LINE void WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
                    const RowCharges& before_row);
 
   MachineConfig config_;
