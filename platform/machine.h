@@ -120,9 +120,11 @@ class Machine final : public Bus {
 
   // --- The host's turn ------------------------------------------------------------------------------
   // A host that runs the machine on a thread it must give back now and then (the web page, on the
-  // browser's) asks for its turn where it learns that it is due, in a frame listener, and gets it at the
-  // program's next wait or poll: after an IN (a busy wait on a port is a run of them, InUntil too) and
-  // in Wait (the BIOS's key wait is one), never while an interrupt handler or a device runs. There the
+  // browser's) asks for its turn where it learns that it is due, in a frame listener, and gets it after
+  // the program's next step: an IN (a busy wait on a port is a run of them, InUntil too), an OUT, a span,
+  // a software interrupt, charged work (Cycles, ChargeRamBytes) or a Wait (the BIOS's key wait is one);
+  // never after a plain Spend, and never while an interrupt handler or a device runs. (Waits and polls
+  // alone would not do: some parts draw for seconds without looking at the display.) There the
   // host may sleep, take its controls and throw (a seek, RunStopped) with only the program's own calls
   // beneath it: the devices, the adapter's scan-out, the mixer and the frame listeners are never under a
   // turn. A turn takes no virtual time and changes nothing the program can see. Without a host turn set,
