@@ -510,7 +510,10 @@ Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
 
   // An option given with an empty value is a bad value, not a missing option.
   for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i].empty_is_bad && !table[i].value.empty() && given[i].option->count() > 0 && given[i].value.empty()) {
+    const Given& g = given[i];
+    const bool each = table[i].many == OptionEntry::Many::kEach;
+    const bool empty = each ? std::find(g.values.begin(), g.values.end(), "") != g.values.end() : g.value.empty();
+    if (table[i].empty_is_bad && !table[i].value.empty() && g.option->count() > 0 && empty) {
       throw OptionError(table[i].name + ": the value is empty");
     }
   }
