@@ -128,7 +128,7 @@ struct OutputMaking {
   // machine is built; throws OptionError.
   std::function<void(const Options&)> check_start{};
   bool made_first = false;  // made and listed before the others' (its file is named first in a clash)
-  bool made_last = false;   // made after the window: it leaves a directory that a refused start must not
+  bool made_last = false;   // made after the window: it makes a directory, which a refused start must not leave
 };
 
 // One command-line option.
