@@ -12,15 +12,6 @@
 namespace pc {
 namespace {
 
-// The whole of text as an integer in the given base, or nothing.
-std::optional<long long> ParseInteger(std::string_view text, int base) {
-  long long v = 0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, v, base);
-  if (text.empty() || ec != std::errc{} || p != end) return std::nullopt;
-  return v;
-}
-
 std::unique_ptr<Bus::Device> BuildAdlib(Bus& bus, const MachineConfig& config) {
   return std::make_unique<Opl2>(bus, config.unheard);
 }

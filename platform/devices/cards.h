@@ -13,7 +13,7 @@
 #include "platform/bus.h"
 #include "platform/devices/ultrasound_map.h"
 #include "platform/machine.h"
-#include "platform/option_error.h"
+#include "platform/option_values.h"
 
 namespace pc {
 

@@ -35,15 +35,6 @@ std::string Trim(std::string_view s) {
   return std::string(s.substr(first, last - first + 1));
 }
 
-// The whole of text as an integer in the given base, or nothing.
-std::optional<long long> ParseInteger(std::string_view text, int base) {
-  long long v = 0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, v, base);
-  if (text.empty() || ec != std::errc{} || p != end) return std::nullopt;
-  return v;
-}
-
 }  // namespace
 
 // std::from_chars for a double (decimal, no leading space or plus sign): the web build's C++ library has

@@ -29,7 +29,7 @@
 #include "platform/devices/cards.h"
 #include "platform/frontend/output.h"
 #include "platform/machine.h"
-#include "platform/option_error.h"
+#include "platform/option_values.h"
 
 namespace pc {
 
