@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
   pc::ProgramInfo program;
   program.name = "dawnsight";
   program.description = "Dawn Sighting: a hardware report, then VGA effect parts with MOD music";
-  program.ultrasound_options = true;
+  program.cards = {"gus"};
   program.prompt = "C:\\DAWN>dawnsight";
   program.part_event = "begin ";
   for (const dawnsight::PartEntry& part : dawnsight::PartSequence()) program.parts.emplace_back(part.name);

@@ -25,7 +25,6 @@
 #include "platform/bus.h"
 #include "platform/clock.h"
 #include "platform/cpu.h"
-#include "platform/devices/ultrasound_map.h"
 #include "platform/regs.h"
 #include "platform/span.h"
 
@@ -57,12 +56,23 @@ struct PowerOnFiles {
   std::map<std::string, std::vector<uint8_t>> contents;  // by path relative to the current directory
 };
 
+struct MachineConfig;
+
+// A card in one of the machine's slots: its name in the list of cards (devices/cards.h) and how it is
+// built on the bus, with its settings (an UltraSound's jumpers).
+struct CardSlot {
+  std::string card;  // "gus"
+  std::function<std::unique_ptr<Bus::Device>(Bus&, const MachineConfig&)> build;
+};
+
+// The cards of the list that a machine has unless its configuration takes them out, in the list's order.
+std::vector<CardSlot> StandardCards();
+
 struct MachineConfig {
   CpuClass cpu = CpuClass::k80486;
   bool vga = true;                                   // false: a machine whose video BIOS has no VGA functions
   bool mouse = false;                                // a mouse driver on int 33h
-  std::optional<UltrasoundConfig> ultrasound = UltrasoundConfig{};
-  bool adlib = true;                                 // an AdLib card (OPL2 at 388h)
+  std::vector<CardSlot> cards = StandardCards();     // fitted in this order (devices/cards.h)
   TimeOfDay time_of_day;
   std::vector<std::pair<std::string, std::string>> environment;  // the DOS environment block
   std::filesystem::path current_directory = ".";      // the DOS current directory on the host
@@ -74,6 +84,11 @@ struct MachineConfig {
   // A machine whose sound nobody hears, ever (a replay that only looks for a moment of the run): the
   // AdLib's samples are not computed, as nothing the program can read depends on them.
   bool unheard = false;
+
+  // Puts the card in its slot: in place of the card of the same name, else after the others.
+  void Fit(CardSlot slot);
+  // Takes the card of that name out, if there is one.
+  void Remove(std::string_view card);
 };
 
 // Thrown to end the program: DOS function 4Ch, or a run-time error report.

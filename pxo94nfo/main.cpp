@@ -29,7 +29,7 @@ int main(int argc, char** argv) {
   pc::ProgramInfo program;
   program.name = "pxo94nfo";
   program.description = "PXO-nFo-Package #1: the group's information package, ten chapters with AdLib music";
-  program.adlib_options = true;
+  program.cards = {"adlib"};
   program.prompt = "C:\\PXO>pxo94nfo";
   // The viewer's screens, by the events that begin them.
   program.parts = {"IntroLogo", "IntroScroller", "EnterViewer", "EndScreen"};

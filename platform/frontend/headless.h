@@ -121,7 +121,7 @@ class TraceFile : public Output {
   TraceFile(const std::filesystem::path& path, Machine& machine, int64_t first_frame = 0);
   ~TraceFile() override;
   // From now on every event is written, whatever the time (the run's last line, "exit <code>").
-  void WriteFromNow() { first_frame_ = 0; }
+  void ProgramEnded() override { first_frame_ = 0; }
   bool WantsPixels() const override { return false; }
   void OnFrame(const vga::Frame&) override {}
   void Finish(int) override;

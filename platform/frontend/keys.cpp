@@ -1,6 +1,8 @@
 #include "platform/frontend/keys.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include "platform/devices/keyboard.h"
 
@@ -38,6 +40,20 @@ void ApplyScript(Machine& machine, const std::vector<KeyScriptLine>& script, siz
     const KeyScriptLine& k = script[next++];
     if (const std::optional<Key> key = ParseKeyName(k.key)) history.Press(machine, *key, k.down);
   }
+}
+
+KeysOut::KeysOut(const std::filesystem::path& path, const KeyHistory& keys, std::string program)
+    : file_("--keys-out", path), keys_(keys), program_(std::move(program)) {}
+
+void KeysOut::Finish(int) {
+  const std::string script = keys_.Script(program_);
+  std::string_view rest = script;
+  while (!rest.empty()) {
+    const size_t end = rest.find('\n');
+    file_.WriteLine(rest.substr(0, end));
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+  }
+  file_.Close();
 }
 
 }  // namespace pc

@@ -1,14 +1,17 @@
-// The key script's link to the keyboard: checking a key name, the history of a run's key events, and
-// the script's lines applied to the keyboard at their frames.
+// The key script's link to the keyboard: checking a key name, the history of a run's key events, the
+// script's lines applied to the keyboard at their frames, and the history written as a script.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/devices/keyboard.h"
+#include "platform/frontend/headless.h"
 #include "platform/frontend/options.h"
+#include "platform/frontend/output.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -46,5 +49,20 @@ class KeyHistory {
 // history that keeps them; advances next.
 void ApplyScript(Machine& machine, const std::vector<KeyScriptLine>& script, size_t& next, int64_t frame,
                  KeyHistory& history);
+
+// --keys-out FILE: the run's key events as a key script, written when the run is over.
+class KeysOut : public Output {
+ public:
+  KeysOut(const std::filesystem::path& path, const KeyHistory& keys, std::string program);
+  bool WantsPixels() const override { return false; }
+  bool FollowsSeeks() const override { return true; }  // the history is kept through a seek
+  void OnFrame(const vga::Frame&) override {}
+  void Finish(int) override;
+
+ private:
+  TextFile file_;
+  const KeyHistory& keys_;
+  std::string program_;
+};
 
 }  // namespace pc

@@ -17,9 +17,13 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/frontend/headless.h"
 #include "platform/frontend/keys.h"
+#include "platform/frontend/media.h"
 #include "platform/frontend/output_file.h"
-#include "platform/frontend/quote.h"
+#include "platform/frontend/outputs.h"
+#include "platform/frontend/wav.h"
+#include "platform/quote.h"
 
 namespace pc {
 namespace {
@@ -29,15 +33,6 @@ std::string Trim(std::string_view s) {
   if (first == std::string_view::npos) return {};
   const auto last = s.find_last_not_of(" \t\r");
   return std::string(s.substr(first, last - first + 1));
-}
-
-// The whole of text as an integer in the given base, or nothing.
-std::optional<long long> ParseInteger(std::string_view text, int base) {
-  long long v = 0;
-  const char* end = text.data() + text.size();
-  auto [p, ec] = std::from_chars(text.data(), end, v, base);
-  if (text.empty() || ec != std::errc{} || p != end) return std::nullopt;
-  return v;
 }
 
 }  // namespace
@@ -71,35 +66,6 @@ Picos ParseSeconds(const std::string& option, const std::string& text) {
                       "picosecond) to 9000000, got '" + text + "'");
   }
   return picos;
-}
-
-UltrasoundConfig ParseGusOption(const std::string& text) {
-  const auto fail = [&text](const std::string& why) -> OptionError {
-    return OptionError("--gus: " + why + " in '" + Quote(text) + "' (expected PORT[:KB], e.g. 240:1024)");
-  };
-  std::string_view port_text = text;
-  std::string_view kb_text;
-  if (const auto colon = port_text.find(':'); colon != std::string_view::npos) {
-    kb_text = port_text.substr(colon + 1);
-    port_text = port_text.substr(0, colon);
-    if (kb_text.empty()) throw fail("no memory size after ':'");
-  }
-  if (port_text.starts_with("0x") || port_text.starts_with("0X")) port_text.remove_prefix(2);
-  else if (port_text.ends_with('h') || port_text.ends_with('H')) port_text.remove_suffix(1);
-  const std::optional<long long> port = ParseInteger(port_text, 16);
-  if (!port || *port < 0x210 || *port > 0x260 || (*port & 0xF) != 0) {
-    throw fail("the port must be hexadecimal 210, 220, 230, 240, 250 or 260");
-  }
-  UltrasoundConfig c;
-  c.base = static_cast<uint16_t>(*port);
-  if (!kb_text.empty()) {
-    const std::optional<long long> kb = ParseInteger(kb_text, 10);
-    if (!kb || (*kb != 256 && *kb != 512 && *kb != 768 && *kb != 1024)) {
-      throw fail("the memory must be 256, 512, 768 or 1024 KB");
-    }
-    c.memory_kb = static_cast<uint16_t>(*kb);
-  }
-  return c;
 }
 
 int ParseFpsOption(const std::string& text) {
@@ -248,16 +214,17 @@ std::filesystem::path ParseDiskOption(const std::string& disk) {
   return std::filesystem::absolute(disk, ec);
 }
 
-// Two outputs writing one file would corrupt it: refused before anything is written.
+// Two outputs writing one file would corrupt it: refused before anything is written. The files in the
+// order the outputs are listed, so that a message names them in that order.
 void RefuseSharedFiles(const Options& o) {
   std::vector<std::pair<std::string, std::filesystem::path>> files;
-  if (o.trace) files.emplace_back("--trace", *o.trace);
-  if (o.frame_log) files.emplace_back("--frame-log", *o.frame_log);
-  if (o.frames_png) files.emplace_back("--frames-png", *o.frames_png);
-  for (const Screenshot& s : o.screenshots) files.emplace_back("--screenshot-at", s.file);
-  if (o.wav) files.emplace_back("--wav", *o.wav);
-  if (o.record) files.emplace_back("--record", *o.record);
-  if (o.keys_out) files.emplace_back("--keys-out", *o.keys_out);
+  for (const auto& [option, making] : o.outputs) {
+    if (making->files) {
+      for (const std::filesystem::path& f : making->files(o)) files.emplace_back(option, f);
+    } else if (const auto it = o.given.find(option); it != o.given.end()) {
+      for (const std::string& f : it->second) files.emplace_back(option, f);
+    }
+  }
   for (size_t i = 0; i < files.size(); ++i) {
     for (size_t j = i + 1; j < files.size(); ++j) {
       if (SameFile(files[i].second, files[j].second)) {
@@ -270,7 +237,7 @@ void RefuseSharedFiles(const Options& o) {
 
 // An option of --record's video: refused without --record.
 void NeedsRecord(const Options& o, const std::string& option, const std::string& what) {
-  if (!o.record) throw OptionError(option + ": only with --record FILE (the " + what + " of the video)");
+  if (!o.Value("--record")) throw OptionError(option + ": only with --record FILE (the " + what + " of the video)");
 }
 
 #ifdef __EMSCRIPTEN__
@@ -281,15 +248,17 @@ constexpr bool kWebBuild = false;
 
 }  // namespace
 
+const std::string* Options::Value(std::string_view option) const {
+  const auto it = given.find(option);
+  return it == given.end() || it->second.empty() ? nullptr : &it->second.back();
+}
+
 std::vector<OptionEntry> OptionTable(const ProgramInfo& program) {
   using Many = OptionEntry::Many;
   std::string part_names;
   for (const std::string& n : program.parts) part_names += (part_names.empty() ? "" : ", ") + n;
   const auto flag = [](bool Options::*field, bool value) {
     return [field, value](Options& o, const std::string&) { o.*field = value; };
-  };
-  const auto file = [](std::optional<std::filesystem::path> Options::*field) {
-    return [field](Options& o, const std::string& v) { o.*field = v; };
   };
   // The web build writes no PNG files, and the browser scales the page's canvas.
   const auto not_on_the_web = [](const std::string& option, const std::string& why) {
@@ -328,12 +297,16 @@ std::vector<OptionEntry> OptionTable(const ProgramInfo& program) {
   }
   t.push_back({.name = "--frame-log", .value = "FILE",
                .help = "One line per displayed frame: <frame> <milliseconds> <mode> <hash>",
-               .parse = file(&Options::frame_log)});
+               .output = OutputMaking{.make = [](const OutputContext&, const std::string& file) {
+                 return std::make_unique<FrameLog>(file);
+               }}});
   t.push_back({.name = "--frames-png", .value = "DIR", .help = "Every displayed frame as DIR/frame-NNNNNN.png",
-               .parse = [not_on_the_web](Options& o, const std::string& v) {
+               .parse = [not_on_the_web](Options&, const std::string&) {
                  not_on_the_web("--frames-png", "the web build writes no PNG files");
-                 o.frames_png = v;
-               }});
+               },
+               .output = OutputMaking{.make = [](const OutputContext&,
+                                                 const std::string& dir) { return std::make_unique<PngFrames>(dir); },
+                                      .made_last = true}});
   t.push_back({.name = "--screenshot-at", .value = "SECONDS:FILE",
                .help = "The frame on screen at SECONDS as a PNG (repeatable)", .many = Many::kEach,
                .empty_is_bad = false,
@@ -349,11 +322,37 @@ std::vector<OptionEntry> OptionTable(const ProgramInfo& program) {
                                      o.from_text + ")");
                  }
                  o.screenshots.push_back(std::move(shot));
-               }});
+               },
+               .output = OutputMaking{
+                   .make = [](const OutputContext& c, const std::string&) {
+                     return std::make_unique<Screenshots>(c.options.screenshots);
+                   },
+                   .files = [](const Options& o) {
+                     std::vector<std::filesystem::path> files;
+                     for (const Screenshot& s : o.screenshots) files.push_back(s.file);
+                     return files;
+                   },
+                   .check_start = [](const Options& o) {
+                     if (!o.part) return;
+                     for (const Screenshot& shot : o.screenshots) {
+                       if (shot.time < o.start) {
+                         char at[32];
+                         std::snprintf(at, sizeof at, "%.3f", ToSeconds(o.start));
+                         throw OptionError("--screenshot-at " + shot.seconds + ":" + shot.file.string() + ": " +
+                                           shot.seconds + " s lies before the start (--part " + *o.part +
+                                           " begins at " + at + " s)");
+                       }
+                     }
+                   }}});
   t.push_back({.name = "--wav", .value = "FILE", .help = "The sound as a WAV file, 48 kHz stereo 16-bit",
-               .parse = file(&Options::wav)});
+               .output = OutputMaking{.make = [](const OutputContext& c, const std::string& file) {
+                 return std::make_unique<WavOutput>(file, c.machine, c.options.start);
+               }}});
+  // The recorder takes --fps, --present, --look, --size and --frame below (media.h).
   t.push_back({.name = "--record", .value = "FILE", .help = "Video and sound as an MP4 file (through ffmpeg)",
-               .parse = file(&Options::record)});
+               .output = OutputMaking{.make = [](const OutputContext& c, const std::string& file) {
+                 return MakeRecorder(file, c);
+               }}});
   t.push_back({.name = "--fps", .value = "N", .help = "Frame rate of --record: 25, 30, 50, 60 or native (70.09, the default)",
                .parse = [](Options& o, const std::string& v) {
                  o.fps = ParseFpsOption(v);
@@ -390,10 +389,15 @@ std::vector<OptionEntry> OptionTable(const ProgramInfo& program) {
                  }});
     t.push_back({.name = "--keys-out", .value = "FILE",
                  .help = "Write the run's key events (a window's keys too) as a key script",
-                 .parse = file(&Options::keys_out)});
+                 .output = OutputMaking{.make = [](const OutputContext& c, const std::string& file) {
+                   return std::make_unique<KeysOut>(file, c.keys, c.options.program);
+                 }}});
   }
   t.push_back({.name = "--trace", .value = "FILE", .help = "Program events, one a line: <frame> <milliseconds> <event>",
-               .parse = file(&Options::trace)});
+               .output = OutputMaking{.make = [](const OutputContext& c, const std::string& file) {
+                                        return std::make_unique<TraceFile>(file, c.machine, c.first_frame);
+                                      },
+                                      .made_first = true}});
   t.push_back({.name = "--cpu", .value = "CLASS", .help = "Processor class: " + CpuClassNames() + " (default 80486)",
                .parse = [](Options& o, const std::string& v) {
                  const std::optional<CpuClass> cpu = ParseCpuClass(v);
@@ -404,16 +408,13 @@ std::vector<OptionEntry> OptionTable(const ProgramInfo& program) {
                .parse = [](Options& o, const std::string&) { o.machine.vga = false; }});
   t.push_back({.name = "--mouse", .help = "A machine with a mouse driver",
                .parse = [](Options& o, const std::string&) { o.machine.mouse = true; }});
-  if (program.ultrasound_options) {
-    t.push_back({.name = "--gus", .value = "PORT[:KB]",
-                 .help = "The UltraSound's port (hex) and memory in KB (default 240:1024)",
-                 .parse = [](Options& o, const std::string& v) { o.machine.ultrasound = ParseGusOption(v); }});
-    t.push_back({.name = "--no-gus", .help = "A machine without an UltraSound", .excludes = {"--gus"},
-                 .parse = [](Options& o, const std::string&) { o.machine.ultrasound.reset(); }});
-  }
-  if (program.adlib_options) {
-    t.push_back({.name = "--no-adlib", .help = "A machine without an AdLib card",
-                 .parse = [](Options& o, const std::string&) { o.machine.adlib = false; }});
+  // The options of the cards the program offers, in the list's order.
+  for (const Card& card : Cards()) {
+    if (std::find(program.cards.begin(), program.cards.end(), card.name) == program.cards.end()) continue;
+    for (const CardOption& option : card.options) {
+      t.push_back({.name = option.name, .value = option.value, .help = option.help, .excludes = option.excludes,
+                   .parse = [set = option.set](Options& o, const std::string& v) { set(o.machine, v); }});
+    }
   }
   if (!kWebBuild) {
     // The last one given counts: a launcher puts its own first and the user's own still wins.
@@ -500,7 +501,10 @@ Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
 
   // An option given with an empty value is a bad value, not a missing option.
   for (size_t i = 0; i < table.size(); ++i) {
-    if (table[i].empty_is_bad && !table[i].value.empty() && given[i].option->count() > 0 && given[i].value.empty()) {
+    const Given& g = given[i];
+    const bool each = table[i].many == OptionEntry::Many::kEach;
+    const bool empty = each ? std::find(g.values.begin(), g.values.end(), "") != g.values.end() : g.value.empty();
+    if (table[i].empty_is_bad && !table[i].value.empty() && g.option->count() > 0 && empty) {
       throw OptionError(table[i].name + ": the value is empty");
     }
   }
@@ -510,12 +514,29 @@ Options ParseOptions(int argc, char** argv, const ProgramInfo& program) {
   o.prompt = program.prompt;
   for (size_t i = 0; i < table.size(); ++i) {
     const Given& g = given[i];
+    const auto parse = [&](const std::string& v) {
+      if (table[i].parse) table[i].parse(o, v);
+    };
     if (table[i].value.empty()) {
-      if (g.flag) table[i].parse(o, "");
+      if (g.flag) parse("");
     } else if (table[i].many == OptionEntry::Many::kEach) {
-      for (const std::string& v : g.values) table[i].parse(o, v);
+      for (const std::string& v : g.values) parse(v);
     } else if (g.option->count() > 0) {
-      table[i].parse(o, g.value);
+      parse(g.value);
+    }
+    // What the parser took is kept by name.
+    if (table[i].value.empty() ? g.flag : g.option->count() > 0) {
+      std::vector<std::string>& kept = o.given[table[i].name];
+      if (table[i].value.empty()) kept.emplace_back();
+      else if (table[i].many == OptionEntry::Many::kEach) kept = g.values;
+      else kept.push_back(g.value);
+    }
+  }
+  for (const bool first : {true, false}) {
+    for (const OptionEntry& entry : table) {
+      if (entry.output && entry.output->made_first == first) {
+        o.outputs.emplace_back(entry.name, std::make_shared<const OutputMaking>(*entry.output));
+      }
     }
   }
   RefuseSharedFiles(o);

@@ -2,9 +2,11 @@
 //
 // Every option is one entry of the option table (OptionTable): its name, its value's name and help line
 // for --help, how often it may be given, and its parser, which checks the value and sets its field of
-// Options. ParseOptions declares the table's options to CLI11, refuses an empty value where the entry
-// does, then runs the parsers in the table's order (an option's parser may look at those before it: --fps
-// at --record, --from at --until) and refuses two outputs naming one file. Everything that can be checked
+// Options. An option that asks for an output (a file of the run) also says, in its entry, how the output
+// is made from the parsed options; a card's options come from the list of cards (devices/cards.h).
+// ParseOptions declares the table's options to CLI11, refuses an empty value where the entry does, then
+// runs the parsers in the table's order (an option's parser may look at those before it: --fps at
+// --record, --from at --until) and refuses two outputs naming one file. Everything that can be checked
 // before the program starts is checked there (numbers, ranges, the key script); files are opened for
 // writing by the outputs that use them. None of the options changes what the program does: they choose
 // the machine, the outputs and the end.
@@ -12,9 +14,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/clock.h"
@@ -22,15 +26,15 @@
 #include "platform/frontend/run.h"
 #include "platform/frontend/presentation.h"
 #include "platform/cpu.h"
+#include "platform/devices/cards.h"
+#include "platform/frontend/output.h"
 #include "platform/machine.h"
+#include "platform/option_values.h"
 
 namespace pc {
 
-// A bad option: the message names the option. The runner prints it and exits with code 2 before the
-// program starts.
-struct OptionError : std::runtime_error {
-  using std::runtime_error::runtime_error;
-};
+class KeyHistory;
+struct OutputMaking;
 
 struct Screenshot {
   Picos time = 0;                // --screenshot-at SECONDS:FILE
@@ -60,24 +64,27 @@ struct Options {
   // goes from power-on as always; before this moment nothing is shown, heard or written.
   Picos start = 0;
 
-  // Headless outputs and inputs.
-  std::optional<std::filesystem::path> frame_log;    // --frame-log FILE
-  std::optional<std::filesystem::path> frames_png;   // --frames-png DIR
+  // Every option given and taken, by name, with its values in the order given (a flag: one empty
+  // value; an option of which the last one counts: that one). An output's entry reads its file here.
+  std::map<std::string, std::vector<std::string>, std::less<>> given;
+  // The value of the option, if given (of an option given each time, the last).
+  const std::string* Value(std::string_view option) const;
+  // The outputs the table's options can ask for, by option, in the order the outputs are listed
+  // (outputs.h); set by ParseOptions.
+  std::vector<std::pair<std::string, std::shared_ptr<const OutputMaking>>> outputs;
+
+  // Headless outputs and inputs (besides the files of the outputs, in given).
   std::vector<Screenshot> screenshots;               // --screenshot-at SECONDS:FILE, in the order given
   std::optional<std::filesystem::path> keys;         // --keys FILE
   std::vector<KeyScriptLine> key_script;             // its lines, parsed
-  std::optional<std::filesystem::path> trace;        // --trace FILE
-  std::optional<std::filesystem::path> keys_out;     // --keys-out FILE: the run's key events as a key script
   bool quiet = false;                                // --quiet: no console mirror on standard output
 
-  // The machine: its processor and devices (--cpu, --no-vga, --mouse, --gus, --no-gus, --no-adlib set
-  // their fields); the runner fills in the rest (time of day, environment, directory, prompt).
+  // The machine: its processor and devices (--cpu, --no-vga, --mouse and the cards' options set it);
+  // the runner fills in the rest (time of day, environment, directory, prompt).
   MachineConfig machine;
   std::optional<std::filesystem::path> disk;         // --disk DIR: the DOS current directory (default: the host's)
 
-  // Window, sound and video (made by MakeMediaOutputs).
-  std::optional<std::filesystem::path> wav;          // --wav FILE
-  std::optional<std::filesystem::path> record;       // --record FILE
+  // Window, sound and video.
   bool fullscreen = false;                           // --fullscreen
   int scale = 0;                                     // --scale N (0: the window's default size)
   bool exit_at_end = false;                          // --exit-at-end: close the window when the program ends
@@ -97,6 +104,33 @@ struct HelpShown {
   int code;
 };
 
+// What an output is made from, once every option is parsed: the run's options and machine, the key
+// history (the window adds its keys to it) and the first frame the outputs see.
+struct OutputContext {
+  const Options& options;
+  Machine& machine;
+  KeyHistory& keys;
+  int64_t first_frame = 0;
+};
+
+// The output an option asks for (outputs.h makes them). Outputs are made in the table's order, after
+// those made first and before those made last (the window or the page comes between the two), and take
+// their frames and finish in the table's order, those made first leading.
+struct OutputMaking {
+  // The output, made when the option was given, from its value (of an option given each time, the last);
+  // may throw OptionError (a file that cannot be written, a missing tool): the run then ends with exit
+  // code 2 before the program starts.
+  std::function<std::unique_ptr<Output>(const OutputContext&, const std::string& value)> make;
+  // The files it writes, for the check that no two outputs write one file; when empty, the option's
+  // values are the files.
+  std::function<std::vector<std::filesystem::path>(const Options&)> files{};
+  // Checked once the start of the outputs is known (Options::start, found for --part) and before the
+  // machine is built; throws OptionError.
+  std::function<void(const Options&)> check_start{};
+  bool made_first = false;  // made and listed before the others' (its file is named first in a clash)
+  bool made_last = false;   // made after the window: it makes a directory, which a refused start must not leave
+};
+
 // One command-line option.
 struct OptionEntry {
   // How often it may be given.
@@ -114,8 +148,10 @@ struct OptionEntry {
   // For --scale: CLI11's range check, whose message stands for the value.
   std::optional<std::pair<int, int>> range{};
   // Sets the option's field from its value ("" for a flag), or throws OptionError naming the option.
-  // Runs once for each value given, after the parsers of the options before it in the table.
+  // Runs once for each value given, after the parsers of the options before it in the table. Empty: the
+  // value is only kept (Options::given), as the file of an output is.
   std::function<void(Options&, const std::string& value)> parse{};
+  std::optional<OutputMaking> output{};  // an option that asks for an output
 };
 
 // The options the program takes, in the order --help lists them and their parsers run.
@@ -124,10 +160,6 @@ std::vector<OptionEntry> OptionTable(const ProgramInfo& program);
 // The command line by the option table, with the program's name and prompt filled in. Throws OptionError
 // (the message names the option), or HelpShown once --help is printed.
 Options ParseOptions(int argc, char** argv, const ProgramInfo& program);
-
-// "240", "240:512", "0x260:256": the UltraSound's base port (hex, 210h..260h in steps of 10h) and its
-// memory in KB (256, 512, 768 or 1024; 1024 when left out). Throws OptionError naming --gus.
-UltrasoundConfig ParseGusOption(const std::string& text);
 
 // The longest time a run may be given (--until, --screenshot-at), in seconds.
 inline constexpr double kMaxSeconds = 9.0e6;

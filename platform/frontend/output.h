@@ -3,8 +3,9 @@
 //
 // The runner calls, for each displayed frame in order: OnFrame(frame), then Poll() on every output (the
 // window pumps its events there and may end the run by throwing RunStopped). When the program has ended,
-// however it ended, Finish(exit_code) is called once on every output, in the order they were made; an
-// output closes its files there. An output that finds it cannot go on (a full disk) throws OutputError.
+// however it ended, ProgramEnded() is called on every output, and once the run is over Finish(exit_code),
+// once, each in the order of the run's list of outputs (outputs.h); an output closes its files there. An
+// output that finds it cannot go on (a full disk) throws OutputError.
 #pragma once
 
 #include <stdexcept>
@@ -32,6 +33,15 @@ class Output {
 
   // Called once a frame, after OnFrame of every output. May throw RunStopped.
   virtual void Poll() {}
+
+  // Whether the run may seek while this output is made (a window's seek replays the run from power-on on
+  // a new machine, unseen): an output that follows the run's frames or files may not, one that keeps
+  // what a seek keeps (the key history) may.
+  virtual bool FollowsSeeks() const { return false; }
+
+  // The program has ended (however it ended), before the run's last events ("exit <code>") and its
+  // last frames.
+  virtual void ProgramEnded() {}
 
   // The run is over: the program's exit code (0 when the run was stopped from outside).
   virtual void Finish(int exit_code) { (void)exit_code; }

@@ -1,25 +1,11 @@
 #include "platform/frontend/outputs.h"
 
-#include <string_view>
-#include <utility>
+#include <tuple>
 
 #include "platform/frontend/media.h"
+#include "platform/frontend/options.h"
 
 namespace pc {
-
-KeysOut::KeysOut(const std::filesystem::path& path, const KeyHistory& keys, std::string program)
-    : file_("--keys-out", path), keys_(keys), program_(std::move(program)) {}
-
-void KeysOut::Finish(int) {
-  const std::string script = keys_.Script(program_);
-  std::string_view rest = script;
-  while (!rest.empty()) {
-    const size_t end = rest.find('\n');
-    file_.WriteLine(rest.substr(0, end));
-    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
-  }
-  file_.Close();
-}
 
 bool RunOutputs::WantsPixels() const {
   for (const auto& o : list) {
@@ -36,21 +22,22 @@ bool RunOutputs::WantsHash() const {
 }
 
 RunOutputs MakeOutputs(const Options& options, Machine& machine, KeyHistory& keys, int64_t first_frame) {
+  const OutputContext context{options, machine, keys, first_frame};
   RunOutputs out;
   auto& list = out.list;
-  if (options.trace) {
-    auto t = std::make_unique<TraceFile>(*options.trace, machine, first_frame);
-    out.trace = t.get();
-    list.push_back(std::move(t));
+  std::vector<std::tuple<size_t, const OutputMaking*, const std::string*>> last;  // with their places in the list
+  for (const auto& [option, making] : options.outputs) {
+    const std::string* value = options.Value(option);
+    if (!value) continue;
+    if (making->made_last) last.emplace_back(list.size(), making.get(), value);
+    else list.push_back(making->make(context, *value));
   }
-  if (options.frame_log) list.push_back(std::make_unique<FrameLog>(*options.frame_log));
-  const size_t png_place = list.size();
-  if (!options.screenshots.empty()) list.push_back(std::make_unique<Screenshots>(options.screenshots));
-  if (options.keys_out) list.push_back(std::make_unique<KeysOut>(*options.keys_out, keys, options.program));
-  for (auto& o : MakeMediaOutputs(options, machine, keys)) list.push_back(std::move(o));
-  if (options.frames_png) {
-    list.insert(list.begin() + static_cast<std::ptrdiff_t>(png_place), std::make_unique<PngFrames>(*options.frames_png));
+  auto display = MakeDisplay(options, machine, keys);
+  for (size_t i = 0; i < last.size(); ++i) {
+    const auto& [place, making, value] = last[i];
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(place + i), making->make(context, *value));
   }
+  if (display) list.push_back(std::move(display));
   return out;
 }
 

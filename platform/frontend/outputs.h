@@ -1,8 +1,11 @@
-// The outputs of a run, made from its options in the one order they are called in.
+// The outputs of a run, made from its options: each option that asks for an output says in its entry of
+// the option table (options.h) how the output is made, and where it stands in the list; the window (or
+// the page) comes after them (media.h).
 //
-// The order: trace, frame log, PNG frames, screenshots, the key history (--keys-out), then the window,
-// sound and video (media.h). Each makes its files under temporary names, so that a refused start leaves
-// every existing file as it was; the PNG directory is made last, once everything else could be set up.
+// The list: the outputs made first (the trace), those of the other options in the table's order (frame
+// log, PNG frames, screenshots, sound, video, the key history), then the window. Each makes its files
+// under temporary names, so that a refused start leaves every existing file as it was; those made last
+// (the PNG directory) are made once everything else could be set up, and keep their place in the list.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/frontend/headless.h"
 #include "platform/frontend/keys.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
@@ -19,23 +21,8 @@
 
 namespace pc {
 
-// --keys-out FILE: the run's key events as a key script, written when the run is over.
-class KeysOut : public Output {
- public:
-  KeysOut(const std::filesystem::path& path, const KeyHistory& keys, std::string program);
-  bool WantsPixels() const override { return false; }
-  void OnFrame(const vga::Frame&) override {}
-  void Finish(int) override;
-
- private:
-  TextFile file_;
-  const KeyHistory& keys_;
-  std::string program_;
-};
-
 struct RunOutputs {
   std::vector<std::unique_ptr<Output>> list;  // in the order above, which is the order they finish in
-  TraceFile* trace = nullptr;                 // the trace among them, if any
   bool WantsPixels() const;
   bool WantsHash() const;  // whether one of them wants the frames' hashes (the adapter then hashes as it scans out)
 };

@@ -20,14 +20,12 @@
 #include <vector>
 
 #include "platform/bios/bios.h"
-#include "platform/frontend/headless.h"
 #include "platform/frontend/keys.h"
 #include "platform/frontend/media.h"
 #include "platform/frontend/options.h"
 #include "platform/frontend/output.h"
 #include "platform/frontend/outputs.h"
 #include "platform/frontend/player.h"
-#include "platform/frontend/quote.h"
 #include "platform/frontend/stop_signals.h"
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
@@ -36,6 +34,7 @@
 #else
 #include "platform/frontend/window.h"
 #endif
+#include "platform/quote.h"
 #include "platform/vga/frame.h"
 #include "platform/vga/timing.h"
 
@@ -191,13 +190,8 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   if (options.part) {
     try {
       options.start = FindPartStart(program, config, options);
-      for (const Screenshot& shot : options.screenshots) {
-        if (shot.time < options.start) {
-          char at[32];
-          std::snprintf(at, sizeof at, "%.3f", ToSeconds(options.start));
-          throw OptionError("--screenshot-at " + shot.seconds + ":" + shot.file.string() + ": " + shot.seconds +
-                            " s lies before the start (--part " + *options.part + " begins at " + at + " s)");
-        }
+      for (const auto& [option, making] : options.outputs) {
+        if (making->check_start) making->check_start(options);
       }
     } catch (const OptionError& e) {
       std::fprintf(stderr, "%s: %s\n", name, e.what());
@@ -219,12 +213,11 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
     return kExitBadOptions;
   }
   std::vector<std::unique_ptr<Output>>& outputs = made.list;
-  TraceFile* trace = made.trace;
   const bool pixels = made.WantsPixels();
   const bool hashes = made.WantsHash();
   const bool drawn = pixels || hashes;  // the frames are drawn (with their pixels, or hashed only)
 
-  // A window that is the run's one output (besides --keys-out) offers seeks: a seek replays the run from
+  // A window that is the run's one output (besides those that follow seeks, --keys-out) offers seeks: a seek replays the run from
   // power-on on a new machine (the same configuration and time of day, the files as at power-on, the
   // keys of the history at their frames), unseen, to the target, where the window goes on.
   RunMap map;
@@ -232,7 +225,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
   bool seekable = true;
   for (const auto& o : outputs) {
     if (auto* w = dynamic_cast<SeekingFrontend*>(o.get())) window = w;
-    else if (!dynamic_cast<KeysOut*>(o.get())) seekable = false;
+    else if (!o->FollowsSeeks()) seekable = false;
   }
   if (window && seekable) window->OfferSeeks(&map);
   if (!seekable) window = nullptr;
@@ -377,7 +370,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
       m.bios().console().Flush();
 
       try {
-        if (trace) trace->WriteFromNow();
+        for (auto& o : outputs) o->ProgramEnded();
         m.Trace("exit " + std::to_string(code));
         if (ended_by_itself) {
           // The display goes on showing what the program left on the screen. The frame in progress at the

@@ -19,8 +19,7 @@ namespace pc {
 struct ProgramInfo {
   std::string name;                       // "dawnsight"
   std::string description;                // one line for --help
-  bool ultrasound_options = false;        // --gus PORT[:KB], --no-gus
-  bool adlib_options = false;             // --no-adlib
+  std::vector<std::string> cards;         // the cards whose options it offers (devices/cards.h): "gus", "adlib"
   std::string prompt;                     // the DOS prompt line shown on the screen at start, with the command
   bool reads_keys = false;                // the program reads the keyboard: --keys FILE is offered
   std::string help;                       // for --help after the options: the program's keys, environment, files

@@ -1,7 +1,6 @@
-// The web build's media outputs: the page (in place of the window) and the WAV writer; no video.
+// The web build's window and recorder: the page stands in for the window; there is no video.
 #include "platform/frontend/media.h"
 
-#include "platform/frontend/wav.h"
 #include "platform/frontend/web_page.h"
 
 namespace pc {
@@ -9,12 +8,12 @@ namespace pc {
 // The page is always there; --headless runs without it.
 bool WindowWanted(const Options& options) { return !options.headless; }
 
-std::vector<std::unique_ptr<Output>> MakeMediaOutputs(const Options& options, Machine& machine, KeyHistory& keys) {
-  if (options.record) throw OptionError("--record: the web page records no video");
-  std::vector<std::unique_ptr<Output>> outputs;
-  if (options.wav) outputs.push_back(std::make_unique<WavOutput>(*options.wav, machine, options.start));
-  outputs.push_back(std::unique_ptr<Output>(new WebPage(options, machine, &keys)));
-  return outputs;
+std::unique_ptr<Output> MakeDisplay(const Options& options, Machine& machine, KeyHistory& keys) {
+  return std::unique_ptr<Output>(new WebPage(options, machine, &keys));
+}
+
+std::unique_ptr<Output> MakeRecorder(const std::filesystem::path&, const OutputContext&) {
+  throw OptionError("--record: the web page records no video");
 }
 
 }  // namespace pc

@@ -45,7 +45,7 @@ TEST(MusicCalls, StatusDecidesWhetherTheKitStarts) {
   struct Case { const char* machine; uint8_t status; bool starts; };
   for (const Case c : {Case{"card", 0x00, true}, Case{"06h", 0x06, true}, Case{"none", 0xFF, false}}) {
     pc::MachineConfig config;
-    config.adlib = c.status == 0x00;
+    if (c.status != 0x00) config.Remove("adlib");
     ViewerRun run(config);
     StatusPort port(c.status);
     if (c.status == 0x06) run.machine.MapPorts(0x388, 0x389, &port);

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "demo_fixture.h"
+#include "platform/devices/cards.h"
 #include "platform/devices/ultrasound.h"
 
 namespace dawnsight {
@@ -30,8 +31,8 @@ struct Card {
 
 pc::MachineConfig WithCard(std::optional<Card> card, std::optional<std::string> ultrasnd) {
   pc::MachineConfig c;
-  c.ultrasound = card ? std::optional<pc::UltrasoundConfig>(pc::UltrasoundConfig{card->base, card->kb})
-                      : std::nullopt;
+  if (card) c.Fit(pc::UltrasoundCard(pc::UltrasoundConfig{card->base, card->kb}));
+  else c.Remove("gus");
   if (ultrasnd) c.environment.push_back({"ULTRASND", *ultrasnd});
   return c;
 }

@@ -110,7 +110,7 @@ TEST(StartShow, SeedsTheRandomGeneratorFromTheTimeOfDay) {
 
 TEST(ShutDown, WithoutACardMakesNoPlayerCallButClearsAndEnds) {
   pc::MachineConfig config;
-  config.ultrasound = std::nullopt;
+  config.Remove("gus");
   TracedRun run(config);
   EXPECT_EQ(testsupport::ExitCodeOf([&] { StartUp(*run.demo); }), -1);
   EXPECT_EQ(run.demo->gus.GusPresent, 0);

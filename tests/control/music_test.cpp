@@ -88,7 +88,7 @@ TEST_F(MusicTest, AModuleThePlayerCannotPlayLeavesTheShowSilentAndWithoutAMessag
     }
     pc::MachineConfig config;
     config.current_directory = dir_;
-    if (!c.card) config.ultrasound = std::nullopt;
+    if (!c.card) config.Remove("gus");
     testing::DemoRun run(config);
     std::string trace;
     run.machine.SetTraceSink([&](std::string_view line) { trace += std::string(line) + "\n"; });

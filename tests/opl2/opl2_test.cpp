@@ -54,7 +54,7 @@ double Rms(const std::vector<int16_t>& v, size_t from, size_t to) {
 TEST(Opl2, StatusReadsZeroWhenPresentAndTheBusFloatsWithout) {
   for (bool adlib : {true, false}) {
     MachineConfig c;
-    c.adlib = adlib;
+    if (!adlib) c.Remove("adlib");
     Machine m(c);
     EXPECT_EQ(m.In(0x388), adlib ? 0x00 : 0xFF) << adlib;
     EXPECT_EQ(m.card<Opl2>() != nullptr, adlib);

@@ -22,6 +22,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/devices/opl2.h"
+#include "platform/devices/ultrasound.h"
 #include "platform/frontend/run.h"
 #include "platform/machine.h"
 #include "platform/vga/ports.h"
@@ -123,11 +125,13 @@ void TestCard(pc::Machine& m) {
   const pc::MachineConfig& c = m.config();
   Print(m, std::string("testcard on ") + m.cpu().name);
   char gus[16] = "none";
-  if (c.ultrasound) std::snprintf(gus, sizeof gus, "%X:%d", c.ultrasound->base, c.ultrasound->memory_kb);
+  if (const pc::Ultrasound* card = m.card<pc::Ultrasound>()) {
+    std::snprintf(gus, sizeof gus, "%X:%u", card->base(), card->memory_bytes() / 1024);
+  }
   const auto ultrasnd = m.GetEnv("ULTRASND");
   char line[160];
   std::snprintf(line, sizeof line, "machine: vga %d mouse %d adlib %d gus %s time %02d:%02d:%02d.%02d ULTRASND=%s",
-                c.vga, c.mouse, c.adlib, gus, c.time_of_day.hour, c.time_of_day.minute, c.time_of_day.second,
+                c.vga, c.mouse, m.card<pc::Opl2>() != nullptr, gus, c.time_of_day.hour, c.time_of_day.minute, c.time_of_day.second,
                 c.time_of_day.hundredths, ultrasnd ? ultrasnd->c_str() : "-");
   Print(m, line);
   Print(m, "testcard starting");
@@ -182,8 +186,7 @@ int main(int argc, char** argv) {
   pc::ProgramInfo program;
   program.name = "testcard";
   program.description = "testcard: a test program for the virtual PC's runner";
-  program.ultrasound_options = true;
-  program.adlib_options = true;
+  program.cards = {"gus", "adlib"};
   program.prompt = "C:\\TEST>testcard";
   program.reads_keys = true;
   program.main = TestCard;

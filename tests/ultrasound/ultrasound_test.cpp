@@ -4,6 +4,7 @@
 
 #include <optional>
 
+#include "platform/devices/cards.h"
 #include "platform/machine.h"
 
 namespace pc {
@@ -11,7 +12,7 @@ namespace {
 
 MachineConfig WithCard(uint16_t base, uint16_t kb) {
   MachineConfig c;
-  c.ultrasound = UltrasoundConfig{base, kb};
+  c.Fit(UltrasoundCard(UltrasoundConfig{base, kb}));
   return c;
 }
 
@@ -118,7 +119,7 @@ TEST(Ultrasound, OnlyTheConfiguredBaseAnswers) {
   EXPECT_EQ(Peek(m, 0x230, 0), 0xFF);
   EXPECT_FALSE(m.card<Ultrasound>()->Running());
   MachineConfig none;
-  none.ultrasound = std::nullopt;
+  none.Remove("gus");
   Machine bare(none);
   EXPECT_EQ(bare.card<Ultrasound>(), nullptr);
   EXPECT_EQ(bare.In(0x347), 0xFF);

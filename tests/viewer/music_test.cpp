@@ -25,7 +25,7 @@ TEST(AdLibTest, StatusValueDecidesPresenceWithOneReadAndNoWrite) {
 
 TEST(AdLibTest, MachineWithoutCardNeverStartsOrStops) {
   pc::MachineConfig config;
-  config.adlib = false;
+  config.Remove("adlib");
   ViewerRun run(config);
   const uint8_t song[16] = {};
   StartMusic(*run.viewer, song);

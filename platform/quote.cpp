@@ -1,4 +1,4 @@
-#include "platform/frontend/quote.h"
+#include "platform/quote.h"
 
 #include <algorithm>
 #include <cstdio>
