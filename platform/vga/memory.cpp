@@ -45,15 +45,48 @@ bool PlainWrites(const GraphicsController& gc) {
 
 // n bytes at offsets o, o + pitch, ... (wrapping at 64 KB) of 64 KB of bytes.
 void StoreColumn(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const uint8_t* __restrict from, uint32_t n) {
+  if (n && pitch < 0x8000 && o + (n - 1) * uint32_t{pitch} < 0x10000) {
+    // Down the segment without reaching its end: a store every pitch bytes.
+    uint8_t* __restrict to = bytes + o;
+    uint32_t k = 0;
+    for (; k + 4 <= n; k += 4, to += 4 * pitch) {
+      to[0] = from[k];
+      to[pitch] = from[k + 1];
+      to[2 * pitch] = from[k + 2];
+      to[3 * pitch] = from[k + 3];
+    }
+    for (; k < n; ++k, to += pitch) *to = from[k];
+    return;
+  }
   for (uint32_t k = 0; k < n; ++k) {
     bytes[o] = from[k];
     o = static_cast<uint16_t>(o + pitch);
   }
 }
 
+// from[0 .. n - 1] into to[n - 1] down to to[0], eight bytes at a time.
+void CopyReversed(uint8_t* __restrict to, const uint8_t* __restrict from, uint32_t n) {
+  uint8_t* end = to + n;
+  uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, from + k, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(end - k - 8, &v, 8);
+  }
+  for (; k < n; ++k) end[-1 - static_cast<int32_t>(k)] = from[k];
+}
+
 // n bytes at offsets o, o - 1, ... (wrapping at 64 KB) of 64 KB of bytes.
 void StoreRowDown(uint8_t* __restrict bytes, uint16_t o, const uint8_t* __restrict from, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) bytes[static_cast<uint16_t>(o - k)] = from[k];
+  while (n) {
+    // The bytes down to offset 0 (or to the last one), then on from FFFFh.
+    const uint32_t len = std::min<uint32_t>(n, o + 1u);
+    CopyReversed(bytes + (o + 1u - len), from, len);
+    from += len;
+    n -= len;
+    o = 0xFFFF;
+  }
 }
 
 // Whether the bytes of a forward span are all at different offsets (64 KB apart counts as the same):
@@ -66,7 +99,12 @@ bool Distinct(const SpanShape& s) {
   return (rows - 1) * p + band <= 0x10000;
 }
 
-// Plain chain-4 stores: n bytes at plane-byte index o on (the slots' bytes, wrapping at 64 KB).
+// The stores below take their bytes as rows (n bytes from o on, from from[0] on) and as bands: row r of
+// k tiles that lie one after the other (each tile's advance is its width), the k * width bytes from o
+// on, byte j from from[(j / width) * stride + j % width] (the tiles' bytes in span order, stride bytes
+// from one tile to the next). Offsets wrap at 64 KB.
+
+// Plain chain-4 stores: at plane-byte index o on (the slots' bytes).
 struct ChainedStores {
   uint8_t* __restrict bytes;
   void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
@@ -78,25 +116,82 @@ struct ChainedStores {
       for (uint32_t c = 0; c < n; ++c) bytes[(o + c) & 0xFFFF] = from[c];
     }
   }
+  template <uint32_t kWidth>
+  void Band(uint16_t o, const uint8_t* __restrict from, uint32_t k, uint32_t width, uint32_t stride) const {
+    if constexpr (kWidth != 0) width = kWidth;
+    if (o + k * width > 0x10000u) {
+      for (uint32_t t = 0; t < k; ++t) (*this)(static_cast<uint16_t>(o + t * width), from + t * stride, width);
+      return;
+    }
+    uint8_t* __restrict to = bytes + o;
+    for (uint32_t t = 0; t < k; ++t, to += width, from += stride) std::memcpy(to, from, width);
+  }
 };
 
-// Plain unchained stores: n bytes at plane offset o on, each into the planes of take.
+// Plain unchained stores into the planes of take (all four with kAll): byte j of a run at offset o + j
+// goes to slot Slot(o + j). The offsets o + q, o + q + 4, ... share a bank of slots and lie in
+// consecutive slots there, so a run that does not reach the end of the segment is four runs of slots.
+// The runs are loops of their own (out of line, so that each keeps its pointers in registers).
+template <bool kAll>
+inline void PutSlot(uint32_t& slot, uint8_t v, uint32_t take) {
+  if constexpr (kAll) {
+    slot = v * 0x01010101u;
+  } else {
+    slot = (slot & ~take) | (v * 0x01010101u & take);
+  }
+}
+
+// m consecutive slots from to on take from[0], from[stride], ...
+template <bool kAll>
+[[gnu::noinline]] void PutSlots(uint32_t* __restrict to, const uint8_t* __restrict from, uint32_t m, uint32_t stride,
+                                uint32_t take) {
+  uint32_t* const end = to + m;
+  for (; to + 4 <= end; to += 4, from += 4 * stride) {
+    const uint8_t v0 = from[0], v1 = from[stride], v2 = from[2 * stride], v3 = from[3 * stride];
+    PutSlot<kAll>(to[0], v0, take);
+    PutSlot<kAll>(to[1], v1, take);
+    PutSlot<kAll>(to[2], v2, take);
+    PutSlot<kAll>(to[3], v3, take);
+  }
+  for (; to < end; ++to, from += stride) PutSlot<kAll>(*to, *from, take);
+}
+
+// n offsets from o on (not reaching the end of the segment): offset o + q + 4i takes the byte of
+// position q + 4i, which lies at from + (q / kWidth) * stride + q % kWidth + i * (4 / kWidth) * stride.
+template <bool kAll, uint32_t kWidth>
+void PutBanks(uint32_t* __restrict slots, uint32_t o, const uint8_t* __restrict from, uint32_t n, uint32_t stride,
+              uint32_t take) {
+  static_assert(4 % kWidth == 0);
+  for (uint32_t q = 0; q < 4 && q < n; ++q) {
+    PutSlots<kAll>(slots + VideoMemory::Slot(static_cast<uint16_t>(o + q)),
+                   from + (q / kWidth) * stride + q % kWidth, (n - q + 3) / 4, (4 / kWidth) * stride, take);
+  }
+}
+
+template <bool kAll>
 struct UnchainedStores {
   uint32_t* __restrict slots;
   uint32_t take;
   void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
+    if (n >= 16 && o + n <= 0x10000u) {
+      PutBanks<kAll, 1>(slots, o, from, n, 1, take);
+      return;
+    }
     for (uint32_t c = 0; c < n; ++c) {
-      uint32_t& slot = slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))];
-      slot = (slot & ~take) | (from[c] * 0x01010101u & take);
+      PutSlot<kAll>(slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))], from[c], take);
     }
   }
-};
-
-// The same with every plane taking the bytes (map mask 0Fh): plain stores of whole slots.
-struct UnchainedStoresAllPlanes {
-  uint32_t* __restrict slots;
-  void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
-    for (uint32_t c = 0; c < n; ++c) slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))] = from[c] * 0x01010101u;
+  template <uint32_t kWidth>
+  void Band(uint16_t o, const uint8_t* __restrict from, uint32_t k, uint32_t width, uint32_t stride) const {
+    if constexpr (kWidth != 0) width = kWidth;
+    const uint32_t n = k * width;
+    if (n >= 16 && o + n <= 0x10000u) {
+      if constexpr (kWidth == 1 || kWidth == 2 || kWidth == 4) {
+        PutBanks<kAll, kWidth>(slots, o, from, n, stride, take);
+        return;
+      }
+    }
+    for (uint32_t t = 0; t < k; ++t) (*this)(static_cast<uint16_t>(o + t * width), from + t * stride, width);
   }
 };
 
@@ -107,6 +202,14 @@ void StoreTiles(const Store& store, uint16_t tile_off, const SpanShape shape, co
                 uint32_t tiles, uint32_t width) {
   if constexpr (kWidth != 0) width = kWidth;
   const uint32_t tile_bytes = width * shape.rows;
+  if (shape.advance == width) {
+    // Each row of the tiles is one band of offsets.
+    for (uint32_t r = 0; r < shape.rows; ++r) {
+      store.template Band<kWidth>(static_cast<uint16_t>(tile_off + r * shape.pitch), from + r * width, tiles, width,
+                                  tile_bytes);
+    }
+    return;
+  }
   for (uint32_t r = 0; r < shape.rows; ++r) {
     uint16_t o = static_cast<uint16_t>(tile_off + r * shape.pitch);
     const uint8_t* src = from + r * width;
@@ -273,9 +376,9 @@ void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape,
   }
   if (kind == Kind::kUnchained && !period && !shape.backward && whole_segment) {
     if (take == 0xFFFFFFFFu) {
-      StoreRows(UnchainedStoresAllPlanes{slots_.data()}, shape, off, first, data + first, count);
+      StoreRows(UnchainedStores<true>{slots_.data(), take}, shape, off, first, data + first, count);
     } else if (take) {
-      StoreRows(UnchainedStores{slots_.data(), take}, shape, off, first, data + first, count);
+      StoreRows(UnchainedStores<false>{slots_.data(), take}, shape, off, first, data + first, count);
     }
     stores_ += count;
     return;
