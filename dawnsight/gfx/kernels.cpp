@@ -31,13 +31,14 @@ void Kernels::RotoZoomClipped(u16 x, u16 y, u16 width, u16 height, u16 angle, u1
     if (src.ram()) machine.ChargeRamBytes(width);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    // Pixel i takes the accumulator after i + 1 steps (the closure keeps copies, so the loop holds them
-    // in registers).
-    PutRow(dst, off, width, true, src.CanBatchInto(dst), [src, acc, step](u32 i) {
-      const u32 at = acc + (i + 1) * step;
-      const u16 row = Wrap16(at >> 24);
-      const u16 col = Wrap16((at >> 8) & 0xFF);
-      return row > 200 ? u8{0} : src.Get(Off(row * 320u + col));
+    // Pixel i takes the accumulator after i + 1 steps.
+    WithReader(src, [&](auto get) {
+      PutRow(dst, off, width, true, src.CanBatchInto(dst), [get, at = acc, step](u32) mutable {
+        at += step;
+        const u16 row = Wrap16(at >> 24);
+        const u16 col = Wrap16((at >> 8) & 0xFF);
+        return row > 200 ? u8{0} : get(Off(row * 320u + col));
+      });
     });
     u = Signed16(u + cz);
     v = Signed16(v - sz);

@@ -151,12 +151,24 @@ void QuadRasteriser::GouraudQuad(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2, s16 c2,
       const u16 top_shade = W(Wrap16(kTopShade + 2 * k));
       const u16 bottom_shade = W(Wrap16(kBottomShade + 2 * k));
       const u16 step = Step16(top_shade, bottom_shade, len, 7, 0);
+      // The column from top down to bottom (both in the segment): pixel k takes the shade after k
+      // steps.
+      const u32 n = (bottom - top) / 320u + 1u;
       u16 acc = Wrap16(top_shade << 8);
-      for (u32 off = top; off <= bottom; off += 320) {
-        work_a[off] = Wrap8(acc >> 8);
-        acc = Wrap16(acc + step);
-        ++pixels;
+      u8* to = work_a + top;
+      u8* const end = to + 320 * n;
+      for (; to + 4 * 320 <= end; to += 4 * 320) {
+        to[0] = Wrap8(acc >> 8);
+        to[320] = Wrap8(Wrap16(acc + step) >> 8);
+        to[640] = Wrap8(Wrap16(acc + 2 * step) >> 8);
+        to[960] = Wrap8(Wrap16(acc + 3 * step) >> 8);
+        acc = Wrap16(acc + 4 * step);
       }
+      for (; to < end; to += 320) {
+        *to = Wrap8(acc >> 8);
+        acc = Wrap16(acc + step);
+      }
+      pixels += n;
     }
     machine.Cycles(cost::kQuadColumnSetup);
     ++k;
@@ -202,10 +214,9 @@ void QuadRasteriser::GouraudQuadToScreen(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2,
     u8 column[256];
     for (u32 done = 0; done < pixels;) {
       const u16 n = Wrap16(std::min<u32>(pixels - done, sizeof column));
-      for (u16 k = 0; k < n; ++k) {
-        acc = Wrap16(acc + step);
-        column[k] = Wrap8(acc >> 8);
-      }
+      // Pixel k takes the shade after k + 1 steps.
+      for (u32 k = 0; k < n; ++k) column[k] = Wrap8(Wrap16(acc + (k + 1) * step) >> 8);
+      acc = Wrap16(acc + n * step);
       machine.WriteSpan(kVideoMem, Wrap16(off + 320u * done), pc::SpanShape{1, n, 320}, column);
       done += n;
     }

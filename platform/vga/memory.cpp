@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace pc::vga {
 namespace {
@@ -124,7 +125,16 @@ struct ChainedStores {
       return;
     }
     uint8_t* __restrict to = bytes + o;
-    for (uint32_t t = 0; t < k; ++t, to += width, from += stride) std::memcpy(to, from, width);
+    uint32_t t = 0;
+    if constexpr (kWidth != 0) {
+      for (; t + 4 <= k; t += 4, to += 4 * kWidth, from += 4 * stride) {
+        std::memcpy(to, from, kWidth);
+        std::memcpy(to + kWidth, from + stride, kWidth);
+        std::memcpy(to + 2 * kWidth, from + 2 * stride, kWidth);
+        std::memcpy(to + 3 * kWidth, from + 3 * stride, kWidth);
+      }
+    }
+    for (; t < k; ++t, to += width, from += stride) std::memcpy(to, from, width);
   }
 };
 
@@ -224,6 +234,14 @@ template <uint32_t kWidth, typename Store>
 void StoreWholeRows(const Store& store, uint16_t o, uint16_t pitch, const uint8_t* __restrict from, uint32_t width,
                     uint32_t k) {
   if constexpr (kWidth != 0) width = kWidth;
+  if constexpr (std::is_same_v<Store, ChainedStores> && kWidth != 0) {
+    if (k && pitch < 0x8000 && o + (k - 1) * uint32_t{pitch} + kWidth <= 0x10000u) {
+      // Down the segment without reaching its end.
+      uint8_t* __restrict to = store.bytes + o;
+      for (uint32_t j = 0; j < k; ++j, from += kWidth, to += pitch) std::memcpy(to, from, kWidth);
+      return;
+    }
+  }
   for (uint32_t j = 0; j < k; ++j, from += width, o = static_cast<uint16_t>(o + pitch)) store(o, from, width);
 }
 
