@@ -214,9 +214,10 @@ void QuadRasteriser::GouraudQuadToScreen(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2,
     u8 column[256];
     for (u32 done = 0; done < pixels;) {
       const u16 n = Wrap16(std::min<u32>(pixels - done, sizeof column));
-      // Pixel k takes the shade after k + 1 steps.
-      for (u32 k = 0; k < n; ++k) column[k] = Wrap8(Wrap16(acc + (k + 1) * step) >> 8);
-      acc = Wrap16(acc + n * step);
+      for (u32 k = 0; k < n; ++k) {
+        acc = Wrap16(acc + step);
+        column[k] = Wrap8(acc >> 8);
+      }
       machine.WriteSpan(kVideoMem, Wrap16(off + 320u * done), pc::SpanShape{1, n, 320}, column);
       done += n;
     }

@@ -49,14 +49,14 @@ void StoreColumn(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const ui
   if (n && pitch < 0x8000 && o + (n - 1) * uint32_t{pitch} < 0x10000) {
     // Down the segment without reaching its end: a store every pitch bytes.
     uint8_t* __restrict to = bytes + o;
-    uint32_t k = 0;
-    for (; k + 4 <= n; k += 4, to += 4 * pitch) {
-      to[0] = from[k];
-      to[pitch] = from[k + 1];
-      to[2 * pitch] = from[k + 2];
-      to[3 * pitch] = from[k + 3];
+    const uint8_t* const end = from + n;
+    for (; from + 4 <= end; from += 4, to += 4 * pitch) {
+      to[0] = from[0];
+      to[pitch] = from[1];
+      to[2 * pitch] = from[2];
+      to[3 * pitch] = from[3];
     }
-    for (; k < n; ++k, to += pitch) *to = from[k];
+    for (; from < end; ++from, to += pitch) *to = *from;
     return;
   }
   for (uint32_t k = 0; k < n; ++k) {
