@@ -154,19 +154,21 @@ void QuadRasteriser::GouraudQuad(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2, s16 c2,
       // The column from top down to bottom (both in the segment): pixel k takes the shade after k
       // steps.
       const u32 n = (bottom - top) / 320u + 1u;
-      u16 acc = Wrap16(top_shade << 8);
+      // The shade is bits 8..15 of the accumulator, which the bits above leave alone, so it is kept in
+      // 32 bits.
+      u32 acc = Wrap16(top_shade << 8);
       u8* to = work_a + top;
       u8* const end = to + 320 * n;
       for (; to + 4 * 320 <= end; to += 4 * 320) {
         to[0] = Wrap8(acc >> 8);
-        to[320] = Wrap8(Wrap16(acc + step) >> 8);
-        to[640] = Wrap8(Wrap16(acc + 2 * step) >> 8);
-        to[960] = Wrap8(Wrap16(acc + 3 * step) >> 8);
-        acc = Wrap16(acc + 4 * step);
+        to[320] = Wrap8((acc + step) >> 8);
+        to[640] = Wrap8((acc + 2u * step) >> 8);
+        to[960] = Wrap8((acc + 3u * step) >> 8);
+        acc += 4u * step;
       }
       for (; to < end; to += 320) {
         *to = Wrap8(acc >> 8);
-        acc = Wrap16(acc + step);
+        acc += step;
       }
       pixels += n;
     }

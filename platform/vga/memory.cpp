@@ -151,31 +151,29 @@ inline void PutSlot(uint32_t& slot, uint8_t v, uint32_t take) {
   }
 }
 
-// m consecutive slots from to on take from[0], from[stride], ...
-template <bool kAll>
-[[gnu::noinline]] void PutSlots(uint32_t* __restrict to, const uint8_t* __restrict from, uint32_t m, uint32_t stride,
-                                uint32_t take) {
-  uint32_t* const end = to + m;
-  for (; to + 4 <= end; to += 4, from += 4 * stride) {
-    const uint8_t v0 = from[0], v1 = from[stride], v2 = from[2 * stride], v3 = from[3 * stride];
-    PutSlot<kAll>(to[0], v0, take);
-    PutSlot<kAll>(to[1], v1, take);
-    PutSlot<kAll>(to[2], v2, take);
-    PutSlot<kAll>(to[3], v3, take);
-  }
-  for (; to < end; ++to, from += stride) PutSlot<kAll>(*to, *from, take);
-}
-
 // n offsets from o on (not reaching the end of the segment): offset o + q + 4i takes the byte of
 // position q + 4i, which lies at from + (q / kWidth) * stride + q % kWidth + i * (4 / kWidth) * stride.
+// The four banks are filled side by side, a slot of each per step.
 template <bool kAll, uint32_t kWidth>
-void PutBanks(uint32_t* __restrict slots, uint32_t o, const uint8_t* __restrict from, uint32_t n, uint32_t stride,
-              uint32_t take) {
+[[gnu::noinline]] void PutBanks(uint32_t* __restrict slots, uint32_t o, const uint8_t* __restrict from, uint32_t n,
+                                uint32_t stride, uint32_t take) {
   static_assert(4 % kWidth == 0);
-  for (uint32_t q = 0; q < 4 && q < n; ++q) {
-    PutSlots<kAll>(slots + VideoMemory::Slot(static_cast<uint16_t>(o + q)),
-                   from + (q / kWidth) * stride + q % kWidth, (n - q + 3) / 4, (4 / kWidth) * stride, take);
+  uint32_t* __restrict to[4];
+  uint32_t at[4];
+  for (uint32_t q = 0; q < 4; ++q) {
+    to[q] = slots + VideoMemory::Slot(static_cast<uint16_t>(o + q));
+    at[q] = (q / kWidth) * stride + q % kWidth;
   }
+  const uint32_t step = (4 / kWidth) * stride, whole = n / 4;
+  const uint8_t* src = from;
+  for (uint32_t i = 0; i < whole; ++i, src += step) {
+    const uint8_t v0 = src[at[0]], v1 = src[at[1]], v2 = src[at[2]], v3 = src[at[3]];
+    PutSlot<kAll>(to[0][i], v0, take);
+    PutSlot<kAll>(to[1][i], v1, take);
+    PutSlot<kAll>(to[2][i], v2, take);
+    PutSlot<kAll>(to[3][i], v3, take);
+  }
+  for (uint32_t q = 0; q < n % 4; ++q) PutSlot<kAll>(to[q][whole], src[at[q]], take);
 }
 
 template <bool kAll>
