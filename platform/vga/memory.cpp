@@ -31,12 +31,11 @@ std::optional<uint32_t> WindowAddress(uint32_t offset, uint8_t map) {
 
 // The planes a byte mask selects, as the bits of the slot they keep (0) and take (FFh).
 constexpr uint32_t PlaneBits(uint8_t planes) {
-  uint32_t take = 0;
-  for (int p = 0; p < 4; ++p) {
-    if (planes & (1 << p)) take |= 0xFFu << (8 * p);
-  }
-  return take;
+  // Bit p of planes moved to bit 8p (the four shifted copies do not overlap), then spread over its byte.
+  return ((planes & 0x0Fu) * 0x00204081u & 0x01010101u) * 0xFFu;
 }
+static_assert(PlaneBits(0x00) == 0 && PlaneBits(0x05) == 0x00FF00FFu && PlaneBits(0x0A) == 0xFF00FF00u &&
+              PlaneBits(0x0F) == 0xFFFFFFFFu && PlaneBits(0xF8) == 0xFF000000u);
 
 // Write mode 0 with no set/reset, rotation or logical function and every bit taken: the planes
 // receive the processor's byte itself.
