@@ -27,30 +27,14 @@ void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u
     const u16 d = Off(j * 320u);
     machine.Cycles(cost::kRowSetup + 160 * cost::kZoomBlitPerBlock);
     machine.ChargeRamBytes(src.ram() ? 4 * 160 : 0);
-    // The row pair as 160 blocks of 2x2 pixels: put(i, upper left, upper right, lower left, lower right)
-    // for the block at column i.
-    auto blocks = [&](auto get, auto put) {
-      u16 acc = 0;
-      for (u16 i = 0; i < 320; i = Wrap16(i + 2)) {
-        const u16 so = Off(row_start + acc / 128u);
-        const u8 u0 = get(so), u1 = get(Off(so + 1u));
-        const u8 l0 = get(Off(so + 320u)), l1 = get(Off(so + 321u));
-        if (whole_blocks) {
-          put(i, u0, u0, u0, u0);
-        } else {
-          put(i, u0, u1, l0, l1);
-        }
-        acc = Wrap16(acc + 2 * step);
-      }
-    };
-    // Each block stored upper pair first: the row pair is a span of 160 tiles when the source is a work
-    // buffer apart from the target (its reads take no time of their own); a zoom within one buffer reads
-    // what its earlier blocks stored, so it goes block by block.
+    // The row pair as 160 blocks of 2x2 pixels, each stored upper pair first: a span of 160 tiles when
+    // the source is a work buffer apart from the target (its reads take no time of their own), each pixel
+    // pair read as one when it does not wrap at 64 KB; a zoom within one buffer reads what its earlier
+    // blocks stored, so it goes block by block.
+    u16 acc = 0;
     if (src.CanBatchInto(dst)) {
-      // The same blocks, each pixel pair read as one when it does not wrap at 64 KB.
       u8 tiles[640];
       const u8* from = src.ram();
-      u16 acc = 0;
       for (u32 i = 0; i < 320; i += 2) {
         const u16 so = Off(row_start + acc / 128u);
         u8* t = tiles + 2 * i;
@@ -68,14 +52,22 @@ void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u
         acc = Wrap16(acc + 2 * step);
       }
       dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
-    } else {
-      blocks([&src](u16 o) { return src.Get(o); },
-             [&dst, d](u16 i, u8 u0, u8 u1, u8 l0, u8 l1) {
-               dst.Put(Off(d + i), u0);
-               dst.Put(Off(d + i + 1u), u1);
-               dst.Put(Off(d + i + 320u), l0);
-               dst.Put(Off(d + i + 321u), l1);
-             });
+      continue;
+    }
+    for (u16 i = 0; i < 320; i = Wrap16(i + 2)) {
+      const u16 so = Off(row_start + acc / 128u);
+      u8 u0 = src.Get(so), u1 = src.Get(Off(so + 1u));
+      u8 l0 = src.Get(Off(so + 320u)), l1 = src.Get(Off(so + 321u));
+      if (whole_blocks) {
+        u1 = u0;
+        l0 = u0;
+        l1 = u0;
+      }
+      dst.Put(Off(d + i), u0);
+      dst.Put(Off(d + i + 1u), u1);
+      dst.Put(Off(d + i + 320u), l0);
+      dst.Put(Off(d + i + 321u), l1);
+      acc = Wrap16(acc + 2 * step);
     }
   }
 }
