@@ -132,16 +132,22 @@ void PutRow(Buffer& dst, u16 off, u32 n, bool down, bool batch, Value value) {
     for (u32 i = 0; i < n; ++i) dst.Put(Wrap16(down ? off - i : off + i), value(i));
     return;
   }
-  PutRowBatched(dst, off, n, down, [&value](u32 first, u32 len, u8* out) {
+  // (The row is this function's own, so that the compiler knows its stores leave value's state alone.)
+  u8 row[1024];
+  for (u32 done = 0; done < n;) {
+    const u32 len = std::min<u32>(n - done, sizeof row);
     u32 k = 0;
     for (; k + 4 <= len; k += 4) {
-      out[k] = value(first + k);
-      out[k + 1] = value(first + k + 1);
-      out[k + 2] = value(first + k + 2);
-      out[k + 3] = value(first + k + 3);
+      row[k] = value(done + k);
+      row[k + 1] = value(done + k + 1);
+      row[k + 2] = value(done + k + 2);
+      row[k + 3] = value(done + k + 3);
     }
-    for (; k < len; ++k) out[k] = value(first + k);
-  });
+    for (; k < len; ++k) row[k] = value(done + k);
+    const u16 len16 = Wrap16(len);
+    dst.WriteSpan(Wrap16(down ? off - done : off + done), down ? pc::RowDown(len16) : pc::Row(len16), row);
+    done += len;
+  }
 }
 
 }  // namespace dawnsight
