@@ -8,31 +8,7 @@ namespace pxo94nfo {
 
 namespace {
 
-using pc::vga::CrtcRead;
-using pc::vga::CrtcWrite;
-using pc::vga::GcWrite;
-using pc::vga::SeqWrite;
-using pc::vga::kAttrIndex;
-using pc::vga::kAttrModeControl;
-using pc::vga::kAttrPaletteSource;
-using pc::vga::kAttrPelPanning;
-using pc::vga::kAttrRead;
-using pc::vga::kCrtcLineCompare;
-using pc::vga::kCrtcMaxScanLine;
-using pc::vga::kCrtcOffset;
-using pc::vga::kCrtcOverflow;
-using pc::vga::kCrtcPresetRowScan;
-using pc::vga::kCrtcStartAddressHigh;
-using pc::vga::kCrtcStartAddressLow;
-using pc::vga::kDacData;
-using pc::vga::kDacWriteIndex;
-using pc::vga::kGcMisc;
-using pc::vga::kGcMode;
-using pc::vga::kGcReadMapSelect;
-using pc::vga::kInputStatus1;
-using pc::vga::kSeqMapMask;
-using pc::vga::kSeqMemoryMode;
-using pc::vga::kSeqReset;
+using namespace pc::vga::registers;
 
 constexpr uint16_t kRowBytes = 2 * kCellsPerRow;
 // The split-screen line that turns it off.

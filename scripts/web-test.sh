@@ -31,24 +31,16 @@ rm -rf "$work"
 mkdir -p "$work"
 [ -f "$page/dawnsight.js" ] || { echo "web-test: no page (run scripts/web.sh)" >&2; exit 1; }
 
-server_pid=
+source scripts/lib/web_server.sh
 browser_pid=
 cleanup() {
   [ -n "$browser_pid" ] && kill "$browser_pid" 2>/dev/null || true
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  web_server_stop
 }
 trap cleanup EXIT
 
 cp scripts/pxo94nfo-tour.keys "$page/tour.keys"
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$page" >"$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 50); do
-  port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "web-test: the server did not start" >&2; cat "$work/server.log" >&2; exit 1; }
+web_server_start web-test "$page" "$work/server.log"
 
 pin=()
 if [ -n "${WEB_TEST_CPU:-}" ]; then pin=(taskset -c "$WEB_TEST_CPU"); fi
@@ -85,6 +77,15 @@ browse() {
   browser_pid=
   # The console's messages, without the logger's prefix and source.
   sed -n 's/^.*INFO:CONSOLE[^"]*"\(.*\)", source: .*$/\1/p' "$log" >"$work/$name.console"
+}
+
+# Ends the test unless the run $1 ended with code 0 (its DONE line): "web-test: $1: $2:", then the
+# console's last lines.
+expect_done_0() {
+  grep -q '^DONE 0$' "$work/$1.console" && return
+  echo "web-test: $1: $2:" >&2
+  tail -n 5 "$work/$1.console" >&2
+  exit 1
 }
 
 # Compares the page's frame log and canvas with the native run's; $1 the run's name, $2 the program.
@@ -281,11 +282,7 @@ echo "web-test: the second visit greets \"$(sed -n 's/^OUT .*\(This copy.*drive!
 echo "== web-test: the viewer opened at a screen (a replay of the viewer, which writes its own file)"
 browse viewer-part "program=pxo94nfo&autostart=1&headless=1&fetch=tour.keys&part=EnterViewer&args=--fixed-clock%20--quiet%20--keys%20tour.keys%20--until%2040" \
   "$work/profile-viewer-part" 60
-if ! grep -q '^DONE 0$' "$work/viewer-part.console"; then
-  echo "web-test: viewer-part: the run opened at EnterViewer did not end well:" >&2
-  tail -n 5 "$work/viewer-part.console" >&2
-  exit 1
-fi
+expect_done_0 viewer-part "the run opened at EnterViewer did not end well"
 echo "web-test: viewer-part: part=EnterViewer found and run"
 echo "== web-test: a link with values the page does not know"
 browse links "program=pxo94nfo&present=sharp&colour=red&autostart=1&headless=1&args=--until%200.5" "$work/profile-links" 60
@@ -296,10 +293,6 @@ for note in 'present=sharp is not one of blend, nearest, native: blend instead' 
     exit 1
   fi
 done
-if ! grep -q '^DONE 0$' "$work/links.console"; then
-  echo "web-test: links: the run did not end well:" >&2
-  tail -n 5 "$work/links.console" >&2
-  exit 1
-fi
+expect_done_0 links "the run did not end well"
 echo "web-test: links: the unknown values were left out with a note each, and the run went on"
 echo "web-test: all passed"

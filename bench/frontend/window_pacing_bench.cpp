@@ -11,23 +11,12 @@
 
 #include "platform/frontend/presentation.h"
 #include "platform/frontend/window.h"
+#include "tests/support/moving_bar.h"
 #include "tests/support/x_server.h"
 
 namespace {
 
-pc::vga::Frame Bar(int64_t number) {
-  pc::vga::Frame f;
-  f.number = number;
-  f.time = pc::PeriodStart(0, number, pc::kLinesPerFrame, pc::kScanLinesPerSecond);
-  f.width = 640;
-  f.height = 400;
-  f.mode = pc::vga::DisplayMode::kMode13h;
-  f.rgb.assign(static_cast<size_t>(640) * 400, static_cast<uint32_t>(number % 256));
-  for (int y = 100; y < 300; ++y) {
-    for (int x = 0; x < 16; ++x) f.rgb[static_cast<size_t>(y) * 640 + static_cast<size_t>((number + x) % 640)] = 0xFFFFFF;
-  }
-  return f;
-}
+using testsupport::MovingBar;
 
 void BM_WindowPacing(benchmark::State& state) {
   const auto mode = static_cast<pc::present::Mode>(state.range(0));
@@ -41,7 +30,7 @@ void BM_WindowPacing(benchmark::State& state) {
   ::unsetenv("WAYLAND_DISPLAY");
   ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   std::vector<pc::vga::Frame> bars;
-  for (int64_t k = 0; k < 106; ++k) bars.push_back(Bar(k));
+  for (int64_t k = 0; k < 106; ++k) bars.push_back(MovingBar(k));
   double refreshes = 0, on_grid = 0, as_picked = 0;
   for (auto _ : state) {
     pc::Machine machine{pc::MachineConfig{}};

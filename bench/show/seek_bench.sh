@@ -13,22 +13,16 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
-runs="${1:-3}"
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "seek_bench: RUNS must be a positive whole number" >&2; exit 2; }
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j4 --target dawnsight pxo94nfo art music >/dev/null
-
-cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
-cpu="${BENCH_CPU:-${cpus[-1]}}"
+source "$root/bench/lib.sh"
+bench_runs seek_bench 3 "${1:-}"
+bench_build dawnsight pxo94nfo art music
+bench_cpu
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 cp "$build"/dist/* "$work/"
 keys="$root/scripts/pxo94nfo-tour.keys"
 
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-TIMEFORMAT='%R %U %S'
 # One target: its name, the program, and its arguments.
 target() {
   local what=$1 program=$2
@@ -36,11 +30,9 @@ target() {
   local walls=() cpu_times=()
   for ((k = 1; k <= runs; ++k)); do
     cp "$build/dist/pxo94nfo" "$work/pxo94nfo"  # the drive trailer as before a first run
-    t=$( { time (cd "$work" && taskset -c "$cpu" "./$program" --headless --quiet "$@" \
-        2>/dev/null || true) ; } 2>&1 )
-    read -r real user sys <<< "$t"
-    walls+=("$real")
-    cpu_times+=("$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')")
+    timed "$work" "./$program" --headless --quiet "$@" 2>/dev/null
+    walls+=("$wall")
+    cpu_times+=("$processor")
   done
   printf '%-40s %5.2f s of processor time, %5.2f s of wall time\n' "$what" "$(median "${cpu_times[@]}")" \
     "$(median "${walls[@]}")"

@@ -13,32 +13,26 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
-runs="${1:-3}"
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "show_bench: RUNS must be a positive whole number" >&2; exit 2; }
-
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j"$(nproc)" --target dawnsight >/dev/null
-
-cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
-cpu="${BENCH_CPU:-${cpus[-1]}}"
+source "$root/bench/lib.sh"
+bench_runs show_bench 3 "${1:-}"
+bench_build dawnsight
+bench_cpu
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-wall=()
-cpu_time=()
-TIMEFORMAT='%R %U %S'
+walls=()
+cpu_times=()
 for ((k = 1; k <= runs; ++k)); do
-  t=$( { time (cd "$build/dist" && taskset -c "$cpu" ./dawnsight --headless --quiet ${DAWNSIGHT_ARGS:-} \
-      --frame-log "$work/frames.txt" --trace "$work/trace.txt") ; } 2>&1 )
-  read -r real user sys <<< "$t"
-  wall+=("$real")
-  cpu_time+=("$(awk -v u="$user" -v s="$sys" 'BEGIN {print u + s}')")
-  echo "run $k: $real s of host time ($user s user, $sys s system)" >&2
+  timed "$build/dist" ./dawnsight --headless --quiet ${DAWNSIGHT_ARGS:-} --frame-log "$work/frames.txt" \
+    --trace "$work/trace.txt"
+  [[ "$status" == 0 ]] || { echo "show_bench: dawnsight ended with code $status" >&2; exit 1; }
+  walls+=("$wall")
+  cpu_times+=("$processor")
+  echo "run $k: $wall s of host time ($user s user, $sys s system)" >&2
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-host=$(median "${wall[@]}")
-host_cpu=$(median "${cpu_time[@]}")
+host=$(median "${walls[@]}")
+host_cpu=$(median "${cpu_times[@]}")
 
 # The show's length: the virtual time of the trace's last line (the exit).
 virtual_ms=$(tail -n 1 "$work/trace.txt" | awk '{print $2}')

@@ -23,19 +23,17 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 build="${BUILD_DIR:-$root/build/release}"
-runs="${1:-5}"
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "speed_table: RUNS must be a positive whole number" >&2; exit 2; }
+source "$root/bench/lib.sh"
+bench_runs speed_table 5 "${1:-}"
 
 if [[ -z "${DIST_DIR:-}" ]]; then
-  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build "$build" -j4 --target dawnsight pxo94nfo >/dev/null
+  bench_build dawnsight pxo94nfo
 fi
 dist="$(cd "${DIST_DIR:-$build/dist}" && pwd)"
 before=""
 [[ -n "${BEFORE_DIR:-}" ]] && before="$(cd "$BEFORE_DIR" && pwd)"
 
-cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
-cpu="${BENCH_CPU:-${cpus[-1]}}"
+bench_cpu
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -93,8 +91,6 @@ for ((k = 1; k <= runs; ++k)); do
   echo "round $k of $runs done" >&2
 done
 
-
-median() { printf '%s\n' $@ | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 echo "one core ($cpu), median of $runs runs; x real time = virtual time / host processor time"
 if [[ -n "$before" ]]; then
   echo "before: $before"

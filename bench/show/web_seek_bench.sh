@@ -12,29 +12,20 @@ set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 page="$root/build/web/page"
-runs="${1:-3}"
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "web_seek_bench: RUNS must be a positive whole number" >&2; exit 2; }
+source "$root/bench/lib.sh"
+bench_runs web_seek_bench 3 "${1:-}"
 [ -f "$page/dawnsight.js" ] || { echo "web_seek_bench: no page (run scripts/web.sh)" >&2; exit 1; }
 
-cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
-cpu="${BENCH_CPU:-${cpus[-1]}}"
+bench_cpu
 
+source "$root/scripts/lib/web_server.sh"
 work="$(mktemp -d)"
-server_pid=
 cleanup() {
-  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null || true
+  web_server_stop
   rm -rf "$work"
 }
 trap cleanup EXIT
-python3 -u -m http.server 0 --bind 127.0.0.1 --directory "$page" >"$work/server.log" 2>&1 &
-server_pid=$!
-port=
-for _ in $(seq 50); do
-  port=$(sed -n 's/.*port \([0-9]*\).*/\1/p' "$work/server.log" | head -n 1)
-  [ -n "$port" ] && break
-  sleep 0.1
-done
-[ -n "$port" ] || { echo "web_seek_bench: the server did not start" >&2; exit 1; }
+web_server_start web_seek_bench "$page" "$work/server.log"
 
 targets=(10 60 120 190 60 10)
 for run in $(seq "$runs"); do
@@ -43,7 +34,6 @@ for run in $(seq "$runs"); do
     "http://127.0.0.1:$port/index.html?program=dawnsight&present=native&autostart=1&args=--fixed-clock%20--quiet" \
     "$work/$run" "${targets[@]}" >/dev/null
 done
-median() { printf '%s\n' "$@" | sort -g | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 echo "web page seek (headless Chromium on core $cpu, $runs sessions; ms from the click to the first frame there)"
 printf '%-28s %8s %8s\n' "seek" "median" "max"
 from=start

@@ -14,16 +14,15 @@
 set -euo pipefail
 
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
-runs="${1:-5}"
-[[ "$runs" =~ ^[1-9][0-9]*$ ]] || { echo "node_bench: RUNS must be a positive whole number" >&2; exit 2; }
+source "$root/bench/lib.sh"
+bench_runs node_bench 5 "${1:-}"
 page="$(cd "${PAGE_DIR:-$root/build/web/page}" && pwd)"
 dist="$(cd "${NATIVE_DIST:-$root/build/release/dist}" && pwd)"
 [[ -f "$page/dawnsight.js" ]] || { echo "node_bench: no $page/dawnsight.js (run scripts/web.sh)" >&2; exit 1; }
 [[ -x "$dist/dawnsight" ]] || { echo "node_bench: no $dist/dawnsight (build the Release tree)" >&2; exit 1; }
 command -v node >/dev/null || { echo "node_bench: node not found" >&2; exit 1; }
 
-cpus=($(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' | while IFS=- read -r a b; do seq "$a" "${b:-$a}"; done))
-cpu="${BENCH_CPU:-${cpus[-1]}}"
+bench_cpu
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

@@ -9,28 +9,7 @@ namespace dawnsight {
 
 namespace {
 
-using pc::vga::CrtcRead;
-using pc::vga::CrtcWrite;
-using pc::vga::kAttrIndex;
-using pc::vga::kAttrModeControl;
-using pc::vga::kAttrPaletteSource;
-using pc::vga::kAttrRead;
-using pc::vga::kCrtcIndex;
-using pc::vga::kCrtcLineCompare;
-using pc::vga::kCrtcMaxScanLine;
-using pc::vga::kCrtcModeControl;
-using pc::vga::kCrtcOffset;
-using pc::vga::kCrtcOverflow;
-using pc::vga::kCrtcStartAddressHigh;
-using pc::vga::kCrtcStartAddressLow;
-using pc::vga::kCrtcUnderlineLocation;
-using pc::vga::kGcIndex;
-using pc::vga::kGcMode;
-using pc::vga::kInputStatus1;
-using pc::vga::kSeqData;
-using pc::vga::kSeqIndex;
-using pc::vga::kSeqMapMask;
-using pc::vga::kSeqMemoryMode;
+using namespace pc::vga::registers;
 
 void MapMask(pc::Machine& m, u8 mask) { m.Out16(kSeqIndex, Wrap16(kSeqMapMask | (mask << 8))); }
 

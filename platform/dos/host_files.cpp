@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mman.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/statfs.h>
@@ -21,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/host_random.h"
 
 namespace fs = std::filesystem;
 
@@ -185,15 +186,7 @@ std::string NameOf(const std::string& relative) {
 }
 
 // A name that is no valid 8.3 name (it starts with a dot), so that DOS never sees it, and that is new.
-std::string StandInName(const std::string& original) {
-  uint64_t random = 0;
-  if (::getentropy(&random, sizeof random) != 0) {
-    random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
-  return "." + original + "." + hex + ".dos-copy";
-}
+std::string StandInName(const std::string& original) { return "." + original + "." + RandomHex() + ".dos-copy"; }
 
 bool CopyAll(int from, int to) {
   std::vector<char> buffer(1 << 16);

@@ -1,29 +1,16 @@
 #include "platform/frontend/output_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "platform/host_random.h"
+
 namespace pc {
 namespace fs = std::filesystem;
-
-namespace {
-
-std::string RandomHex() {
-  uint64_t random = 0;
-  if (::getentropy(&random, sizeof random) != 0) {
-    random = static_cast<uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<uintptr_t>(&random);
-  }
-  char hex[17];
-  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(random));
-  return hex;
-}
-
-}  // namespace
 
 fs::path TemporaryNameBeside(const fs::path& path, const std::string& tag) {
   const fs::path dir = path.has_parent_path() ? path.parent_path() : fs::path(".");

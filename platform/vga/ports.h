@@ -1,11 +1,14 @@
 // The VGA's register map: the I/O ports of its blocks, the bits of its status registers and the indexes
 // of the registers behind its index ports, as the card's programming documentation names them. The
-// adapter model, the video BIOS, the programs and the tests all use these names.
+// adapter model, the video BIOS, the programs and the tests all use these names. They and the register
+// calls (register_calls.h) are the inline namespace pc::vga::registers, which a program takes whole with
+// `using namespace pc::vga::registers;`.
 #pragma once
 
 #include <cstdint>
 
 namespace pc::vga {
+inline namespace registers {
 
 // --- Ports (colour addressing: the CRTC and Input Status 1 at 3Dxh) ------------------------------------
 inline constexpr uint16_t kFirstPort = 0x3B0;       // the card answers 3B0h..3DFh
@@ -87,4 +90,5 @@ inline constexpr uint8_t kAttrColorPlaneEnable = 0x12;
 inline constexpr uint8_t kAttrPelPanning = 0x13;
 inline constexpr uint8_t kAttrColorSelect = 0x14;
 
+}  // namespace registers
 }  // namespace pc::vga

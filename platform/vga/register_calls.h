@@ -10,6 +10,7 @@
 #include "platform/vga/ports.h"
 
 namespace pc::vga {
+inline namespace registers {
 
 // CRT controller register index: select it at 3D4h, read it at 3D5h.
 inline uint8_t CrtcRead(Machine& m, uint8_t index) {
@@ -49,4 +50,5 @@ inline void WaitDisplayDisabled(Machine& m) {
   m.InUntil(kInputStatus1, kDisplayDisabled, kDisplayDisabled);
 }
 
+}  // namespace registers
 }  // namespace pc::vga

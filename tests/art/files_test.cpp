@@ -5,9 +5,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 #include "art_files.h"
+#include "tests/support/shell.h"
 
 namespace art_test {
 namespace {
@@ -35,13 +35,8 @@ TEST(ArtFiles, ArchivesHaveTheirLengthsHeaderAndSlots) {
 
 // What a program reads from a pipe.
 std::vector<uint8_t> Output(const std::string& command) {
-  std::vector<uint8_t> out;
-  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-  if (!pipe) return out;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.insert(out.end(), buf, buf + n);
-  return out;
+  const std::string out = testsupport::ShellOutput(command);
+  return {out.begin(), out.end()};
 }
 
 // Every image cut out of its archive is a PCX file that ImageMagick reads as the program does: the same

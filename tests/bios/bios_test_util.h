@@ -1,4 +1,5 @@
-// Helpers of the BIOS tests: register reads through the VGA's ports and a look at the text screen.
+// Helpers of the BIOS tests: register reads through the VGA's ports, a look at the text screen and the
+// interrupt call (tests/support/interrupt.h).
 #pragma once
 
 #include <cstdint>
@@ -6,6 +7,7 @@
 
 #include "platform/machine.h"
 #include "platform/vga/ports.h"
+#include "tests/support/interrupt.h"
 
 namespace pc::testing {
 
@@ -38,17 +40,7 @@ inline std::string ScreenRow(Machine& m, int row, int length = 80) {
 inline uint8_t AttrAt(Machine& m, int row, int col) {
   return m.Peek(0xB800, static_cast<uint16_t>(2 * (row * 80 + col) + 1));
 }
-inline Regs Int(Machine& m, uint8_t n, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0,
-                uint8_t* buffer = nullptr) {
-  Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  r.buffer = buffer;
-  m.Int(n, r);
-  return r;
-}
+using testsupport::Int;
 inline uint16_t CursorLocation(Machine& m) {
   return static_cast<uint16_t>((ReadIndexed(m, vga::kCrtcIndex, 0x0E) << 8) | ReadIndexed(m, vga::kCrtcIndex, 0x0F));
 }

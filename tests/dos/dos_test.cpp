@@ -30,6 +30,7 @@
 #include "platform/devices/keyboard.h"
 #include "platform/dos/dos.h"
 #include "platform/machine.h"
+#include "tests/support/interrupt.h"
 
 namespace fs = std::filesystem;
 
@@ -71,14 +72,7 @@ class DosTest : public ::testing::Test {
   }
 
   Regs Call(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0, uint8_t* buffer = nullptr) {
-    Regs r;
-    r.ax = ax;
-    r.bx = bx;
-    r.cx = cx;
-    r.dx = dx;
-    r.buffer = buffer;
-    m_->Int(0x21, r);
-    return r;
+    return testsupport::Int(*m_, 0x21, ax, bx, cx, dx, buffer);
   }
   Regs CallName(uint16_t ax, const std::string& name, uint16_t cx = 0) {
     std::vector<uint8_t> z(name.begin(), name.end());

@@ -306,11 +306,7 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
   fs::create_directories(dir_ / "ro");
   fs::permissions(dir_ / "ro", fs::perms::owner_read | fs::perms::owner_exec);
   std::ofstream(dir_ / "plain-file") << "x";
-  struct Case {
-    std::vector<std::string> args;
-    std::string message;
-  };
-  std::vector<Case> cases = {
+  std::vector<testsupport::Refusal> cases = {
       {{"--frobnicate"}, "--frobnicate"},
       {{"stray"}, "stray"},
       {{"--cpu", "z80"}, "--cpu: unknown processor class 'z80' (one of 8088, 80186, 80286, 80386, 80486, pentium"},
@@ -363,15 +359,13 @@ TEST_F(Cli, BadOptionsExitWithCode2BeforeTheProgramStarts) {
     cases.push_back({{"--trace", "ro/t.txt"}, "--trace: cannot write ro/t.txt"});
     cases.push_back({{"--frames-png", "ro/png"}, "--frames-png"});
   }
-  for (const Case& c : cases) {
-    std::vector<std::string> args = {"--headless"};
-    args.insert(args.end(), c.args.begin(), c.args.end());
-    SCOPED_TRACE(c.args[0]);
-    const Result r = Run(args);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_THAT(r.err, HasSubstr(c.message));
-    EXPECT_THAT(r.out, Not(HasSubstr("testcard starting")));
-  }
+  testsupport::ExpectRefusals(
+      cases,
+      [&](std::vector<std::string> args) {
+        args.insert(args.begin(), "--headless");
+        return Run(args);
+      },
+      [](const Result& r) { EXPECT_THAT(r.out, Not(HasSubstr("testcard starting"))); });
   fs::permissions(dir_ / "ro", fs::perms::owner_all);
 }
 

@@ -5,7 +5,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include "platform/frontend/options.h"
 #include "tests/support/process_run.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/support/shell.h"
 
 namespace pc {
 namespace {
@@ -25,17 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 
-// Standard output of a command line made of fixed words and our own temporary paths.
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (std::FILE* p = ::popen(command.c_str(), "r")) {
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    ::pclose(p);
-  }
-  return out;
-}
+using testsupport::ShellOutput;
 
 // The default recording's sharp look: each 320-wide pixel of a graphics mode (two frame columns) is
 // exactly three video columns, unmixed.
@@ -75,7 +65,7 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
     EXPECT_TRUE(name == "run.mp4" || name.find("run.mp4") == std::string::npos) << name;
   }
 
-  const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
+  const std::string probe = ShellOutput("ffprobe -v error -count_frames -show_entries "
                                     "stream=codec_type,codec_name,r_frame_rate,nb_read_frames,duration,sample_rate "
                                     "-of default=noprint_wrappers=1 '" + file.string() + "'");
   EXPECT_THAT(probe, HasSubstr("codec_name=h264\ncodec_type=video\nr_frame_rate=31469/449\n"));
@@ -94,7 +84,7 @@ TEST(Recorder, WritesBothStreamsAtTheDisplaysRate) {
   EXPECT_EQ(durations, 2);
 
   // The sound is the tone: count its rising zero crossings in the decoded stream.
-  const std::string pcm = Capture("ffmpeg -v error -i '" + file.string() + "' -f s16le -ac 1 -ar 48000 -");
+  const std::string pcm = ShellOutput("ffmpeg -v error -i '" + file.string() + "' -f s16le -ac 1 -ar 48000 -");
   ASSERT_GT(pcm.size(), 48000u * 2);
   const auto* s = reinterpret_cast<const int16_t*>(pcm.data());
   const size_t n = pcm.size() / 2;
@@ -194,9 +184,9 @@ TEST(Recorder, ResampledRecordingKeepsRateLengthAndSoundInStep) {
     const std::string run = std::string(TESTCARD_PATH) + " --headless --quiet --keys '" + (dir / "bar.keys").string() +
                             "' --trace '" + (dir / "t.txt").string() + "' --record '" + file.string() +
                             "' --fps " + std::to_string(fps) + " --present " + present::ModeName(mode) + " 2>&1";
-    Capture(run);
+    ShellOutput(run);
     ASSERT_TRUE(fs::exists(file));
-    const std::string probe = Capture("ffprobe -v error -count_frames -show_entries "
+    const std::string probe = ShellOutput("ffprobe -v error -count_frames -show_entries "
                                       "stream=codec_type,r_frame_rate,nb_read_frames,duration "
                                       "-of default=noprint_wrappers=1 '" + file.string() + "'");
     EXPECT_THAT(probe, HasSubstr("codec_type=video\nr_frame_rate=" + std::to_string(fps) + "/1\n"));
@@ -221,7 +211,7 @@ TEST(Recorder, ResampledRecordingKeepsRateLengthAndSoundInStep) {
     EXPECT_NEAR(static_cast<double>(frames), video * fps, 1.0);
 
     // The video frame that is reddest (after the colour bars of the first frames), one line of it.
-    const std::string rows = Capture("ffmpeg -v error -i '" + file.string() +
+    const std::string rows = ShellOutput("ffmpeg -v error -i '" + file.string() +
                                      "' -vf crop=960:2:0:360 -f rawvideo -pix_fmt rgb24 -");
     const size_t row = 960 * 2 * 3, n = rows.size() / row;
     ASSERT_NEAR(static_cast<double>(n), static_cast<double>(frames), 1.0);
@@ -237,7 +227,7 @@ TEST(Recorder, ResampledRecordingKeepsRateLengthAndSoundInStep) {
     }
     ASSERT_GT(most, 960 * 2);
     // The tone's start: the first sample above a quarter of its peak.
-    const std::string pcm = Capture("ffmpeg -v error -i '" + file.string() + "' -f s16le -ac 1 -ar 48000 -");
+    const std::string pcm = ShellOutput("ffmpeg -v error -i '" + file.string() + "' -f s16le -ac 1 -ar 48000 -");
     const auto* s = reinterpret_cast<const int16_t*>(pcm.data());
     const size_t count = pcm.size() / 2;
     int peak = 0;
@@ -301,7 +291,7 @@ vga::Frame LookCard(int64_t number, int card) {
 
 // One decoded video frame (0-based) of an MP4 as RGB bytes.
 std::string DecodeFrame(const fs::path& file, int index) {
-  return Capture("ffmpeg -v error -i '" + file.string() + "' -vf 'select=eq(n\\," + std::to_string(index) +
+  return ShellOutput("ffmpeg -v error -i '" + file.string() + "' -vf 'select=eq(n\\," + std::to_string(index) +
                  ")' -frames:v 1 -f rawvideo -pix_fmt rgb24 -");
 }
 
@@ -340,7 +330,7 @@ TEST(Recorder, CrtAt2160Rows60FramesASecondIsTheReferencePicture) {
     }
     rec.Finish(0);
   }
-  const std::string probe = Capture("ffprobe -v error -select_streams v -count_frames -show_entries "
+  const std::string probe = ShellOutput("ffprobe -v error -select_streams v -count_frames -show_entries "
                                     "stream=width,height,r_frame_rate,nb_read_frames -of default=noprint_wrappers=1 '" +
                                     file.string() + "'");
   EXPECT_THAT(probe, HasSubstr("width=2880\nheight=2160\nr_frame_rate=60/1\n"));
@@ -358,7 +348,7 @@ TEST(Recorder, CrtAt2160Rows60FramesASecondIsTheReferencePicture) {
     std::ofstream raw(dir / "ref.raw", std::ios::binary);
     raw.write(reinterpret_cast<const char*>(want.data()), static_cast<std::streamsize>(want.size() * 4));
   }
-  Capture("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 2880x2160 -i '" + (dir / "ref.raw").string() +
+  ShellOutput("ffmpeg -v error -f rawvideo -pix_fmt bgr0 -s 2880x2160 -i '" + (dir / "ref.raw").string() +
           "' -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p -y '" + (dir / "ref.mp4").string() + "'");
   const std::string alone = DecodeFrame(dir / "ref.mp4", 0);
   ASSERT_EQ(alone.size(), want.size() * 3);
@@ -389,7 +379,7 @@ TEST(Recorder, WideFramePillarboxesThePicture) {
     }
     rec.Finish(0);
   }
-  EXPECT_THAT(Capture("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
+  EXPECT_THAT(ShellOutput("ffprobe -v error -select_streams v -show_entries stream=width,height -of "
                       "default=noprint_wrappers=1 '" + file.string() + "'"),
               HasSubstr("width=1920\nheight=1080\n"));
   const std::string rgb = DecodeFrame(file, 10);

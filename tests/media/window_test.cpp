@@ -8,7 +8,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <array>
 #include <cmath>
 #include <chrono>
 #include <cstdio>
@@ -18,6 +17,7 @@
 #include <thread>
 
 #include "platform/vga/font.h"
+#include "tests/support/moving_bar.h"
 #include "tests/support/x_server.h"
 
 namespace pc {
@@ -39,23 +39,8 @@ class WindowTest : public testing::Test {
     options_.window = true;
   }
 
-  // The X screen (1280x1024) as RGB, through xwd and ImageMagick.
-  static std::vector<uint32_t> ScreenShot() {
-    const std::string cmd = "xwd -root -silent -display " + display_ + " | convert xwd:- -depth 8 rgb:-";
-    std::string data;
-    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-      std::array<char, 65536> buf;
-      size_t n;
-      while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) data.append(buf.data(), n);
-      ::pclose(p);
-    }
-    std::vector<uint32_t> rgb;
-    if (data.size() != kScreenW * kScreenH * 3) return rgb;
-    const auto* px = reinterpret_cast<const uint8_t*>(data.data());
-    rgb.resize(kScreenW * kScreenH);
-    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2];
-    return rgb;
-  }
+  // The X screen (1280x1024) as RGB.
+  std::vector<uint32_t> ScreenShot() const { return server_.Screen(); }
 
   static constexpr size_t kScreenW = 1280, kScreenH = 1024;
   testsupport::XServer server_{static_cast<int>(kScreenW), static_cast<int>(kScreenH)};
@@ -291,21 +276,7 @@ TEST_F(WindowTest, AWindowRunEndsWithThePromptUntilAKey) {
   EXPECT_EQ(WEXITSTATUS(status), 7);
 }
 
-// A moving picture of frames 0, 1, 2...: a white bar 16 pixels wide, one pixel further right each frame,
-// on a background whose blue is the frame number, at the VGA's frame times.
-vga::Frame Bar(int64_t number) {
-  vga::Frame f;
-  f.number = number;
-  f.time = PeriodStart(0, number, kLinesPerFrame, kScanLinesPerSecond);
-  f.width = 640;
-  f.height = 400;
-  f.mode = vga::DisplayMode::kMode13h;
-  f.rgb.assign(static_cast<size_t>(640) * 400, static_cast<uint32_t>(number % 256));
-  for (int y = 100; y < 300; ++y) {
-    for (int x = 0; x < 16; ++x) f.rgb[static_cast<size_t>(y) * 640 + static_cast<size_t>((number + x) % 640)] = 0xFFFFFF;
-  }
-  return f;
-}
+using testsupport::MovingBar;
 
 
 // A host clock the test drives: it stands still while the window works and moves only when the window
@@ -343,7 +314,7 @@ TEST_F(WindowTest, PresentsTheMovingBarByTheModesArithmetic) {
       seen.push_back({p.time, p.pick, p.shown, p.picture->rgb});
     });
     std::vector<vga::Frame> bars;
-    for (int64_t k = 0; k < 106; ++k) bars.push_back(Bar(k));
+    for (int64_t k = 0; k < 106; ++k) bars.push_back(MovingBar(k));
     for (int64_t k = 0; k < 105; ++k) {
       window.OnFrame(bars[static_cast<size_t>(k)]);
       window.Poll();

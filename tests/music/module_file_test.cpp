@@ -20,6 +20,7 @@
 
 #include "tests/support/files.h"
 #include "tests/support/process_run.h"
+#include "tests/support/shell.h"
 #include "tests/support/wav.h"
 
 namespace {
@@ -31,16 +32,7 @@ const fs::path kModule = fs::path(DIST_DIR) / "sighting.mod";
 using testsupport::ReadBytes;
 using testsupport::ReadFile;
 
-// Standard output and exit code of a shell command.
-std::pair<std::string, int> Shell(const std::string& command) {
-  std::string out;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (!pipe) return {"", -1};
-  char buf[4096];
-  for (size_t n; (n = fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  const int status = pclose(pipe);
-  return {out, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-}
+using testsupport::Shell;
 
 struct Facts {
   int channels = 0, patterns = 0, orders = 0;

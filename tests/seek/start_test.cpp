@@ -165,11 +165,7 @@ TEST_F(Start, AStartAfterTheEndShowsTheLastScreenAndSaysSo) {
 
 TEST_F(Start, BadStartsAreRefusedBeforeTheRun) {
   const fs::path disk = Disk("disk", kShowDisk);
-  struct Case {
-    std::vector<std::string> args;
-    const char* message;
-  };
-  const std::vector<Case> cases = {
+  const std::vector<testsupport::Refusal> cases = {
       {{"--part", "NoSuchPart"}, "--part: no part 'NoSuchPart' (one of CopperSlideshow, BurningLogo"},
       {{"--part", "UfoStarfield"}, "--part UfoStarfield: the part does not run"},
       {{"--part", "PlasmaGreetings", "--until", "20"}, "before the end of the run (--until 20)"},
@@ -179,14 +175,12 @@ TEST_F(Start, BadStartsAreRefusedBeforeTheRun) {
       {{"--part", "SlidingPanels", "--screenshot-at", "10:a.png"}, "lies before the start (--part SlidingPanels begins at"},
       {{"--from", ""}, "--from: the value is empty"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.message);
-    const Result r = RunIn(disk, "dawnsight", c.args);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_THAT(r.err, HasSubstr(c.message));
-    EXPECT_FALSE(fs::exists(disk / "frames.txt"));
-    EXPECT_FALSE(fs::exists(disk / "sound.wav"));
-  }
+  testsupport::ExpectRefusals(
+      cases, [&](const std::vector<std::string>& args) { return RunIn(disk, "dawnsight", args); },
+      [&](const Result&) {
+        EXPECT_FALSE(fs::exists(disk / "frames.txt"));
+        EXPECT_FALSE(fs::exists(disk / "sound.wav"));
+      });
 }
 
 TEST_F(Start, TheViewerWithItsKeysFromAScreenOrAMomentIsTheStraightRunFromThere) {

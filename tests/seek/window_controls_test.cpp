@@ -126,33 +126,12 @@ class WindowControls : public testsupport::ProcessTest {
 
   std::string Xdo(const std::string& args) {
     const std::string cmd = "DISPLAY=" + server_.display() + " xdotool " + args + " 2>/dev/null";
-    std::string out;
-    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-      char buf[256];
-      while (std::fgets(buf, sizeof buf, p)) out += buf;
-      ::pclose(p);
-    }
-    return out;
+    return testsupport::ShellOutput(cmd);
   }
   void Keys(const std::string& keys) { Xdo("key --window " + window_ + " " + keys); }
 
-  // The X screen as RGB (xwd and ImageMagick).
-  std::vector<uint32_t> Screen() {
-    const std::string cmd = "xwd -root -silent -display " + server_.display() + " | convert xwd:- -depth 8 rgb:-";
-    std::string data;
-    if (std::FILE* p = ::popen(cmd.c_str(), "r")) {
-      char buf[65536];
-      size_t n;
-      while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) data.append(buf, n);
-      ::pclose(p);
-    }
-    std::vector<uint32_t> rgb;
-    if (data.size() != static_cast<size_t>(kScreenW) * kScreenH * 3) return rgb;
-    rgb.resize(static_cast<size_t>(kScreenW) * kScreenH);
-    const auto* px = reinterpret_cast<const uint8_t*>(data.data());
-    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2];
-    return rgb;
-  }
+  // The X screen as RGB.
+  std::vector<uint32_t> Screen() const { return server_.Screen(); }
 
   // Whether the window's 960x720 picture shows frame (a 640x400 picture) above the bar: every 7th pixel
   // of a grid, each within 2 of 255 of the frame drawn in the sharp look by the processor's reference,

@@ -2,6 +2,7 @@
 // the program started there with chosen arguments and environment, its exit code and what it wrote.
 #pragma once
 
+#include <gmock/gmock.h>
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -29,6 +30,28 @@ inline std::vector<std::string> Lines(const std::string& text) {
   std::istringstream in(text);
   for (std::string l; std::getline(in, l);) lines.push_back(l);
   return lines;
+}
+
+// A command line that the frontend refuses before the program starts: its arguments and a part of the
+// message it gives.
+struct Refusal {
+  std::vector<std::string> args;
+  std::string message;
+};
+
+// Each refusal run through run (its arguments to a Result): the exit code is 2 and standard error holds
+// the message; then nothing_ran(result) checks that the program did not start.
+template <typename Run, typename Check>
+void ExpectRefusals(const std::vector<Refusal>& cases, Run run, Check nothing_ran) {
+  for (const Refusal& c : cases) {
+    std::string command_line;
+    for (const std::string& a : c.args) command_line += (command_line.empty() ? "" : " ") + a;
+    SCOPED_TRACE(command_line);
+    const Result r = run(c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_THAT(r.err, ::testing::HasSubstr(c.message));
+    nothing_ran(r);
+  }
 }
 
 // A test with a directory of its own under the temporary directory (kept when the test fails).

@@ -14,13 +14,16 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
+
+#include "tests/support/shell.h"
 
 namespace testsupport {
 
 class XServer {
  public:
   // Starts Xvfb with one screen of width x height at 24 bits. On failure ok() is false and error() says why.
-  XServer(int width, int height) {
+  XServer(int width, int height) : width_(width), height_(height) {
     log_ = std::filesystem::temp_directory_path() / ("xvfb-" + std::to_string(::getpid()) + "-" +
                                                      std::to_string(reinterpret_cast<uintptr_t>(this)) + ".log");
     int fds[2];
@@ -76,6 +79,19 @@ class XServer {
   // The display's name, as DISPLAY takes it (":3").
   const std::string& display() const { return display_; }
 
+  // The screen as 0xRRGGBB pixels, row by row, through xwd and ImageMagick; empty when they fail.
+  std::vector<uint32_t> Screen() const {
+    const std::string data =
+        ShellOutput("xwd -root -silent -display " + display_ + " | convert xwd:- -depth 8 rgb:-");
+    std::vector<uint32_t> rgb;
+    const size_t pixels = static_cast<size_t>(width_) * static_cast<size_t>(height_);
+    if (data.size() != pixels * 3) return rgb;
+    const auto* px = reinterpret_cast<const uint8_t*>(data.data());
+    rgb.resize(pixels);
+    for (size_t i = 0; i < pixels; ++i) rgb[i] = px[3 * i] << 16 | px[3 * i + 1] << 8 | px[3 * i + 2];
+    return rgb;
+  }
+
  private:
   void Stop() {
     if (pid_ <= 0) return;
@@ -84,6 +100,7 @@ class XServer {
     pid_ = -1;
   }
 
+  int width_, height_;
   pid_t pid_ = -1;
   std::string display_;
   std::string error_;
