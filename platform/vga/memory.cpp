@@ -246,19 +246,24 @@ void StoreWholeRows(const Store& store, uint16_t o, uint16_t pitch, const uint8_
 template <typename Store>
 void StoreRows(const Store& store, const SpanShape shape, const uint16_t off, const uint32_t first,
                const uint8_t* __restrict from, uint32_t n) {
-  const uint32_t width = shape.width, rows = shape.rows;
+  const uint32_t width = shape.width, rows = shape.rows, tile_bytes = width * rows;
   const uint16_t pitch = shape.pitch, advance = shape.advance;
-  const uint32_t row = first / width;
-  uint32_t col = first % width;
-  uint32_t r = row % rows;
-  uint16_t tile_off = static_cast<uint16_t>(off + (row / rows) * advance);
+  // Where byte first lies (a span that starts at its first byte needs no division).
+  uint32_t col = 0, r = 0;
+  uint16_t tile_off = off;
+  if (first != 0) {
+    const uint32_t row = first / width;
+    col = first % width;
+    r = row % rows;
+    tile_off = static_cast<uint16_t>(off + (row / rows) * advance);
+  }
   uint16_t row_off = static_cast<uint16_t>(tile_off + r * pitch);
   const bool distinct = shape.tiles > 1 && Distinct(shape);
   while (n) {
     uint32_t done;
-    if (distinct && col == 0 && r == 0 && n >= width * rows) {
-      // Whole tiles, in any order.
-      const uint32_t k = n / (width * rows);
+    if (distinct && col == 0 && r == 0 && n >= tile_bytes) {
+      // Whole tiles, in any order (all of them, or as many as n holds).
+      const uint32_t k = n == shape.tiles * tile_bytes ? shape.tiles : n / tile_bytes;
       if (width == 1) {
         StoreTiles<1>(store, tile_off, shape, from, k, width);
       } else if (width == 2) {
@@ -266,7 +271,7 @@ void StoreRows(const Store& store, const SpanShape shape, const uint16_t off, co
       } else {
         StoreTiles<0>(store, tile_off, shape, from, k, width);
       }
-      done = k * width * rows;
+      done = k * tile_bytes;
       tile_off = static_cast<uint16_t>(tile_off + k * advance);
       row_off = tile_off;
     } else if (col == 0 && n >= width) {
