@@ -53,16 +53,29 @@ add_link_options(-msimd128)
 # A program as a module of the page: ${name}.js and ${name}.wasm in the page's directory, made by
 # create_${name}(settings). The machine runs on the page's thread and yields to it while it waits
 # (Asyncify); the page's storage (IndexedDB) is reachable through IDBFS.
+#
+# Asyncify instruments every function that may be on the stack at a yield, and each one runs slower for
+# it. The page yields only in its turn (Machine::SetHostTurn), which comes after a step of the program
+# and never while the machine's clock serves its devices or an interrupt handler runs; so the machine's
+# own time keeping, the adapter, the devices, the mixer and the sound libraries are never beneath a yield
+# and are left out (web_asyncify_remove.txt). Everything else keeps the safe default. A function named
+# there that did come under a yield would corrupt the resume: PXO_WEB_ASYNCIFY_ASSERTS=ON builds modules
+# that stop at once ("unreachable") instead, for checking the list.
 function(pxo_web_program name)
   set_target_properties(${name} PROPERTIES SUFFIX ".js")
   target_link_options(${name} PRIVATE
     -sMODULARIZE=1 -sEXPORT_NAME=create_${name} -sENVIRONMENT=web,node
-    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536
+    -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=65536 -sASYNCIFY_REMOVE=@${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.txt
     -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304
     -sEXIT_RUNTIME=1 -sFORCE_FILESYSTEM=1 -lidbfs.js
     -sEXPORTED_FUNCTIONS=_main
     -sEXPORTED_RUNTIME_METHODS=FS,IDBFS)
+  if(PXO_WEB_ASYNCIFY_ASSERTS)
+    target_link_options(${name} PRIVATE -sASSERTIONS=1 --profiling-funcs)
+  endif()
+  set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/web_asyncify_remove.txt)
 endfunction()
+option(PXO_WEB_ASYNCIFY_ASSERTS "web modules that check Asyncify's remove-list as they run" OFF)
 
 set(PC_FONT_CPP ${PXO_NATIVE_BUILD}/platform/generated/font8x16.cpp)
 set(PXO94NFO_INFO_DATA ${PXO_NATIVE_BUILD}/pxo94nfo/info_data.cpp)

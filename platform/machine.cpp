@@ -88,6 +88,18 @@ void Machine::Spend(Picos t) {
   now_ = std::max(now_, target);
 }
 
+void Machine::Wait(Picos t) {
+  Spend(t);
+  MaybeHostTurn();
+}
+
+// Kept out of line: in the web build the host sleeps in here, and only the functions on the way to it
+// carry the cost of resuming there.
+[[gnu::noinline]] void Machine::TakeHostTurn() {
+  turn_wanted_ = false;
+  host_turn_();
+}
+
 void Machine::Service() {
   if (!servicing_) {
     servicing_ = true;
@@ -128,6 +140,12 @@ void Machine::Service() {
 // --- Ports -----------------------------------------------------------------------------------------
 
 uint8_t Machine::In(uint16_t port) {
+  const uint8_t v = InNow(port);
+  MaybeHostTurn();
+  return v;
+}
+
+uint8_t Machine::InNow(uint16_t port) {
   const bool back_to_back = port == last_in_port_ && last_in_serial_ == op_serial_;
   Spend(cpu_->port_access);
   PortDevice* device = ports_[port];
@@ -162,6 +180,11 @@ uint8_t Machine::InUntil(uint16_t port, uint8_t mask, uint8_t want) {
 }
 
 void Machine::Out(uint16_t port, uint8_t value) {
+  OutNow(port, value);
+  MaybeHostTurn();
+}
+
+void Machine::OutNow(uint16_t port, uint8_t value) {
   Spend(cpu_->port_access);
   if (PortDevice* device = ports_[port]) device->Out(port, value);
   DeliverAtNextLine();  // an end of interrupt or a mask written may let a request through
@@ -341,11 +364,13 @@ void Machine::WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, co
 void Machine::WriteSpan(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data,
                         const RowCharges& before_row) {
   WriteSpanOf(seg, off, shape, data, 0, before_row);
+  MaybeHostTurn();
 }
 
 void Machine::FillSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t value,
                        const RowCharges& before_row) {
   WriteSpanOf(seg, off, shape, &value, 1, before_row);
+  MaybeHostTurn();
 }
 
 void Machine::FillWords(uint16_t seg, uint16_t off, uint16_t value, uint32_t count) {
@@ -356,9 +381,15 @@ void Machine::FillWords(uint16_t seg, uint16_t off, uint16_t value, uint32_t cou
                 {});
     done += words;
   }
+  MaybeHostTurn();
 }
 
 void Machine::ReadSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out) {
+  ReadSpanNow(seg, off, shape, out);
+  MaybeHostTurn();
+}
+
+void Machine::ReadSpanNow(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out) {
   const SegmentKind kind = KindOfSegment(seg);
   const uint32_t base = Linear(seg, 0);
   auto fast = [&](uint32_t first, uint32_t count) {
@@ -381,6 +412,11 @@ void Machine::ReadSpan(uint16_t seg, uint16_t off, const SpanShape& shape, uint8
 }
 
 void Machine::CopySpan(uint16_t seg, uint16_t from, uint16_t to, uint32_t n) {
+  CopySpanNow(seg, from, to, n);
+  MaybeHostTurn();
+}
+
+void Machine::CopySpanNow(uint16_t seg, uint16_t from, uint16_t to, uint32_t n) {
   const SegmentKind kind = KindOfSegment(seg);
   const uint32_t base = Linear(seg, 0);
   auto fast = [&](uint32_t first, uint32_t count) {
@@ -439,7 +475,10 @@ void Machine::DispatchTo(FarPtr v, uint8_t n, Regs& r) {
   handler(r);
 }
 
-void Machine::Int(uint8_t n, Regs& r) { Dispatch(n, r); }
+void Machine::Int(uint8_t n, Regs& r) {
+  Dispatch(n, r);
+  MaybeHostTurn();
+}
 
 void Machine::Cli() {
   Cycles(2);

@@ -29,6 +29,14 @@
 #include "platform/regs.h"
 #include "platform/span.h"
 
+// The web build keeps the machine's steps out of line beside the host's turn after them (its yield lies
+// there, and Asyncify instruments a function as a whole); natively the compiler decides.
+#ifdef __EMSCRIPTEN__
+#define PC_STEP_OUT_OF_LINE [[gnu::noinline]]
+#else
+#define PC_STEP_OUT_OF_LINE
+#endif
+
 namespace pc {
 
 namespace vga { class Vga; struct Frame; }
@@ -96,12 +104,37 @@ class Machine final : public Bus {
   const CpuProfile& cpu() const { return *cpu_; }
 
   // --- Time (Now() on the bus) ---------------------------------------------------------------------
-  // Charges n processor cycles of computation.
-  void Cycles(int64_t n) { Spend(n * cpu_->cycle); }
+  // Charges n processor cycles of computation (the host may have its turn after them).
+  void Cycles(int64_t n) {
+    Spend(n * cpu_->cycle);
+    MaybeHostTurn();
+  }
   // Lets time pass (a busy wait, or work whose cost is known in time).
   void Spend(Picos t);
   // Ends the run when virtual time reaches t (RunStopped is thrown from the next step after it).
   void SetStopTime(std::optional<Picos> t);
+
+  // A busy wait of the program whose length is known (a delay loop, a poll of memory that an interrupt
+  // handler changes): lets t pass as Spend does, then gives the host its turn if it asked for one.
+  void Wait(Picos t);
+
+  // --- The host's turn ------------------------------------------------------------------------------
+  // A host that runs the machine on a thread it must give back now and then (the web page, on the
+  // browser's) asks for its turn where it learns that it is due, in a frame listener, and gets it after
+  // the program's next step: an IN (a busy wait on a port is a run of them, InUntil too), an OUT, a span,
+  // a software interrupt, charged work (Cycles, ChargeRamBytes) or a Wait (the BIOS's key wait is one);
+  // never after a plain Spend, and never while an interrupt handler or a device runs. (Waits and polls
+  // alone would not do: some parts draw for seconds without looking at the display.) There the
+  // host may sleep, take its controls and throw (a seek, RunStopped) with only the program's own calls
+  // beneath it: the devices, the adapter's scan-out, the mixer and the frame listeners are never under a
+  // turn. A turn takes no virtual time and changes nothing the program can see. Without a host turn set,
+  // asking does nothing.
+  void SetHostTurn(std::function<void()> turn) {
+    host_turn_ = std::move(turn);
+    turn_wanted_ = false;
+  }
+  void WantHostTurn() { turn_wanted_ = static_cast<bool>(host_turn_); }
+  bool HostTurnWanted() const { return turn_wanted_; }
 
   // --- Ports --------------------------------------------------------------------------------------
   uint8_t In(uint16_t port);
@@ -127,7 +160,10 @@ class Machine final : public Bus {
   // by the machine: the code that does it charges its own cycles.
   uint8_t* Ram(uint16_t seg) { return ram_.data() + (static_cast<uint32_t>(seg) << 4); }
   // Charges a string move of n bytes of conventional memory.
-  void ChargeRamBytes(int64_t n) { Spend(n * cpu_->ram_access); }
+  void ChargeRamBytes(int64_t n) {
+    Spend(n * cpu_->ram_access);
+    MaybeHostTurn();
+  }
 
   // --- Memory spans -------------------------------------------------------------------------------
   // Runs of byte accesses to one segment in one call, for drawing at the speed of the host. A span does
@@ -228,6 +264,16 @@ class Machine final : public Bus {
 
  private:
   void Service();
+  // The steps themselves, without the host's turn after them.
+  PC_STEP_OUT_OF_LINE uint8_t InNow(uint16_t port);
+  PC_STEP_OUT_OF_LINE void OutNow(uint16_t port, uint8_t value);
+  PC_STEP_OUT_OF_LINE void ReadSpanNow(uint16_t seg, uint16_t off, const SpanShape& shape, uint8_t* out);
+  PC_STEP_OUT_OF_LINE void CopySpanNow(uint16_t seg, uint16_t from, uint16_t to, uint32_t n);
+  // The host's turn, if it asked for one and the program itself is running (no handler, no device).
+  void MaybeHostTurn() {
+    if (turn_wanted_ && !delivering_ && !servicing_) [[unlikely]] TakeHostTurn();
+  }
+  void TakeHostTurn();
   void DeliverInterrupts();
   // An interrupt that can be taken now and was not is taken at the next scan-line start, or at an
   // earlier timed event: the next deadline comes no later than that line.
@@ -239,7 +285,7 @@ class Machine final : public Bus {
                Single single);
   uint32_t FitBeforeDeadline(uint32_t i, uint32_t n, uint32_t row_length, const RowCharges& before_row, Picos each,
                              Picos& used) const;
-  void WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
+  PC_STEP_OUT_OF_LINE void WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, const uint8_t* data, uint32_t period,
                    const RowCharges& before_row);
 
   MachineConfig config_;
@@ -251,6 +297,8 @@ class Machine final : public Bus {
   bool fast_spans_ = true;
   bool fast_waits_ = true;
   bool powered_on_ = false;  // set when the BIOS and DOS are set up; until then no time passes
+  bool turn_wanted_ = false;  // the host asked for its turn
+  std::function<void()> host_turn_;
 
   uint64_t op_serial_ = 0;                    // steps taken (every Spend)
   uint32_t last_in_port_ = 0x10000;           // the port of the last IN (none yet)

@@ -4,6 +4,6 @@
 
 namespace runtime {
 
-void Delay(pc::Machine& machine, uint16_t ms) { machine.Spend(pc::FromMillis(ms)); }
+void Delay(pc::Machine& machine, uint16_t ms) { machine.Wait(pc::FromMillis(ms)); }
 
 }  // namespace runtime

@@ -149,7 +149,7 @@ void Replay::ReplayFadeTo(u16 volume) {
   if (!playing_ || volume_ == target) return;
   while (volume_ != target) {
     const u32 start = ticks_;
-    while (ticks_ - start < kTicksPerFadeStep) machine_.Spend(kFadePoll);
+    while (ticks_ - start < kTicksPerFadeStep) machine_.Wait(kFadePoll);
     machine_.mixer().RunUntil(machine_.Now());
     volume_ = Wrap8(target > volume_ ? volume_ + 1 : volume_ - 1);
   }

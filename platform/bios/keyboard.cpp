@@ -76,7 +76,7 @@ void Bios::Int16(Regs& r) {
       const bool enabled = machine_.InterruptsEnabled();
       if (!enabled) machine_.Sti();
       if (head() == tail()) machine_.KeyWait("through the BIOS's key wait");
-      while (head() == tail()) machine_.Spend(kKeyPollInterval);
+      while (head() == tail()) machine_.Wait(kKeyPollInterval);
       if (!enabled) machine_.Cli();
       uint16_t h = head();
       r.ax = Word(bda_ + h);

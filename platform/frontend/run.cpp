@@ -316,8 +316,10 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
           progress.Show(frame.time, first_frame);
 #ifdef __EMSCRIPTEN__
           // The page stays alive while the run is replayed, and shows how far it has come (at most every
-          // kYieldEvery of wall time: each yield to the browser costs a few milliseconds).
-          if (!window) ShowReplayProgress(ToSeconds(frame.time), part_after ? 0.0 : ToSeconds(vga::FrameTime(first_frame)));
+          // kSeekYieldEvery of wall time: each yield to the browser costs a few milliseconds).
+          if (!window) {
+            ShowReplayProgress(m, ToSeconds(frame.time), part_after ? 0.0 : ToSeconds(vga::FrameTime(first_frame)));
+          }
 #endif
         }
         if (begun) progress.Done();
@@ -388,7 +390,7 @@ int RunProgram(int argc, char** argv, const ProgramInfo& program) {
           const int64_t until_seen = frames_seen + 2;
           for (int line = 0; frames_seen < until_seen && line < 3 * kLinesPerFrame; ++line) {
             last_frame = frames_seen + 1 == until_seen;
-            m.Spend(LineStart(1));
+            m.Wait(LineStart(1));  // a host that paces (the page) has its turn here
           }
         }
       } catch (const RunStopped&) {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/mixer.h"
@@ -77,12 +78,12 @@ void WebClock::SleepUntil(double wall) {
   emscripten_sleep(ms > 0 ? static_cast<unsigned>(std::ceil(ms)) : 0);
 }
 
-void ShowReplayProgress(double at, double to) {
+void ShowReplayProgress(Machine& machine, double at, double to) {
   const double now = emscripten_get_now() / 1000.0;
   if (now - last_progress_yield < WebPage::kSeekYieldEvery) return;
   web_replaying(at, to);
-  emscripten_sleep(0);
-  last_progress_yield = emscripten_get_now() / 1000.0;
+  machine.WantHostTurn();  // the page's turn yields
+  last_progress_yield = now;
 }
 
 // The mixer's samples to Web Audio, one block a frame.
@@ -241,10 +242,11 @@ WebPage::WebPage(const Options& options, Machine& machine, KeyHistory* keys)
     player_.SetNominalRefresh(web_refresh_hz());
     if (options.look_given) ChooseLookOnPage(options.look);
   }
+  machine.SetHostTurn([this] { Turn(); });
   last_yield_ = clock_.Now();
 }
 
-WebPage::~WebPage() = default;
+WebPage::~WebPage() { machine_->SetHostTurn(nullptr); }
 
 void WebPage::OnFrame(const vga::Frame& frame) {
   ++frame_count_;
@@ -254,22 +256,12 @@ void WebPage::OnFrame(const vga::Frame& frame) {
 
 void WebPage::Poll() {
   if (headless_) {
-    if (clock_.Now() - last_yield_ >= kYieldEvery) {
-      emscripten_sleep(0);
-      last_yield_ = clock_.Now();
-    }
+    if (clock_.Now() - last_yield_ >= kYieldEvery) Want(TurnFor::kBreath);
     return;
   }
   TellParts();
-  for (;;) {
-    TakeInput();
-    audio_->Flush();
-    const bool go_on = player_.Pace();
-    TellState();
-    if (go_on) break;
-    // Paused: the picture stays; the page's controls are looked at every 10 ms.
-    clock_.SleepUntil(clock_.Now() + 0.010);
-  }
+  TakeKeys();
+  Want(TurnFor::kPace);
 }
 
 void WebPage::WhileSeeking() {
@@ -281,19 +273,44 @@ void WebPage::WhileSeeking() {
     web_replaying(at, to);
     TellParts();
   }
-  if (!headless_) TakeInput();
+  if (!headless_) TakeKeys();
+  Want(TurnFor::kSeek);
+}
+
+void WebPage::Want(TurnFor what) {
+  turn_ = std::max(turn_, what);
+  machine_->WantHostTurn();
+}
+
+void WebPage::Turn() {
+  const TurnFor what = std::exchange(turn_, TurnFor::kBreath);
+  if (what == TurnFor::kPace) {
+    for (;;) {
+      TakeControls();
+      audio_->Flush();
+      const bool go_on = player_.Pace();
+      TellState();
+      if (go_on) return;
+      // Paused: the picture stays; the page's controls are looked at every 10 ms.
+      clock_.SleepUntil(clock_.Now() + 0.010);
+    }
+  }
+  if (what == TurnFor::kSeek && !headless_) TakeControls();
   emscripten_sleep(0);
   last_yield_ = clock_.Now();
 }
 
 void WebPage::Attach(Machine& machine) {
+  machine_->SetHostTurn(nullptr);
   machine_ = &machine;
+  machine.SetHostTurn([this] { Turn(); });
+  turn_ = TurnFor::kBreath;
   player_.SetMachine(machine);
   player_.Restart();
   if (audio_) audio_->Attach(machine.mixer());
 }
 
-void WebPage::TakeInput() {
+void WebPage::TakeKeys() {
   char name[16];
   for (int down; (down = web_take_key(name, sizeof name)) >= 0;) {
     const std::optional<Key> key = ParseKeyName(name);
@@ -302,6 +319,9 @@ void WebPage::TakeInput() {
     // A key goes down once: the page's repeats of a held key come as further presses, as the window's.
     player_.Key(*key, down != 0);
   }
+}
+
+void WebPage::TakeControls() {
   double value = 0;
   for (int kind; (kind = web_take_control(&value)) >= 0;) Control(kind, value);
 }

@@ -9,7 +9,11 @@
 // (native, nearest, blend) are the player's.
 //
 // Time: the page's clock is the browser's (performance.now); sleeping yields to the browser
-// (emscripten_sleep, under Asyncify): the machine runs on the page's main thread.
+// (emscripten_sleep, under Asyncify): the machine runs on the page's main thread. The page never sleeps
+// in a frame listener: there it asks the machine for its turn (Machine::WantHostTurn), and paces, takes
+// its controls and yields in that turn, at the program's next wait or poll. So the only calls beneath a
+// yield are the program's own on the way to that wait, and only those carry Asyncify's cost of resuming
+// (cmake/web.cmake lists what is left out of it).
 //
 // Sound: the mixer's samples go to Web Audio in blocks of one frame, each scheduled right after the one
 // before, after 50 ms of silence (the page's AudioContext; silent when the page has none). What is
@@ -17,7 +21,8 @@
 // kEdge (a gain ramp of the page's), a resume plays the kept samples from the moment given, faded in.
 //
 // Keys and controls: the page queues key events (the machine's key names) and controls (pause, play, a
-// step, seeks to a moment, a frame or a part); both are taken at each frame and while paused. Keys are
+// step, seeks to a moment, a frame or a part). Keys are taken at each frame, where a replay gives them
+// again; controls in the page's turn and while paused. Keys are
 // dropped while a seek replays the run (the program is not where the user sees it yet); keys held when
 // the run ends, or at a seek, are released. The controls are the page's own buttons: no key the program
 // reads is ever taken for them.
@@ -57,8 +62,9 @@ class WebClock : public HostClock {
 };
 
 // Tells the page how far a replay to the run's start has come (virtual seconds; `to` 0 when the start
-// is a part not met yet), and yields to the browser at most every WebPage::kSeekYieldEvery.
-void ShowReplayProgress(double at, double to);
+// is a part not met yet), and lets the browser have its turn (the machine's) at most every
+// WebPage::kSeekYieldEvery.
+void ShowReplayProgress(Machine& machine, double at, double to);
 
 class WebPage : public Output, public SeekingFrontend, private Player::Screen {
  public:
@@ -81,9 +87,17 @@ class WebPage : public Output, public SeekingFrontend, private Player::Screen {
   void Attach(Machine& machine) override;
 
  private:
+  // What a turn of the page does, by what asked for it (the first of these that did).
+  enum class TurnFor { kBreath, kSeek, kPace };
+  // Asks the machine for the page's turn.
+  void Want(TurnFor what);
+  // The page's turn (Machine::SetHostTurn): paces and takes the controls, or yields to the browser.
+  void Turn();
+
   bool Show(const vga::Frame& picture) override;
-  // The page's keys and controls since the last look.
-  void TakeInput();
+  // The page's keys, and its controls, since the last look.
+  void TakeKeys();
+  void TakeControls();
   void Control(int kind, double value);
   void Seek(SeekRequest::Kind kind, double seconds, int64_t frame);
   void TellState();
@@ -99,6 +113,7 @@ class WebPage : public Output, public SeekingFrontend, private Player::Screen {
   RunMap* map_ = nullptr;           // set when seeks are offered
   std::vector<uint8_t> rgba_;       // the picture handed to the page
   double last_yield_ = 0;
+  TurnFor turn_ = TurnFor::kBreath;  // what the next turn does
   int64_t frame_count_ = 0;         // frames seen
   int64_t late_ = 0;                // presentations that showed an older frame than the pick's
   double first_wall_ = -1;          // the page's time at the first presentation
