@@ -342,7 +342,10 @@ void Machine::WriteSpanOf(uint16_t seg, uint16_t off, const SpanShape& shape, co
   // Rows that follow each other without a gap are one run to the memory.
   const bool contiguous = !shape.backward && shape.pitch == shape.width &&
                           (shape.tiles == 1 || shape.advance == shape.width * shape.rows) && shape.Bytes() <= 0xFFFF;
-  const SpanShape flat = contiguous ? Row(static_cast<uint16_t>(shape.Bytes())) : shape;
+  // (Chosen by reference: a copy of the caller's shape, just stored field by field, would wait for
+  // those stores.)
+  const SpanShape row = Row(static_cast<uint16_t>(shape.Bytes()));
+  const SpanShape& flat = contiguous ? row : shape;
   auto fast = [&](uint32_t first, uint32_t count) {
     if (kind == SegmentKind::kVideo) {
       vga_->WriteSpan(base - kVideoFirst, off, flat, first, count, data, period);

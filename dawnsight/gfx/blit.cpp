@@ -5,6 +5,7 @@
 
 #include "dawnsight/gfx/cost.h"
 #include "dawnsight/wrap.h"
+#include "platform/bytes.h"
 
 namespace dawnsight {
 
@@ -24,14 +25,35 @@ void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u
     const u16 source_row = Wrap16(Wrap16(step * j) / 128 + srcY);
     const u16 row_start = Off(source_row * 320u + srcX);
     const u16 d = Off(j * 320u);
-    u16 acc = 0;
     machine.Cycles(cost::kRowSetup + 160 * cost::kZoomBlitPerBlock);
     machine.ChargeRamBytes(src.ram() ? 4 * 160 : 0);
-    // The row pair as 160 tiles of 2x2 pixels, each stored upper pair first (a span when the source is
-    // a work buffer, whose reads take no time of their own, apart from the target; a zoom within one
-    // buffer reads what its earlier tiles stored, so it goes tile by tile).
-    const bool batch = src.CanBatchInto(dst);
-    u8 tiles[640];
+    // The row pair as 160 blocks of 2x2 pixels, each stored upper pair first: a span of 160 tiles when
+    // the source is a work buffer apart from the target (its reads take no time of their own), each pixel
+    // pair read as one when it does not wrap at 64 KB; a zoom within one buffer reads what its earlier
+    // blocks stored, so it goes block by block.
+    u16 acc = 0;
+    if (src.CanBatchInto(dst)) {
+      u8 tiles[640];
+      const u8* from = src.ram();
+      for (u32 i = 0; i < 320; i += 2) {
+        const u16 so = Off(row_start + acc / 128u);
+        u8* t = tiles + 2 * i;
+        if (whole_blocks) {
+          std::memset(t, from[so], 4);
+        } else if (so <= 0xFFFFu - 321u) {
+          std::memcpy(t, from + so, 2);
+          std::memcpy(t + 2, from + so + 320, 2);
+        } else {
+          t[0] = from[so];
+          t[1] = from[Off(so + 1u)];
+          t[2] = from[Off(so + 320u)];
+          t[3] = from[Off(so + 321u)];
+        }
+        acc = Wrap16(acc + 2 * step);
+      }
+      dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
+      continue;
+    }
     for (u16 i = 0; i < 320; i = Wrap16(i + 2)) {
       const u16 so = Off(row_start + acc / 128u);
       u8 u0 = src.Get(so), u1 = src.Get(Off(so + 1u));
@@ -41,21 +63,12 @@ void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u
         l0 = u0;
         l1 = u0;
       }
-      if (batch) {
-        u8* t = tiles + 2 * i;
-        t[0] = u0;
-        t[1] = u1;
-        t[2] = l0;
-        t[3] = l1;
-      } else {
-        dst.Put(Off(d + i), u0);
-        dst.Put(Off(d + i + 1u), u1);
-        dst.Put(Off(d + i + 320u), l0);
-        dst.Put(Off(d + i + 321u), l1);
-      }
+      dst.Put(Off(d + i), u0);
+      dst.Put(Off(d + i + 1u), u1);
+      dst.Put(Off(d + i + 320u), l0);
+      dst.Put(Off(d + i + 321u), l1);
       acc = Wrap16(acc + 2 * step);
     }
-    if (batch) dst.WriteSpan(d, pc::SpanShape{2, 2, 320, 160, 2}, tiles);
   }
 }
 
@@ -63,34 +76,52 @@ void Blits::SineWarpToScreen(u16 phaseA, u16, u16 stepA, u16 phaseB, u16, u16 st
   Buffer src = vga.Seg(source);
   Buffer screen = vga.Seg(kVideoMem);
   u8 a = Wrap8(phaseA);
+  // Every column pair takes the same horizontal shifts, row pair by row pair: the offset of row pair k
+  // within the source with its shift (the sine copy is the layer's own table, which nothing stores into
+  // while the warp runs).
+  u16 row_pair_offset[100];
+  {
+    u8 p = Wrap8(phaseB);
+    for (u16 k = 0; k < 100; ++k) {
+      row_pair_offset[k] = Off(2u * k * 320u + Wrap16((Sine(machine, p) + 64) / 4));
+      p = Wrap8(p + stepB);
+    }
+  }
   machine.Cycles(cost::kCallOverhead);
   for (u16 x0 = 0; x0 < 320; x0 = Wrap16(x0 + 2)) {
     a = Wrap8(a + stepA);
     const u16 row_shift = Wrap16((Sine(machine, a) + 64) / 4);
-    u8 p = Wrap8(phaseB);
     machine.Cycles(cost::kRowSetup + 100 * cost::kSineWarpPerBlock);
     machine.ChargeRamBytes(100 * 5);
-    // The column pair as 200 rows of 2 pixels (a span when the source is a work buffer).
-    u8 column[400];
-    for (u16 y0 = 0; y0 < 200; y0 = Wrap16(y0 + 2)) {
-      const u16 col_shift = Wrap16((Sine(machine, p) + 64) / 4);
-      p = Wrap8(p + stepB);
-      const u16 s = Off((row_shift + y0) * 320u + x0 + col_shift);
-      const u16 d = Off(y0 * 320u + x0);
-      if (src.ram()) {
-        u8* c = column + 2 * y0;
-        c[0] = src.Get(s);
-        c[1] = src.Get(Off(s + 1u));
-        c[2] = src.Get(Off(s + 320u));
-        c[3] = src.Get(Off(s + 321u));
-        continue;
+    const u16 column_start = Off(row_shift * 320u + x0);
+    if (const u8* from = src.ram()) {
+      // The column pair as 200 rows of 2 pixels, a span (a work buffer's reads take no time of their
+      // own); each pixel pair read as one when it does not wrap at 64 KB.
+      u8 column[400];
+      for (u16 k = 0; k < 100; ++k) {
+        const u16 s = Off(column_start + row_pair_offset[k]);
+        u8* c = column + 4 * k;
+        if (s <= 0xFFFFu - 321u) {
+          std::memcpy(c, from + s, 2);
+          std::memcpy(c + 2, from + s + 320, 2);
+        } else {
+          c[0] = from[s];
+          c[1] = from[Off(s + 1u)];
+          c[2] = from[Off(s + 320u)];
+          c[3] = from[Off(s + 321u)];
+        }
       }
+      screen.WriteSpan(x0, pc::SpanShape{2, 200, 320}, column);
+      continue;
+    }
+    for (u16 k = 0; k < 100; ++k) {
+      const u16 s = Off(column_start + row_pair_offset[k]);
+      const u16 d = Off(2u * k * 320u + x0);
       screen.Put(d, src.Get(s));
       screen.Put(Off(d + 1u), src.Get(Off(s + 1u)));
       screen.Put(Off(d + 320u), src.Get(Off(s + 320u)));
       screen.Put(Off(d + 321u), src.Get(Off(s + 321u)));
     }
-    if (src.ram()) screen.WriteSpan(x0, pc::SpanShape{2, 200, 320}, column);
   }
 }
 
@@ -129,8 +160,20 @@ void Blits::AverageToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 target, u16 word
   do {
     machine.Cycles(cost::kRowSetup + words * cost::kAveragePerWord);
     machine.ChargeRamBytes(2 * pixels);
-    PutRow(screen, d, pixels, false, src.ram() != nullptr,
-           [&](u32 i) { return Wrap8(src.Get(Off(s1 + i)) / 2 + src.Get(Off(s2 + i)) / 2); });
+    auto average = [](u8 p1, u8 p2) { return Wrap8(p1 / 2 + p2 / 2); };
+    if (const u8* from = src.ram()) {
+      PutRowBatched(screen, d, pixels, false, [from, s1, s2, average](u32 first, u32 len, u8* out) {
+        const u16 a = Off(s1 + first), b = Off(s2 + first);
+        if (a + len <= 0x10000u && b + len <= 0x10000u) {
+          for (u32 k = 0; k < len; ++k) out[k] = average(from[a + k], from[b + k]);
+        } else {
+          for (u32 k = 0; k < len; ++k) out[k] = average(from[Off(a + k)], from[Off(b + k)]);
+        }
+      });
+    } else {
+      PutRow(screen, d, pixels, false, false,
+             [&](u32 i) { return average(src.Get(Off(s1 + i)), src.Get(Off(s2 + i))); });
+    }
     s1 = Off(s1 + 320u);
     s2 = Off(s2 + 320u);
     d = Off(d + 320u);
@@ -148,6 +191,15 @@ void Blits::BlendToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 width, u16 rows, u
     src.PutW(Off(kBlendTable1 + 2u * i), Wrap16(i * weight));
     src.PutW(Off(kBlendTable2 + 2u * i), Wrap16(i * (64 - weight)));
   }
+  // A work buffer's tables as the loop reads them (nothing stores into the buffer while it runs); reads
+  // of video memory are left to the loop, as the machine charges them.
+  u16 table1[256] = {}, table2[256] = {};
+  if (const u8* from = src.ram()) {
+    for (u16 i = 0; i < 256; ++i) {
+      table1[i] = pc::WordAt(from, Off(kBlendTable1 + 2u * i));
+      table2[i] = pc::WordAt(from, Off(kBlendTable2 + 2u * i));
+    }
+  }
   u16 s1 = Off(y1 * 320u + x1);
   u16 s2 = Off(y2 * 320u + x2);
   u16 d = target;
@@ -155,12 +207,25 @@ void Blits::BlendToScreen(u16 x1, u16 y1, u16 x2, u16 y2, u16 width, u16 rows, u
   do {
     machine.Cycles(cost::kRowSetup + width * cost::kBlendPerPixel);
     if (src.ram()) machine.ChargeRamBytes(6u * width);
-    PutRow(screen, d, width, false, src.ram() != nullptr, [&](u32 i) {
-      const u16 p1 = src.Get(Off(s1 + i));
-      const u16 p2 = src.Get(Off(s2 + i));
-      const u16 sum = Wrap16(src.GetW(Off(kBlendTable1 + 2u * p1)) + src.GetW(Off(kBlendTable2 + 2u * p2)));
-      return Wrap8(sum / 64);
-    });
+    if (src.ram()) {
+      PutRowBatched(screen, d, width, false, [&](u32 first, u32 len, u8* out) {
+        const u8* from = src.ram();
+        const u16 a = Off(s1 + first), b = Off(s2 + first);
+        auto blend = [&](u8 p1, u8 p2) { return Wrap8(Wrap16(table1[p1] + table2[p2]) / 64); };
+        if (a + len <= 0x10000u && b + len <= 0x10000u) {
+          for (u32 k = 0; k < len; ++k) out[k] = blend(from[a + k], from[b + k]);
+        } else {
+          for (u32 k = 0; k < len; ++k) out[k] = blend(from[Off(a + k)], from[Off(b + k)]);
+        }
+      });
+    } else {
+      PutRow(screen, d, width, false, false, [&](u32 i) {
+        const u16 p1 = src.Get(Off(s1 + i));
+        const u16 p2 = src.Get(Off(s2 + i));
+        const u16 sum = Wrap16(src.GetW(Off(kBlendTable1 + 2u * p1)) + src.GetW(Off(kBlendTable2 + 2u * p2)));
+        return Wrap8(sum / 64);
+      });
+    }
     s1 = Off(s1 + 320u);
     s2 = Off(s2 + 320u);
     d = Off(d + 320u);
@@ -249,11 +314,12 @@ void Blits::RotoZoom(u16 x, u16 y, u16 width, u16 height, u16 angle, u16 scale, 
     machine.ChargeRamBytes(src.ram() ? width : 0);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    // Pixel i takes the accumulator after i + 1 steps (the closure keeps copies, so the loop holds them
-    // in registers).
-    PutRow(dst, off, width, true, src.CanBatchInto(dst), [src, acc, step](u32 i) {
-      const u32 at = acc + (i + 1) * step;
-      return src.Get(Off((at >> 24) * 320u + ((at >> 8) & 0xFFu)));
+    // Pixel i takes the accumulator after i + 1 steps.
+    WithReader(src, [&](auto get) {
+      PutRow(dst, off, width, true, src.CanBatchInto(dst), [get, at = acc, step](u32) mutable {
+        at += step;
+        return get(Off((at >> 24) * 320u + ((at >> 8) & 0xFFu)));
+      });
     });
     u_start = Signed16(u_start + cos_step);
     v_start = Signed16(v_start - sin_step);

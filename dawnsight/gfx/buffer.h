@@ -98,20 +98,54 @@ class Buffer {
   u8* ram_;
 };
 
+// Calls body(get), where get(off) is b.Get(off): a plain load from the buffer's host memory when it has
+// one, so that an inner loop does not ask which kind of buffer it reads for every byte.
+template <typename Body>
+void WithReader(const Buffer& b, Body body) {
+  if (const u8* ram = b.ram()) {
+    body([ram](u16 off) { return ram[off]; });
+  } else {
+    body([&b](u16 off) { return b.Get(off); });
+  }
+}
+
+// Stores n values at offsets from off up (or down) as spans, as that many Put calls would, where the
+// values cost no time of their own to make (the caller's reads are free work-buffer reads that no store
+// of the row can change): fill(first, len, out) puts values first .. first + len - 1 into out.
+template <typename Fill>
+void PutRowBatched(Buffer& dst, u16 off, u32 n, bool down, Fill fill) {
+  u8 row[1024];
+  for (u32 done = 0; done < n;) {
+    const u16 len = Wrap16(std::min<u32>(n - done, sizeof row));
+    fill(done, u32{len}, row);
+    dst.WriteSpan(Wrap16(down ? off - done : off + done), down ? pc::RowDown(len) : pc::Row(len), row);
+    done += len;
+  }
+}
+
 // Stores value(0), value(1), ... at n offsets from off up (or down), as that many Put calls would: as
-// spans when batch is set (the caller's reads for the values take no time of their own), else one Put at
-// a time.
+// spans when batch is set (see PutRowBatched), else one Put at a time. value is called once for each i,
+// in order, so it may step state of its own.
 template <typename Value>
 void PutRow(Buffer& dst, u16 off, u32 n, bool down, bool batch, Value value) {
   if (!batch) {
     for (u32 i = 0; i < n; ++i) dst.Put(Wrap16(down ? off - i : off + i), value(i));
     return;
   }
+  // (The row is this function's own, so that the compiler knows its stores leave value's state alone.)
   u8 row[1024];
   for (u32 done = 0; done < n;) {
-    const u16 len = Wrap16(std::min<u32>(n - done, sizeof row));
-    for (u16 k = 0; k < len; ++k) row[k] = value(done + k);
-    dst.WriteSpan(Wrap16(down ? off - done : off + done), down ? pc::RowDown(len) : pc::Row(len), row);
+    const u32 len = std::min<u32>(n - done, sizeof row);
+    u32 k = 0;
+    for (; k + 4 <= len; k += 4) {
+      row[k] = value(done + k);
+      row[k + 1] = value(done + k + 1);
+      row[k + 2] = value(done + k + 2);
+      row[k + 3] = value(done + k + 3);
+    }
+    for (; k < len; ++k) row[k] = value(done + k);
+    const u16 len16 = Wrap16(len);
+    dst.WriteSpan(Wrap16(down ? off - done : off + done), down ? pc::RowDown(len16) : pc::Row(len16), row);
     done += len;
   }
 }

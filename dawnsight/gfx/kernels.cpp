@@ -31,13 +31,14 @@ void Kernels::RotoZoomClipped(u16 x, u16 y, u16 width, u16 height, u16 angle, u1
     if (src.ram()) machine.ChargeRamBytes(width);
     if (dst.ram()) machine.ChargeRamBytes(width);
     // The row from right to left.
-    // Pixel i takes the accumulator after i + 1 steps (the closure keeps copies, so the loop holds them
-    // in registers).
-    PutRow(dst, off, width, true, src.CanBatchInto(dst), [src, acc, step](u32 i) {
-      const u32 at = acc + (i + 1) * step;
-      const u16 row = Wrap16(at >> 24);
-      const u16 col = Wrap16((at >> 8) & 0xFF);
-      return row > 200 ? u8{0} : src.Get(Off(row * 320u + col));
+    // Pixel i takes the accumulator after i + 1 steps.
+    WithReader(src, [&](auto get) {
+      PutRow(dst, off, width, true, src.CanBatchInto(dst), [get, at = acc, step](u32) mutable {
+        at += step;
+        const u16 row = Wrap16(at >> 24);
+        const u16 col = Wrap16((at >> 8) & 0xFF);
+        return row > 200 ? u8{0} : get(Off(row * 320u + col));
+      });
     });
     u = Signed16(u + cz);
     v = Signed16(v - sz);
@@ -52,27 +53,34 @@ void Kernels::PlasmaUnchained(u16 x, u16 y, u16 words, u8 rows, u16 colStep0, u1
   u8 b = PlasmaPhase[1];
   u16 offset = Off(y * 80u + x);
   u8 rows_left = rows;
-  machine.Cycles(cost::kCallOverhead);
-  do {
+  const u8* sine = machine.Ram(kWorkA) + kSineCopy;
+  // Every row starts its column phases where the frame's are, so the columns' part of each word is the
+  // same on every row: sine[c] + sine[d] for word k, which word k + 256 repeats. Here it is four times
+  // over, as the word's byte lands in a 2x2 tile.
+  u8 columns[4 * 256];
+  {
     u8 c = PlasmaPhase[2];
     u8 d = PlasmaPhase[3];
+    const u8 step_c = Wrap8(colStep0), step_d = Wrap8(colStep1);
+    for (u32 k = 0; k < std::min<u32>(words, 256); ++k) {
+      std::memset(columns + 4 * k, Wrap8(sine[c] + sine[d]), 4);
+      c = Wrap8(c + step_c);
+      d = Wrap8(d + step_d);
+    }
+  }
+  machine.Cycles(cost::kCallOverhead);
+  do {
     const u16 row_start = offset;
     machine.Cycles(cost::kRowSetup + words * cost::kPlasmaPerWord);
-    // Each word stored twice, on this row and four rows down: a span of 2x2 tiles, in chunks.
-    u8 tiles[4 * 256];
-    const u8* sine = machine.Ram(kWorkA) + kSineCopy;
+    // Each word stored twice, on this row and four rows down: a span of 2x2 tiles, in chunks of 256
+    // words.
     const u8 row_sum = Wrap8(sine[a] + sine[b]);  // the row phases' part, mod 256
+    u8 tiles[4 * 256];
     for (u16 w = 0; w < words;) {
       const u16 n = Wrap16(std::min<u32>(words - w, 256));
-      const u16 at = offset;
-      for (u16 k = 0; k < n; ++k) {
-        const u8 value = Wrap8(row_sum + sine[c] + sine[d]);
-        std::memset(tiles + 4 * k, value, 4);
-        offset = Off(offset + 2u);
-        c = Wrap8(c + colStep0);
-        d = Wrap8(d + colStep1);
-      }
-      machine.WriteSpan(kVideoMem, at, pc::SpanShape{2, 2, 320, n, 2}, tiles);
+      for (u32 j = 0; j < 4u * n; ++j) tiles[j] = Wrap8(row_sum + columns[j]);
+      machine.WriteSpan(kVideoMem, offset, pc::SpanShape{2, 2, 320, n, 2}, tiles);
+      offset = Off(offset + 2u * n);
       w = Wrap16(w + n);
     }
     offset = Off(row_start + 640u);

@@ -151,12 +151,26 @@ void QuadRasteriser::GouraudQuad(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2, s16 c2,
       const u16 top_shade = W(Wrap16(kTopShade + 2 * k));
       const u16 bottom_shade = W(Wrap16(kBottomShade + 2 * k));
       const u16 step = Step16(top_shade, bottom_shade, len, 7, 0);
-      u16 acc = Wrap16(top_shade << 8);
-      for (u32 off = top; off <= bottom; off += 320) {
-        work_a[off] = Wrap8(acc >> 8);
-        acc = Wrap16(acc + step);
-        ++pixels;
+      // The column from top down to bottom (both in the segment): pixel k takes the shade after k
+      // steps.
+      const u32 n = (bottom - top) / 320u + 1u;
+      // The shade is bits 8..15 of the accumulator, which the bits above leave alone, so it is kept in
+      // 32 bits.
+      u32 acc = Wrap16(top_shade << 8);
+      u8* to = work_a + top;
+      u8* const end = to + 320 * n;
+      for (; to + 4 * 320 <= end; to += 4 * 320) {
+        to[0] = Wrap8(acc >> 8);
+        to[320] = Wrap8((acc + step) >> 8);
+        to[640] = Wrap8((acc + 2u * step) >> 8);
+        to[960] = Wrap8((acc + 3u * step) >> 8);
+        acc += 4u * step;
       }
+      for (; to < end; to += 320) {
+        *to = Wrap8(acc >> 8);
+        acc += step;
+      }
+      pixels += n;
     }
     machine.Cycles(cost::kQuadColumnSetup);
     ++k;
@@ -202,7 +216,7 @@ void QuadRasteriser::GouraudQuadToScreen(s16 x1, s16 y1, s16 c1, s16 x2, s16 y2,
     u8 column[256];
     for (u32 done = 0; done < pixels;) {
       const u16 n = Wrap16(std::min<u32>(pixels - done, sizeof column));
-      for (u16 k = 0; k < n; ++k) {
+      for (u32 k = 0; k < n; ++k) {
         acc = Wrap16(acc + step);
         column[k] = Wrap8(acc >> 8);
       }

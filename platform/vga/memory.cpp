@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 
 namespace pc::vga {
 namespace {
@@ -30,12 +31,11 @@ std::optional<uint32_t> WindowAddress(uint32_t offset, uint8_t map) {
 
 // The planes a byte mask selects, as the bits of the slot they keep (0) and take (FFh).
 constexpr uint32_t PlaneBits(uint8_t planes) {
-  uint32_t take = 0;
-  for (int p = 0; p < 4; ++p) {
-    if (planes & (1 << p)) take |= 0xFFu << (8 * p);
-  }
-  return take;
+  // Bit p of planes moved to bit 8p (the four shifted copies do not overlap), then spread over its byte.
+  return ((planes & 0x0Fu) * 0x00204081u & 0x01010101u) * 0xFFu;
 }
+static_assert(PlaneBits(0x00) == 0 && PlaneBits(0x05) == 0x00FF00FFu && PlaneBits(0x0A) == 0xFF00FF00u &&
+              PlaneBits(0x0F) == 0xFFFFFFFFu && PlaneBits(0xF8) == 0xFF000000u);
 
 // Write mode 0 with no set/reset, rotation or logical function and every bit taken: the planes
 // receive the processor's byte itself.
@@ -45,15 +45,48 @@ bool PlainWrites(const GraphicsController& gc) {
 
 // n bytes at offsets o, o + pitch, ... (wrapping at 64 KB) of 64 KB of bytes.
 void StoreColumn(uint8_t* __restrict bytes, uint16_t o, uint16_t pitch, const uint8_t* __restrict from, uint32_t n) {
+  if (n && pitch < 0x8000 && o + (n - 1) * uint32_t{pitch} < 0x10000) {
+    // Down the segment without reaching its end: a store every pitch bytes.
+    uint8_t* __restrict to = bytes + o;
+    const uint8_t* const end = from + n;
+    for (; from + 4 <= end; from += 4, to += 4 * pitch) {
+      to[0] = from[0];
+      to[pitch] = from[1];
+      to[2 * pitch] = from[2];
+      to[3 * pitch] = from[3];
+    }
+    for (; from < end; ++from, to += pitch) *to = *from;
+    return;
+  }
   for (uint32_t k = 0; k < n; ++k) {
     bytes[o] = from[k];
     o = static_cast<uint16_t>(o + pitch);
   }
 }
 
+// from[0 .. n - 1] into to[n - 1] down to to[0], eight bytes at a time.
+void CopyReversed(uint8_t* __restrict to, const uint8_t* __restrict from, uint32_t n) {
+  uint8_t* end = to + n;
+  uint32_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    uint64_t v;
+    std::memcpy(&v, from + k, 8);
+    v = __builtin_bswap64(v);
+    std::memcpy(end - k - 8, &v, 8);
+  }
+  for (; k < n; ++k) end[-1 - static_cast<int32_t>(k)] = from[k];
+}
+
 // n bytes at offsets o, o - 1, ... (wrapping at 64 KB) of 64 KB of bytes.
 void StoreRowDown(uint8_t* __restrict bytes, uint16_t o, const uint8_t* __restrict from, uint32_t n) {
-  for (uint32_t k = 0; k < n; ++k) bytes[static_cast<uint16_t>(o - k)] = from[k];
+  while (n) {
+    // The bytes down to offset 0 (or to the last one), then on from FFFFh.
+    const uint32_t len = std::min<uint32_t>(n, o + 1u);
+    CopyReversed(bytes + (o + 1u - len), from, len);
+    from += len;
+    n -= len;
+    o = 0xFFFF;
+  }
 }
 
 // Whether the bytes of a forward span are all at different offsets (64 KB apart counts as the same):
@@ -66,7 +99,12 @@ bool Distinct(const SpanShape& s) {
   return (rows - 1) * p + band <= 0x10000;
 }
 
-// Plain chain-4 stores: n bytes at plane-byte index o on (the slots' bytes, wrapping at 64 KB).
+// The stores below take their bytes as rows (n bytes from o on, from from[0] on) and as bands: row r of
+// k tiles that lie one after the other (each tile's advance is its width), the k * width bytes from o
+// on, byte j from from[(j / width) * stride + j % width] (the tiles' bytes in span order, stride bytes
+// from one tile to the next). Offsets wrap at 64 KB.
+
+// Plain chain-4 stores: at plane-byte index o on (the slots' bytes).
 struct ChainedStores {
   uint8_t* __restrict bytes;
   void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
@@ -78,25 +116,89 @@ struct ChainedStores {
       for (uint32_t c = 0; c < n; ++c) bytes[(o + c) & 0xFFFF] = from[c];
     }
   }
+  template <uint32_t kWidth>
+  void Band(uint16_t o, const uint8_t* __restrict from, uint32_t k, uint32_t width, uint32_t stride) const {
+    if constexpr (kWidth != 0) width = kWidth;
+    if (o + k * width > 0x10000u) {
+      for (uint32_t t = 0; t < k; ++t) (*this)(static_cast<uint16_t>(o + t * width), from + t * stride, width);
+      return;
+    }
+    uint8_t* __restrict to = bytes + o;
+    uint32_t t = 0;
+    if constexpr (kWidth != 0) {
+      for (; t + 4 <= k; t += 4, to += 4 * kWidth, from += 4 * stride) {
+        std::memcpy(to, from, kWidth);
+        std::memcpy(to + kWidth, from + stride, kWidth);
+        std::memcpy(to + 2 * kWidth, from + 2 * stride, kWidth);
+        std::memcpy(to + 3 * kWidth, from + 3 * stride, kWidth);
+      }
+    }
+    for (; t < k; ++t, to += width, from += stride) std::memcpy(to, from, width);
+  }
 };
 
-// Plain unchained stores: n bytes at plane offset o on, each into the planes of take.
+// Plain unchained stores into the planes of take (all four with kAll): byte j of a run at offset o + j
+// goes to slot Slot(o + j). The offsets o + q, o + q + 4, ... share a bank of slots and lie in
+// consecutive slots there, so a run that does not reach the end of the segment is four runs of slots.
+// The runs are loops of their own (out of line, so that each keeps its pointers in registers).
+template <bool kAll>
+inline void PutSlot(uint32_t& slot, uint8_t v, uint32_t take) {
+  if constexpr (kAll) {
+    slot = v * 0x01010101u;
+  } else {
+    slot = (slot & ~take) | (v * 0x01010101u & take);
+  }
+}
+
+// n offsets from o on (not reaching the end of the segment): offset o + q + 4i takes the byte of
+// position q + 4i, which lies at from + (q / kWidth) * stride + q % kWidth + i * (4 / kWidth) * stride.
+// The four banks are filled side by side, a slot of each per step.
+template <bool kAll, uint32_t kWidth>
+[[gnu::noinline]] void PutBanks(uint32_t* __restrict slots, uint32_t o, const uint8_t* __restrict from, uint32_t n,
+                                uint32_t stride, uint32_t take) {
+  static_assert(4 % kWidth == 0);
+  uint32_t* __restrict to[4];
+  uint32_t at[4];
+  for (uint32_t q = 0; q < 4; ++q) {
+    to[q] = slots + VideoMemory::Slot(static_cast<uint16_t>(o + q));
+    at[q] = (q / kWidth) * stride + q % kWidth;
+  }
+  const uint32_t step = (4 / kWidth) * stride, whole = n / 4;
+  const uint8_t* src = from;
+  for (uint32_t i = 0; i < whole; ++i, src += step) {
+    const uint8_t v0 = src[at[0]], v1 = src[at[1]], v2 = src[at[2]], v3 = src[at[3]];
+    PutSlot<kAll>(to[0][i], v0, take);
+    PutSlot<kAll>(to[1][i], v1, take);
+    PutSlot<kAll>(to[2][i], v2, take);
+    PutSlot<kAll>(to[3][i], v3, take);
+  }
+  for (uint32_t q = 0; q < n % 4; ++q) PutSlot<kAll>(to[q][whole], src[at[q]], take);
+}
+
+template <bool kAll>
 struct UnchainedStores {
   uint32_t* __restrict slots;
   uint32_t take;
   void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
+    if (n >= 16 && o + n <= 0x10000u) {
+      PutBanks<kAll, 1>(slots, o, from, n, 1, take);
+      return;
+    }
     for (uint32_t c = 0; c < n; ++c) {
-      uint32_t& slot = slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))];
-      slot = (slot & ~take) | (from[c] * 0x01010101u & take);
+      PutSlot<kAll>(slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))], from[c], take);
     }
   }
-};
-
-// The same with every plane taking the bytes (map mask 0Fh): plain stores of whole slots.
-struct UnchainedStoresAllPlanes {
-  uint32_t* __restrict slots;
-  void operator()(uint32_t o, const uint8_t* __restrict from, uint32_t n) const {
-    for (uint32_t c = 0; c < n; ++c) slots[VideoMemory::Slot(static_cast<uint16_t>(o + c))] = from[c] * 0x01010101u;
+  template <uint32_t kWidth>
+  void Band(uint16_t o, const uint8_t* __restrict from, uint32_t k, uint32_t width, uint32_t stride) const {
+    if constexpr (kWidth != 0) width = kWidth;
+    const uint32_t n = k * width;
+    if (n >= 16 && o + n <= 0x10000u) {
+      if constexpr (kWidth == 1 || kWidth == 2 || kWidth == 4) {
+        PutBanks<kAll, kWidth>(slots, o, from, n, stride, take);
+        return;
+      }
+    }
+    for (uint32_t t = 0; t < k; ++t) (*this)(static_cast<uint16_t>(o + t * width), from + t * stride, width);
   }
 };
 
@@ -107,6 +209,14 @@ void StoreTiles(const Store& store, uint16_t tile_off, const SpanShape shape, co
                 uint32_t tiles, uint32_t width) {
   if constexpr (kWidth != 0) width = kWidth;
   const uint32_t tile_bytes = width * shape.rows;
+  if (shape.advance == width) {
+    // Each row of the tiles is one band of offsets.
+    for (uint32_t r = 0; r < shape.rows; ++r) {
+      store.template Band<kWidth>(static_cast<uint16_t>(tile_off + r * shape.pitch), from + r * width, tiles, width,
+                                  tile_bytes);
+    }
+    return;
+  }
   for (uint32_t r = 0; r < shape.rows; ++r) {
     uint16_t o = static_cast<uint16_t>(tile_off + r * shape.pitch);
     const uint8_t* src = from + r * width;
@@ -121,6 +231,14 @@ template <uint32_t kWidth, typename Store>
 void StoreWholeRows(const Store& store, uint16_t o, uint16_t pitch, const uint8_t* __restrict from, uint32_t width,
                     uint32_t k) {
   if constexpr (kWidth != 0) width = kWidth;
+  if constexpr (std::is_same_v<Store, ChainedStores> && kWidth != 0) {
+    if (k && pitch < 0x8000 && o + (k - 1) * uint32_t{pitch} + kWidth <= 0x10000u) {
+      // Down the segment without reaching its end.
+      uint8_t* __restrict to = store.bytes + o;
+      for (uint32_t j = 0; j < k; ++j, from += kWidth, to += pitch) std::memcpy(to, from, kWidth);
+      return;
+    }
+  }
   for (uint32_t j = 0; j < k; ++j, from += width, o = static_cast<uint16_t>(o + pitch)) store(o, from, width);
 }
 
@@ -128,19 +246,24 @@ void StoreWholeRows(const Store& store, uint16_t o, uint16_t pitch, const uint8_
 template <typename Store>
 void StoreRows(const Store& store, const SpanShape shape, const uint16_t off, const uint32_t first,
                const uint8_t* __restrict from, uint32_t n) {
-  const uint32_t width = shape.width, rows = shape.rows;
+  const uint32_t width = shape.width, rows = shape.rows, tile_bytes = width * rows;
   const uint16_t pitch = shape.pitch, advance = shape.advance;
-  const uint32_t row = first / width;
-  uint32_t col = first % width;
-  uint32_t r = row % rows;
-  uint16_t tile_off = static_cast<uint16_t>(off + (row / rows) * advance);
+  // Where byte first lies (a span that starts at its first byte needs no division).
+  uint32_t col = 0, r = 0;
+  uint16_t tile_off = off;
+  if (first != 0) {
+    const uint32_t row = first / width;
+    col = first % width;
+    r = row % rows;
+    tile_off = static_cast<uint16_t>(off + (row / rows) * advance);
+  }
   uint16_t row_off = static_cast<uint16_t>(tile_off + r * pitch);
   const bool distinct = shape.tiles > 1 && Distinct(shape);
   while (n) {
     uint32_t done;
-    if (distinct && col == 0 && r == 0 && n >= width * rows) {
-      // Whole tiles, in any order.
-      const uint32_t k = n / (width * rows);
+    if (distinct && col == 0 && r == 0 && n >= tile_bytes) {
+      // Whole tiles, in any order (all of them, or as many as n holds).
+      const uint32_t k = n == shape.tiles * tile_bytes ? shape.tiles : n / tile_bytes;
       if (width == 1) {
         StoreTiles<1>(store, tile_off, shape, from, k, width);
       } else if (width == 2) {
@@ -148,7 +271,7 @@ void StoreRows(const Store& store, const SpanShape shape, const uint16_t off, co
       } else {
         StoreTiles<0>(store, tile_off, shape, from, k, width);
       }
-      done = k * width * rows;
+      done = k * tile_bytes;
       tile_off = static_cast<uint16_t>(tile_off + k * advance);
       row_off = tile_off;
     } else if (col == 0 && n >= width) {
@@ -273,9 +396,9 @@ void VideoMemory::WriteSpan(uint32_t base, uint16_t off, const SpanShape& shape,
   }
   if (kind == Kind::kUnchained && !period && !shape.backward && whole_segment) {
     if (take == 0xFFFFFFFFu) {
-      StoreRows(UnchainedStoresAllPlanes{slots_.data()}, shape, off, first, data + first, count);
+      StoreRows(UnchainedStores<true>{slots_.data(), take}, shape, off, first, data + first, count);
     } else if (take) {
-      StoreRows(UnchainedStores{slots_.data(), take}, shape, off, first, data + first, count);
+      StoreRows(UnchainedStores<false>{slots_.data(), take}, shape, off, first, data + first, count);
     }
     stores_ += count;
     return;
