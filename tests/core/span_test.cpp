@@ -6,23 +6,10 @@
 
 #include "platform/machine.h"
 #include "platform/span.h"
+#include "tests/support/span_offsets.h"
 
 namespace pc {
 namespace {
-
-// The offsets of a span's bytes, in order, by the description.
-std::vector<uint16_t> Offsets(const SpanShape& s, uint16_t off) {
-  std::vector<uint16_t> out;
-  for (uint32_t t = 0; t < s.tiles; ++t) {
-    for (uint32_t r = 0; r < s.rows; ++r) {
-      for (uint32_t c = 0; c < s.width; ++c) {
-        const uint32_t row = off + t * s.advance + r * s.pitch;
-        out.push_back(static_cast<uint16_t>(s.backward ? row - c : row + c));
-      }
-    }
-  }
-  return out;
-}
 
 void Mode13h(Machine& m) {
   Regs r;
@@ -51,7 +38,7 @@ TEST(Spans, BytesLandWhereTheShapeSays) {
       Machine m{MachineConfig{}};
       Mode13h(m);
       m.SetVideoSpans(fast);
-      const std::vector<uint16_t> at = Offsets(c.shape, c.off);
+      const std::vector<uint16_t> at = testsupport::SpanOffsets(c.shape, c.off);
       std::vector<uint8_t> data(at.size());
       for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(1 + i % 251);
       const Picos each = c.seg == 0xA000 ? m.cpu().video_write : m.cpu().ram_access;

@@ -13,23 +13,10 @@
 
 #include "platform/span.h"
 #include "platform/vga/memory.h"
+#include "tests/support/span_offsets.h"
 
 namespace pc::vga {
 namespace {
-
-// The offsets of a span's bytes in order, by the layout's description.
-std::vector<uint16_t> Offsets(const SpanShape& s, uint16_t off) {
-  std::vector<uint16_t> out;
-  for (uint32_t t = 0; t < s.tiles; ++t) {
-    for (uint32_t r = 0; r < s.rows; ++r) {
-      for (uint32_t c = 0; c < s.width; ++c) {
-        const uint32_t row = off + t * s.advance + r * s.pitch;
-        out.push_back(static_cast<uint16_t>(s.backward ? row - c : row + c));
-      }
-    }
-  }
-  return out;
-}
 
 struct Registers {
   const char* name;
@@ -99,7 +86,7 @@ TEST(VgaMemory, SpansDoWhatTheirSingleWritesDo) {
     for (const Shape& sh : shapes) {
       for (const uint16_t off : offsets) {
         for (const uint32_t period : {0u, 1u, 2u}) {
-          const std::vector<uint16_t> at = Offsets(sh.shape, off);
+          const std::vector<uint16_t> at = testsupport::SpanOffsets(sh.shape, off);
           const uint32_t n = static_cast<uint32_t>(at.size());
           // The span in one piece, in three, and with a piece of one byte at the start.
           const std::vector<std::vector<uint32_t>> splits = {{0, n}, {0, n / 3, n / 2 + 1, n}, {0, 1, n}};
