@@ -13,6 +13,20 @@ namespace {
 
 constexpr u16 kLastRowStart = 63680;  // row 199, column 0
 
+// The block of 2x2 pixels at offset so of a work buffer's memory into out (its upper pair, then the pair
+// below it), each pair read as one where the block does not wrap at 64 KB.
+[[gnu::always_inline]] inline void ReadBlock2x2(const u8* from, u16 so, u8* out) {
+  if (so <= 0xFFFFu - 321u) {
+    std::memcpy(out, from + so, 2);
+    std::memcpy(out + 2, from + so + 320, 2);
+  } else {
+    out[0] = from[so];
+    out[1] = from[Off(so + 1u)];
+    out[2] = from[Off(so + 320u)];
+    out[3] = from[Off(so + 321u)];
+  }
+}
+
 }  // namespace
 
 void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u16 dstSeg) {
@@ -40,14 +54,8 @@ void ZoomBlit(pc::Machine& machine, u16 width, u16 srcX, u16 srcY, u16 srcSeg, u
         u8* t = tiles + 2 * i;
         if (whole_blocks) {
           std::memset(t, from[so], 4);
-        } else if (so <= 0xFFFFu - 321u) {
-          std::memcpy(t, from + so, 2);
-          std::memcpy(t + 2, from + so + 320, 2);
         } else {
-          t[0] = from[so];
-          t[1] = from[Off(so + 1u)];
-          t[2] = from[Off(so + 320u)];
-          t[3] = from[Off(so + 321u)];
+          ReadBlock2x2(from, so, t);
         }
         acc = Wrap16(acc + 2 * step);
       }
@@ -99,17 +107,7 @@ void Blits::SineWarpToScreen(u16 phaseA, u16, u16 stepA, u16 phaseB, u16, u16 st
       // own); each pixel pair read as one when it does not wrap at 64 KB.
       u8 column[400];
       for (u16 k = 0; k < 100; ++k) {
-        const u16 s = Off(column_start + row_pair_offset[k]);
-        u8* c = column + 4 * k;
-        if (s <= 0xFFFFu - 321u) {
-          std::memcpy(c, from + s, 2);
-          std::memcpy(c + 2, from + s + 320, 2);
-        } else {
-          c[0] = from[s];
-          c[1] = from[Off(s + 1u)];
-          c[2] = from[Off(s + 320u)];
-          c[3] = from[Off(s + 321u)];
-        }
+        ReadBlock2x2(from, Off(column_start + row_pair_offset[k]), column + 4 * k);
       }
       screen.WriteSpan(x0, pc::SpanShape{2, 200, 320}, column);
       continue;
